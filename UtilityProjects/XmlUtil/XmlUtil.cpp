@@ -173,7 +173,7 @@ std::vector<DOMElement*> ChildXmlTags(DOMNode& node, std::wstring tagName) {
   DOMNode* child = node.getFirstChild();
   for (XMLSize_t i = 0; i < length; ++i, child = child->getNextSibling()) {
     if (!child) {
-      pw_flf(false, "XmlUtil", "ChildXmlTags", L"ERROR: How can this be???!!! Anyways, skipping...", 410);
+      pw_flf(false, "XmlUtil", "ChildXmlTags", L"ERROR: How can this be\?\?\?!!! Anyways, skipping...", 410);
       break;
     }
     if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
