@@ -29,6 +29,9 @@ namespace {
 // bound what expansion can add to 1000 x 4096 characters.
 constexpr XMLSize_t kMaxEntityExpansions = 1000;
 constexpr XMLSize_t kMaxEntityValueLength = 4096;
+// The serializer recurses once per level of nesting, and parsing does not, so
+// a document nested deeper than any metadata is refused before writing it.
+constexpr size_t kMaxSerializedDepth = 1000;
 
 // What the parser points at must outlive it, so these sit in a base class
 // that is built before the parser and destroyed after it.
@@ -65,6 +68,24 @@ public:
 struct ReleaseDom {
   template <class T> void operator()(T* p) const { p->release(); }
 };
+
+bool NestedDeeperThan(DOMNode* root, size_t limit) {
+  size_t depth = 0;
+  DOMNode* node = root;
+  for (;;) {
+    if (DOMNode* child = node->getFirstChild()) {
+      if (++depth > limit) return true;
+      node = child;
+      continue;
+    }
+    while (node != root && !node->getNextSibling()) {
+      node = node->getParentNode();
+      --depth;
+    }
+    if (node == root) return false;
+    node = node->getNextSibling();
+  }
+}
 
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
@@ -133,6 +154,10 @@ void DestroyParser(XercesDOMParser* parser) {
 std::wstring XmlDocToString(DOMDocument* doc) {
   InitXmlPlatformUtilsIfNeeded();
   if (!doc) return std::wstring();
+  if (NestedDeeperThan(doc, kMaxSerializedDepth)) {
+    LOG_A(L"Not serialising an XML document nested deeper than %d levels", static_cast<int>(kMaxSerializedDepth));
+    return std::wstring();
+  }
   auto* impl = static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
   if (!impl) return std::wstring();
   std::unique_ptr<DOMLSSerializer, ReleaseDom> serializer(impl->createLSSerializer(XMLPlatformUtils::fgMemoryManager));

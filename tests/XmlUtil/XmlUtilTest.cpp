@@ -161,6 +161,19 @@ TEST(XmlUtilSerialize, StartsAtTheDeclarationWithoutBomAndIndents) {
   EXPECT_EQ(XmlDocToString(nullptr), L"");
 }
 
+// Parsing is iterative, serialising recursive: deep nesting parses, and is
+// refused by the serializer instead of overflowing the stack.
+TEST(XmlUtilSerialize, DeepNestingIsRefusedNotCrashing) {
+  for (int levels : {900, 200000}) {
+    std::wstring xml;
+    for (int i = 0; i < levels; ++i) xml += L"<a>";
+    for (int i = 0; i < levels; ++i) xml += L"</a>";
+    Parsed p(xml);
+    const std::wstring text = XmlDocToString(p.Doc());
+    EXPECT_EQ(text.empty(), levels > 1000) << levels;
+  }
+}
+
 TEST(XmlUtilParse, MalformedTextRaisesAndLeavesTheParserWithTheCaller) {
   for (const wchar_t* xml : {L"<r><a></r>", L"", L"<r/><x/>", L"<r>&undeclared;</r>", L"<r a='1' a='2'/>",
                              L"no markup"}) {
