@@ -19,9 +19,6 @@
 
 using namespace xercesc;
 
-CMyMutex g_XalanInitMutex;
-bool g_XercesInitFlag = false;
-
 namespace {
 
 // Metadata never needs more than a handful of entities; a document that
