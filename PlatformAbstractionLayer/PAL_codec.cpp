@@ -2,6 +2,7 @@
 
 #include <lz4.h>
 
+#include <mutex>
 #include <shared_mutex>
 #include <utility>
 #include <vector>

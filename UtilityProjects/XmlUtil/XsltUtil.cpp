@@ -12,7 +12,7 @@
 #include "PlatformAbstractionLayer/PAL_Text.h"
 #include "XmlUtil.h"
 
-unsigned char g_XalanInitFlag = 0;
+bool g_XalanInitFlag = false;
 
 namespace {
 using xalanc::XalanCompiledStylesheet;
@@ -68,15 +68,15 @@ std::wstring Transform(const Source& source, const XalanCompiledStylesheet* comp
 
 void InitXalanIfNeeded() {
   CLock lock(g_XalanInitMutex);
-  if (g_XalanInitFlag != 0) return;
-  g_XalanInitFlag = 1;
+  if (g_XalanInitFlag) return;
+  g_XalanInitFlag = true;
   XalanTransformer::initialize(DefaultManager());
 }
 
 void TerminateXalanIfNeeded() {
   CLock lock(g_XalanInitMutex);
-  if (g_XalanInitFlag != 1) return;
-  g_XalanInitFlag = 0;
+  if (!g_XalanInitFlag) return;
+  g_XalanInitFlag = false;
   XalanTransformer::terminate();
 }
 

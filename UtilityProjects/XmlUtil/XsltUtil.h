@@ -14,9 +14,9 @@
 
 #include "AdditionalInfoToXalan.h"
 
-// 1 while this code has the XSLT processor initialised; guarded by
+// True while this code has the XSLT processor initialised; guarded by
 // g_XalanInitMutex.
-extern unsigned char g_XalanInitFlag;
+extern bool g_XalanInitFlag;
 
 void InitXalanIfNeeded();
 void TerminateXalanIfNeeded();
