@@ -1,10 +1,13 @@
 #include "XsltUtil.h"
 
+#include <memory>
 #include <sstream>
 
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xalanc/XSLT/XSLTInputSource.hpp>
 #include <xalanc/XSLT/XSLTResultTarget.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
 
 #include "CommonDefinitions/CMN_CGlobalContainer.h"
 #include "CommonUtil/Logging.h"
@@ -46,18 +49,34 @@ const XalanCompiledStylesheet* Cached(const std::wstring& key) {
   return PrecompiledXslsGCMap.Search(key) ? PrecompiledXslsGCMap.GetAt(key) : nullptr;
 }
 
-template <typename Source>
-std::wstring Transform(const Source& source, const XalanCompiledStylesheet* compiled,
-                       tagImagePropertyBasicAdditionalInfo& info) {
+// Stands in for every external entity and external DTD of a source text
+// with empty text, so that a document cannot make the transformation read
+// local files or the network.
+class CRefuseExternalEntities : public xercesc::EntityResolver {
+public:
+  xercesc::InputSource* resolveEntity(const XMLCh* /*publicId*/, const XMLCh* /*systemId*/) override {
+    static const XMLByte nothing[1] = {0};
+    return new xercesc::MemBufInputSource(nothing, 0, "refused external entity");
+  }
+};
+
+// A transformer of its own for one transformation; the cached transformers
+// only compile.
+XalanTransformer* NewTransformer() {
   InitXmlPlatformUtilsIfNeeded();
   InitXalanIfNeeded();
-  XalanTransformer transformer(DefaultManager());
+  return new XalanTransformer(DefaultManager());
+}
+
+std::wstring Transform(XalanTransformer& transformer, const xalanc::XalanParsedSource& source,
+                       const XalanCompiledStylesheet* compiled, tagImagePropertyBasicAdditionalInfo& info) {
   const xalanc::XalanDOMString ns = XalanText(kAdditionalInfoNamespace);
   const xalanc::XalanDOMString name = XalanText(kAdditionalInfoFunctionName);
   transformer.installExternalFunction(ns, name, CXalanAdditionalInfo(info));
   std::ostringstream output;
-  xalanc::XSLTResultTarget target(output, DefaultManager());
-  if (transformer.transform(source, compiled, target) != 0) return std::wstring();
+  if (transformer.transform(source, compiled, xalanc::XSLTResultTarget(output, DefaultManager())) != 0) {
+    return std::wstring();
+  }
   transformer.uninstallExternalFunction(ns, name);
   std::string bytes = output.str();
   const size_t zero = bytes.find('\0');
@@ -117,14 +136,25 @@ bool CreateCompiledXsl(const std::wstring& key, const char* xslText, const Xalan
 std::wstring GetTransformedXSLT(const xalanc::XalanParsedSource* source, const XalanCompiledStylesheet* compiled,
                                 tagImagePropertyBasicAdditionalInfo& info) {
   if (source == nullptr || compiled == nullptr) return std::wstring();
-  return Transform(*source, compiled, info);
+  std::unique_ptr<XalanTransformer> transformer(NewTransformer());
+  return Transform(*transformer, *source, compiled, info);
 }
 
 std::wstring GetTransformedXSLT(const std::wstring& xml, const XalanCompiledStylesheet* compiled,
                                 tagImagePropertyBasicAdditionalInfo& info) {
   if (xml.empty() || compiled == nullptr) return std::wstring();
+  // The text is parsed with external entities refused; the stylesheet's own
+  // document() calls are resolved as usual afterwards.
+  CRefuseExternalEntities refuse;
+  std::unique_ptr<XalanTransformer> transformer(NewTransformer());
+  transformer->setEntityResolver(&refuse);
   std::istringstream text{Utf16ToUtf8(xml)};
-  return Transform(xalanc::XSLTInputSource(text, DefaultManager()), compiled, info);
+  const xalanc::XalanParsedSource* parsed = nullptr;
+  if (transformer->parseSource(xalanc::XSLTInputSource(text, DefaultManager()), parsed) != 0 || parsed == nullptr) {
+    return std::wstring();
+  }
+  transformer->setEntityResolver(nullptr);
+  return Transform(*transformer, *parsed, compiled, info);
 }
 
 xalanc::XercesDOMWrapperParsedSource* DomWrapperForXalan(xercesc::DOMDocument* document,

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
+#include "tests/support/TestSupport.h"
 #include "UtilityProjects/XmlUtil/XmlUtil.h"
 #include "UtilityProjects/XmlUtil/XsltUtil.h"
 
@@ -103,6 +105,23 @@ TEST(XsltTransformTest, MissingInputsAndFailuresGiveEmptyText) {
   EXPECT_EQ(L"", GetTransformedXSLT(static_cast<const xalanc::XalanParsedSource*>(nullptr), compiled, info));
   EXPECT_EQ(L"", GetTransformedXSLT(L"<slide name='s1'>", compiled, info));
   EXPECT_EQ(L"I|s1|||", GetTransformedXSLT(L"<slide name='s1'/>", compiled, info));
+}
+
+TEST(XsltTransformTest, SourceTextReadsNoExternalEntities) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("secret.txt"), "SECRET");
+  testsupport::WriteFile(dir.File("side.xml"), "<side>shared</side>");
+  const std::string stylesheet =
+      "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+      "<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select='/slide'/>]"
+      "[<xsl:value-of select=\"document('file://" + dir.File("side.xml") + "')/side\"/>]"
+      "</xsl:template></xsl:stylesheet>";
+  const XalanCompiledStylesheet* compiled = Compile(L"entities", stylesheet);
+  tagImagePropertyBasicAdditionalInfo info;
+  const std::wstring secret = L"file://" + Utf8ToUtf16(dir.File("secret.txt"));
+  EXPECT_EQ(L"[inline][shared]",
+            GetTransformedXSLT(L"<!DOCTYPE slide [<!ENTITY e SYSTEM '" + secret + L"'><!ENTITY i 'inline'>]>"
+                               L"<slide>&i;&e;</slide>", compiled, info));
 }
 
 TEST(XsltTransformTest, TextAndParsedDomTransformAlike) {
