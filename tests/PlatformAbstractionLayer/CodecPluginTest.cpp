@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PlatformAbstractionLayer/PAL_Module.h"
@@ -88,6 +90,23 @@ TEST_F(CodecPluginTest, LibrariesInThePluginFolderAreRegistered) {
   EXPECT_EQ(data, decoded);
   EXPECT_EQ(0, PAL_Decode(L"LZ4", encoded.data(), written, decoded.data(), 5000, &written));
   EXPECT_EQ(5000, written);
+
+  // Releasing while other threads encode waits for their calls, so no call
+  // runs in a library that is being unloaded.
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> coders;
+  for (int t = 0; t < 4; ++t) {
+    coders.emplace_back([&] {
+      std::vector<char> out(encoded.size());
+      for (int i = 0; i < 200; ++i) {
+        int32_t n = 0;
+        if (PAL_Encode(L"LZ4", data.data(), 5000, out.data(), int32_t(out.size()), &n) != 0) failed = true;
+      }
+    });
+  }
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(0, PAL_ReleaseDataCodec());
+  for (std::thread& t : coders) t.join();
+  EXPECT_FALSE(failed);
 
   // Two libraries of one codec name: the one listed later wins.
   Install("zyl_test_codec_full2.so", "lz4dll.so");
