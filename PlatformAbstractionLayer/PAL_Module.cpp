@@ -40,8 +40,7 @@ bool IsLoadableEntry(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string LibraryPath(const wchar_t* name) {
-  std::string path = Utf16ToUtf8(name);
+std::string LibraryPath(std::string path) {
   if (!EndsWith(path, PAL_MODULE_SUFFIX)) path += PAL_MODULE_SUFFIX;
   if (IsLoadableEntry(path)) return path;
   const std::string file = FileNameWithoutPath(path);
@@ -115,7 +114,9 @@ int ReadResourceSection(void* module, uint32_t number, void* buffer, uint32_t ca
 
 void* PAL_LoadLibrary(const wchar_t* name) {
   if (!name) return nullptr;
-  const std::string path = LibraryPath(name);
+  const std::string utf8 = Utf16ToUtf8(name);
+  if (utf8.empty()) return nullptr;  // a failed conversion has reported itself
+  const std::string path = LibraryPath(utf8);
   ZYL_ASSERT(path.find('\\') == std::string::npos, "PAL_mac", kLineBackslashInLibrary);
   // Judged before loading: a library's initialisers run as it loads.
   if (path.find('/') != std::string::npos && !IsLoadableEntry(path)) {
