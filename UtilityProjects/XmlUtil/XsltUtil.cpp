@@ -10,12 +10,11 @@
 #include <xercesc/sax/EntityResolver.hpp>
 
 #include "CommonDefinitions/CMN_CGlobalContainer.h"
+#include "CommonDefinitions/common.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/ThreadSafe.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 #include "XmlUtil.h"
-
-bool g_XalanInitFlag = false;
 
 namespace {
 using xalanc::XalanCompiledStylesheet;

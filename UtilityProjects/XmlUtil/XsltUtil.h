@@ -14,10 +14,8 @@
 
 #include "AdditionalInfoToXalan.h"
 
-// True while this code has the XSLT processor initialised; guarded by
-// g_XalanInitMutex.
-extern bool g_XalanInitFlag;
-
+// The one-time start of the XSLT processor (flag g_XalanInitFlag, under
+// g_XalanInitMutex, both of the common definitions) and its end.
 void InitXalanIfNeeded();
 void TerminateXalanIfNeeded();
 

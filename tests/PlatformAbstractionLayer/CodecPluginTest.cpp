@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Module.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 #include "PlatformAbstractionLayer/PAL_codec.h"
@@ -60,7 +61,11 @@ protected:
 
 TEST_F(CodecPluginTest, LibrariesInThePluginFolderAreRegistered) {
   // No folder: only the built-in codec.
-  EXPECT_EQ(0, LibraryBoundExtra());
+  {
+    PAL_LogCapture log;
+    EXPECT_EQ(0, LibraryBoundExtra());
+    EXPECT_EQ(1u, log.Count(L"Add data built-in LZ4 codec", 295));
+  }
   EXPECT_FALSE(Supported(L"NOCODEC"));
 
   // A codec library named for LZ4 replaces the built-in codec; a library
@@ -73,7 +78,15 @@ TEST_F(CodecPluginTest, LibrariesInThePluginFolderAreRegistered) {
   Install("zyl_test_codec_full2.so", "squeeze.so.txt");
   ASSERT_TRUE(fs::create_directory(PluginFolder() + "/folderdatacodec.so"));
   ASSERT_EQ(0, PAL_ReleaseDataCodec());
-  EXPECT_TRUE(Supported(L"LZ4"));
+  {
+    PAL_LogCapture log;
+    EXPECT_TRUE(Supported(L"LZ4"));
+    EXPECT_EQ(1u, log.Count(L"Add data codec: LZ4", 254));
+    EXPECT_EQ(1u, log.Count(L"readme.so is not DataCodec.", 334));
+    EXPECT_EQ(1u, log.Count(L"nocodecdll.so is not DataCodec.", 334));
+    EXPECT_EQ(0u, log.Count(L"Add data built-in LZ4 codec"));
+    EXPECT_EQ(3u, log.Entries().size());
+  }
   EXPECT_EQ(1, LibraryBoundExtra());
   EXPECT_FALSE(Supported(L"NOCODEC"));
   EXPECT_FALSE(Supported(L"README"));

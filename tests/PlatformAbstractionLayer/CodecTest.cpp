@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_codec.h"
 
 namespace {
@@ -108,7 +109,12 @@ TEST(CodecLz4Test, FailuresAnswer4) {
 
   std::vector<char> decoded(1000);
   int32_t back = 0;
+  PAL_LogCapture log;
   EXPECT_EQ(4, PAL_Decode(L"LZ4", encoded.data(), size, decoded.data(), 999, &back));  // one byte short
+  ASSERT_EQ(1u, log.Entries().size());
+  EXPECT_TRUE(log.Entries()[0].isError);
+  EXPECT_EQ(1, log.Entries()[0].kind);
+  EXPECT_EQ(1u, log.Count(L"PAL_Decode() failed.", 453));
   EXPECT_EQ(4, PAL_Decode(L"LZ4", encoded.data(), size - 3, decoded.data(), 1000, &back));  // truncated
   EXPECT_EQ(4, PAL_Decode(L"LZ4", encoded.data(), -1, decoded.data(), 1000, &back));
   std::vector<char> noise(200, '\xff');
@@ -117,10 +123,12 @@ TEST(CodecLz4Test, FailuresAnswer4) {
   std::vector<char> tiny(4);
   EXPECT_EQ(4, PAL_Encode(L"LZ4", data.data(), 1000, tiny.data(), 4, &written));
   EXPECT_EQ(0, written);
+  EXPECT_EQ(1u, log.Count(L"PAL_Encode() failed.", 423));
   EXPECT_EQ(4, PAL_Encode(L"LZ4", data.data(), -5, encoded.data(), int32_t(encoded.size()), &written));
   int32_t bound = 0;
   EXPECT_EQ(4, PAL_GetEncodeBound(L"LZ4", -1, &bound));
   EXPECT_EQ(4, PAL_GetEncodeBound(L"LZ4", LZ4_MAX_INPUT_SIZE + 1, &bound));
+  EXPECT_EQ(2u, log.Count(L"PAL_GetEncodeBound() failed.", 392));
 }
 
 TEST(CodecLz4Test, ReleaseRegistersAgainOnNextCall) {
