@@ -19,9 +19,6 @@
 
 using namespace xercesc;
 
-CMyMutex g_XalanInitMutex;
-bool g_XercesInitFlag = false;
-
 namespace {
 
 // Metadata never needs more than a handful of entities; a document that
@@ -29,6 +26,9 @@ namespace {
 // bound what expansion can add to 1000 x 4096 characters.
 constexpr XMLSize_t kMaxEntityExpansions = 1000;
 constexpr XMLSize_t kMaxEntityValueLength = 4096;
+// The serializer recurses once per level of nesting, and parsing does not, so
+// a document nested deeper than any metadata is refused before writing it.
+constexpr size_t kMaxSerializedDepth = 1000;
 
 // What the parser points at must outlive it, so these sit in a base class
 // that is built before the parser and destroyed after it.
@@ -65,6 +65,24 @@ public:
 struct ReleaseDom {
   template <class T> void operator()(T* p) const { p->release(); }
 };
+
+bool NestedDeeperThan(DOMNode* root, size_t limit) {
+  size_t depth = 0;
+  DOMNode* node = root;
+  for (;;) {
+    if (DOMNode* child = node->getFirstChild()) {
+      if (++depth > limit) return true;
+      node = child;
+      continue;
+    }
+    while (node != root && !node->getNextSibling()) {
+      node = node->getParentNode();
+      --depth;
+    }
+    if (node == root) return false;
+    node = node->getNextSibling();
+  }
+}
 
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
@@ -133,6 +151,10 @@ void DestroyParser(XercesDOMParser* parser) {
 std::wstring XmlDocToString(DOMDocument* doc) {
   InitXmlPlatformUtilsIfNeeded();
   if (!doc) return std::wstring();
+  if (NestedDeeperThan(doc, kMaxSerializedDepth)) {
+    LOG_A(L"Not serialising an XML document nested deeper than %d levels", static_cast<int>(kMaxSerializedDepth));
+    return std::wstring();
+  }
   auto* impl = static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
   if (!impl) return std::wstring();
   std::unique_ptr<DOMLSSerializer, ReleaseDom> serializer(impl->createLSSerializer(XMLPlatformUtils::fgMemoryManager));
@@ -173,7 +195,7 @@ std::vector<DOMElement*> ChildXmlTags(DOMNode& node, std::wstring tagName) {
   DOMNode* child = node.getFirstChild();
   for (XMLSize_t i = 0; i < length; ++i, child = child->getNextSibling()) {
     if (!child) {
-      pw_flf(false, "XmlUtil", "ChildXmlTags", L"ERROR: How can this be???!!! Anyways, skipping...", 410);
+      pw_flf(false, "XmlUtil", "ChildXmlTags", L"ERROR: How can this be\?\?\?!!! Anyways, skipping...", 410);
       break;
     }
     if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;

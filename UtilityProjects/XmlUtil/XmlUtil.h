@@ -10,13 +10,10 @@
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
-#include "CommonUtil/ThreadSafe.h"
-
-// Guards the start and end of both XML libraries (Xerces-C here, Xalan-C in
-// the XSLT helpers). Its holder takes no other lock.
-extern CMyMutex g_XalanInitMutex;
-// True while this module has the Xerces-C platform initialised.
-extern bool g_XercesInitFlag;
+// g_XalanInitMutex guards the start and end of both XML libraries (Xerces-C
+// here, Xalan-C in the XSLT helpers); g_XercesInitFlag is true while this
+// module has Xerces-C initialised.
+#include "CommonDefinitions/common.h"
 
 void InitXmlPlatformUtilsIfNeeded();
 void TerminateXmlPlatformUtilsIfNeeded();
