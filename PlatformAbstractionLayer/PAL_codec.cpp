@@ -53,6 +53,15 @@ int32_t BuiltInDecode(const void* source, int32_t sourceSize, void* destination,
   return written;
 }
 
+// The C library's toupper in the locales this code runs in; only ASCII
+// letters change, and no wide character is passed where a byte is expected.
+std::wstring AsciiUpper(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  return text;
+}
+
 // Text before the first occurrence of marker, or nothing when it is absent.
 bool TextBefore(const std::wstring& text, const wchar_t* marker, std::wstring& before) {
   const size_t at = text.find(marker);
@@ -80,14 +89,22 @@ int32_t Finish(int32_t entryResult, const wchar_t* failureText, int line) {
   return PAL_CODEC_FAILED;
 }
 
+// Checks the arguments, searches the folder if needed and copies the codec's
+// record out of the registry. The caller holds s_codecUse.
+int32_t Resolve(const wchar_t* codecName, const void* source, const void* destination,
+                tagAC_DATACODEC_ACCESSOR_DEF& codec) {
+  const int32_t found = GetDataCodecApi(codecName, source, destination);
+  if (found != PAL_CODEC_OK) return found;
+  return LookUp(codecName, codec) ? PAL_CODEC_OK : PAL_CODEC_UNKNOWN;
+}
+
 int32_t Code(bool decode, const wchar_t* codecName, const void* source, int32_t sourceSize, void* destination,
              int32_t capacity, int32_t* written) {
   if (written == nullptr) return PAL_CODEC_NULL_ARGUMENT;
   std::shared_lock<std::shared_mutex> use(s_codecUse);
-  const int32_t found = GetDataCodecApi(codecName, source, destination);
   tagAC_DATACODEC_ACCESSOR_DEF codec{};
+  const int32_t found = Resolve(codecName, source, destination, codec);
   if (found != PAL_CODEC_OK) return found;
-  if (!LookUp(codecName, codec)) return PAL_CODEC_UNKNOWN;
   if (decode) {
     return Finish(codec.Decode(source, sourceSize, destination, capacity, *written), L"PAL_Decode() failed.",
                   453);
@@ -105,11 +122,11 @@ void KeepOnly(const std::vector<std::pair<std::wstring, tagAC_DATACODEC_ACCESSOR
 int32_t PAL_GetEncodeBound(const wchar_t* codecName, int32_t inputSize, int32_t* bound) {
   if (bound == nullptr) return PAL_CODEC_NULL_ARGUMENT;
   std::shared_lock<std::shared_mutex> use(s_codecUse);
+  // Only the name is to be tested: the source and destination are stand-ins.
   static const char placeholder = 0;
-  const int32_t found = GetDataCodecApi(codecName, &placeholder, &placeholder);
   tagAC_DATACODEC_ACCESSOR_DEF codec{};
+  const int32_t found = Resolve(codecName, &placeholder, &placeholder, codec);
   if (found != PAL_CODEC_OK) return found;
-  if (!LookUp(codecName, codec)) return PAL_CODEC_UNKNOWN;
   return Finish(codec.GetEncodeBound(inputSize, *bound), L"PAL_GetEncodeBound() failed.", 392);
 }
 
@@ -211,15 +228,8 @@ void GetFileList(const std::wstring& folder, const std::wstring& extension, std:
 }
 
 std::wstring GetDataCodecName(const std::wstring& fileName) {
-  std::wstring upper = fileName;
-  for (wchar_t& c : upper) {
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  }
-  std::wstring suffix = kLibrarySuffix;
-  for (wchar_t& c : suffix) {
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  }
-  const size_t end = upper.find(suffix);
+  std::wstring upper = AsciiUpper(fileName);
+  const size_t end = upper.find(AsciiUpper(kLibrarySuffix));
   if (end != std::wstring::npos) upper.resize(end);
   std::wstring name;
   if (TextBefore(upper, L"PLUGIN_FORHDF5", name) || TextBefore(upper, L"DATACODEC", name) ||
