@@ -91,8 +91,9 @@ FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode) {
 
 int PAL_CloseFile(FILE* stream) {
   if (!stream) return 1;
-  fclose(stream);
-  return 0;
+  // A write stream's last bytes reach the file only here: a failed flush
+  // is a failure, not a close.
+  return fclose(stream) == 0 ? 0 : 1;
 }
 
 int _wstat64(const wchar_t* path, struct stat64* status) {

@@ -24,7 +24,8 @@ constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 // fopen of the path; null for a null path or mode, with errno untouched.
 ZYL_EXPORT FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode);
-// 1 for a null stream, else closes it and answers 0.
+// 1 for a null stream; else closes it and answers 0, or 1 with errno when
+// the close failed (buffered bytes that could not be written).
 ZYL_EXPORT int PAL_CloseFile(FILE* stream);
 
 // stat64 of the path: 0, or -1 with errno.

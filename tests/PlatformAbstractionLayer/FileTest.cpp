@@ -87,6 +87,14 @@ TEST_F(FileTest, OpenAndCloseByWidePath) {
   EXPECT_EQ(std::string(buf, 5), "hello");
   EXPECT_EQ(PAL_CloseFile(f), 0);
   EXPECT_EQ(PAL_CloseFile(nullptr), 1);
+
+  // Bytes that cannot be written when the stream is closed make it fail.
+  FILE* full = PAL_OpenFile(L"/dev/full", L"w");
+  ASSERT_NE(full, nullptr);
+  fputs("lost", full);
+  errno = 0;
+  EXPECT_EQ(PAL_CloseFile(full), 1);
+  EXPECT_EQ(errno, ENOSPC);
 }
 
 // Wide paths reach the system as UTF-8.
