@@ -41,7 +41,8 @@ public:
   virtual bool DbgValidateNullDeepZoomTile() = 0;
   // X and Y, and Z, T and L where the image has them.
   virtual bool DimensionHavingUnits_init(CDimensionMap& dims) = 0;
-  // A new frame that takes over the heap-allocated index; null on failure.
+  // A new frame that takes over the heap-allocated index; null on failure,
+  // the index then staying with the caller.
   virtual CFrame* Frame_init(CFrameIdx& idx) = 0;
   virtual bool VectorGraphicsImages_init(std::vector<CVectorGraphicsImage*>& regions) = 0;
   virtual unsigned int PixelWidthForLevel(unsigned int level) = 0;
