@@ -18,6 +18,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// ThreadSanitizer stops the process at the misuse these tests make on purpose.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_TSAN() GTEST_SKIP() << "deliberate lock / join misuse"
+#else
+#define SKIP_UNDER_TSAN() (void)0
+#endif
+
 class ThreadTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -47,6 +54,7 @@ TEST_F(ThreadTest, RecursiveCriticalSectionBlocksOthersUntilFullyLeft) {
 }
 
 TEST_F(ThreadTest, LeavingAMutexNotHeldLogsAndRaises) {
+  SKIP_UNDER_TSAN();
   CMyMutex mutex;
   EXPECT_THROW(LeaveCriticalSection(mutex.Native()), CInternalError);
   const std::wstring expected =
@@ -86,6 +94,7 @@ TEST_F(ThreadTest, CreateAndWaitForThreads) {
 }
 
 TEST_F(ThreadTest, WaitAssertionsAndASelfWait) {
+  SKIP_UNDER_TSAN();
   std::atomic<int> runs{0};
   void* thread = CreateThread(nullptr, 0, Increment, &runs, 0, nullptr);
   EXPECT_THROW(WaitForSingleObject(thread, 1000), CInternalError);
