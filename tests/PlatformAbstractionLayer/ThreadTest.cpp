@@ -62,6 +62,17 @@ TEST_F(ThreadTest, LeavingAMutexNotHeldLogsAndRaises) {
   EXPECT_EQ(log_.Count(expected), 1u);
 }
 
+TEST_F(ThreadTest, AFailingLocaleLockIsRaisedWithoutRecursing) {
+  SKIP_UNDER_TSAN();
+  // A destroyed mutex refuses to be locked; the report of that failure must
+  // not loop through the conversions that need the same lock.
+  ASSERT_EQ(pthread_mutex_destroy(g_LocaleMutex.Native()), 0);
+  EXPECT_THROW(Utf8ToUtf16("x"), CInternalError);
+  EXPECT_NO_THROW(pw_flf(false, "f", "F", L"still no recursion", 1));
+  *g_LocaleMutex.Native() = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+  EXPECT_EQ(Utf8ToUtf16("x"), L"x");
+}
+
 TEST_F(ThreadTest, SleepTakesWholeSecondsOnly) {
   auto start = Clock::now();
   Sleep(0);
