@@ -20,11 +20,15 @@
 #include <tuple>
 #include <vector>
 
+#include "CommonImageAccess/Coordinate.h"
 #include "CommonImageAccess/DeepZoomPyramidLevel.h"
+#include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/DeepZoomTile.h"
 #include "CommonImageAccess/Frame.h"
 #include "CommonImageAccess/ImgDoc.h"
 #include "CommonImageAccess/MultiDimImage.h"
+#include "CommonImageAccess/MultiDimTile.h"
+#include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/PixelFormat.h"
 #include "TestSupport.h"
 
@@ -85,6 +89,7 @@ struct DocumentFile {
 
 class Document : private DocumentFile, public CImgDoc {
 public:
+  Document() : Document(DocumentSpec{}) {}
   explicit Document(DocumentSpec spec);
   explicit Document(std::vector<ImageSpec> images) : Document(DocumentSpec{std::move(images)}) {}
   ~Document() override;
@@ -219,3 +224,17 @@ std::string Assertion(const char* file, int line);
 
 #define EXPECT_RAISES_ASSERTION(statement, file, line) \
   EXPECT_EQ(fake::InternalErrorOf([&] { (void)(statement); }), fake::Assertion(file, line))
+
+namespace fake {
+// Collects the log lines handed to the platform's log hooks while it lives.
+class LogCapture {
+public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  // True when a line contains the text.
+  bool Contains(const std::wstring& text) const;
+  std::vector<std::wstring> lines;
+};
+}  // namespace fake
