@@ -225,6 +225,7 @@ bool Image::DimensionHavingUnits_init(CDimensionMap& dims) {
 }
 
 CFrame* Image::Frame_init(CFrameIdx& idx) {
+  madeFrames.push_back(idx);
   if (!Answers("Frame_init"))
     return nullptr;
   return new Frame(*this, idx);

@@ -59,7 +59,7 @@ struct ImageSpec {
   PixelFrameCompressionType::E compression = PixelFrameCompressionType::RAW;
   unsigned int bytesPerPixel = 1;
   unsigned int tileWidth = 256, tileHeight = 256;  // 0xFFFFFFFF: unknown
-  std::vector<LevelSpec> levels{LevelSpec{}};
+  std::vector<LevelSpec> levels = std::vector<LevelSpec>(1);
   bool missingTiles = false;  // the format allows frames to lack tiles
   std::set<TileKey> omitted;  // tiles that are not stored
   // The stored bytes of a tile; default: StoredBytes().
@@ -132,6 +132,8 @@ public:
   CallCounts calls;
   // Makes a hook fail with this errno while it is in the map.
   std::map<std::string, int> failing;
+  // The indices Frame_init was given, in call order.
+  std::vector<CFrameIdx> madeFrames;
   // Every stored tile in stored order (NextTileOnDisk follows it).
   std::vector<TileKey> StoredOrder() const;
 
