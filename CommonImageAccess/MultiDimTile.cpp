@@ -107,13 +107,14 @@ CDeepZoomTile* CMultiDimTile::NextDeepZoomTile(CCoordMap& coords, std::vector<un
 
 namespace {
 // Position of a tile origin along one axis, refused (ENOEXEC) when the tile
-// size is unknown or the position leaves the 32-bit pixel space.
+// size is unknown (the first cell needs none) or the position leaves the
+// 32-bit pixel space.
 bool TileOrigin(unsigned int tileSize, unsigned int cell, unsigned int& out) {
-  if (tileSize == 0xFFFFFFFFu) {
+  if (tileSize == 0xFFFFFFFFu && cell != 0) {
     errno = ENOEXEC;
     return false;
   }
-  const uint64_t origin = static_cast<uint64_t>(tileSize) * cell;
+  const uint64_t origin = cell == 0 ? 0 : static_cast<uint64_t>(tileSize) * cell;
   if (origin >= 0xFFFFFFFFull) {
     errno = ENOEXEC;
     return false;
