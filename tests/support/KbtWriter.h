@@ -1,0 +1,88 @@
+#pragma once
+// Writes Kbt containers for tests: native containers byte by byte, with any
+// field and the place of every structure under the test's control, and
+// containers in OME-TIFF form through libtiff with a crafted XML text.
+//
+//   kbtwriter::Native kbt;                        // one 256 x 256 RAW tile
+//   kbt.records.push_back({{0, 0, 0, 0}, std::string(65536, 'x')});
+//   testsupport::WriteFile(path, kbtwriter::NativeBytes(kbt));
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kbtwriter {
+
+// The 172-byte additional header.
+struct AdditionalHeader {
+  uint32_t pixelType = 2;
+  uint32_t components = 1;
+  uint32_t colorSpace = 1;
+  uint32_t compression = 0;
+  uint32_t quality = 0;
+  uint32_t tileWidth = 256;
+  uint32_t tileHeight = 256;
+  int32_t componentOrder = 0;
+};
+
+// One record of the tile table.
+struct Record {
+  Record(std::vector<int32_t> v, std::string b = std::string()) : values(std::move(v)), bytes(std::move(b)) {}
+  std::vector<int32_t> values;  // the index values, in record order
+  std::string bytes;            // stored after the table; offset and size name them
+  std::optional<uint32_t> numOfValues;  // written N; default values.size()
+  std::optional<uint64_t> offset;       // default: where bytes were placed
+  std::optional<uint32_t> size;         // default: bytes.size()
+};
+
+struct Native {
+  AdditionalHeader header;
+  std::vector<Record> records;
+  // Goes into every byte of the fields a reader keeps or drops without use.
+  unsigned char filler = 0;
+  // The tile table before the additional header instead of after it.
+  bool tableFirst = false;
+  // Header fields written instead of the layout's own values.
+  std::optional<uint64_t> additionalHeaderOffset;
+  std::optional<int64_t> tableOffset;
+  std::optional<uint32_t> numOfRecords;
+};
+
+// The file header at 0, then the additional header and the table (or the
+// other way round), then every record's bytes in record order.
+std::string NativeBytes(const Native& kbt);
+
+// Offset of the first record's bytes field, etc., in NativeBytes' layout.
+constexpr uint64_t kFileHeaderSize = 64;
+constexpr uint64_t kAdditionalHeaderSize = 172;
+
+// One TIFF directory of 8-bit grey pixels, uncompressed.
+struct Directory {
+  uint32_t width = 64;
+  uint32_t height = 32;
+  bool tiled = true;
+  uint32_t tileWidth = 16;  // libtiff wants multiples of 16
+  uint32_t tileLength = 16;
+  uint32_t rowsPerStrip = 8;
+};
+
+// A plane's attributes ("TheZ" -> "2", ...).
+using Plane = std::map<std::string, std::string>;
+
+struct OmeImage {
+  std::vector<Plane> planes;
+  std::string samplesPerPixel = "1";  // of the first channel; "" leaves it out
+  bool withChannel = true;
+};
+
+// <OME> with one <OME:Image> per image, each with one <OME:Pixels> holding
+// its <OME:Channel> and <OME:Plane> elements.
+std::string OmeXml(const std::vector<OmeImage>& images);
+
+// Writes the directories in order; description (when not empty) goes into
+// the first directory's ImageDescription.
+void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directories,
+                  const std::string& description);
+
+}  // namespace kbtwriter
