@@ -1,0 +1,58 @@
+// Native Kbt containers from arbitrary bytes: opening one, and building the
+// pyramid levels of its records, must end in a result or an internal error,
+// never in a crash, a hang or an unbounded allocation.
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "CommonUtil/Logging.h"
+#include "CommonUtil/TextHelpers.h"
+#include "KbtTestImage.h"
+#include "TestSupport.h"
+#include "ZylLoader/KbtDeepZoomPyramidLevel.h"
+#include "ZylLoader/KbtFile.h"
+
+namespace {
+
+void BuildLevels(kbttest::Image& image, CKbtFile& kbt) {
+  std::map<uint32_t, std::vector<CKbtTile*>> byLevel;
+  for (CKbtTile* tile : kbt.KbtTiles()) byLevel[tile->m_Idx.PIdx].push_back(tile);
+  for (auto& [level, records] : byLevel) {
+    try {
+      CKbtDeepZoomPyramidLevel pyramidLevel(static_cast<unsigned short>(level), image, records);
+      pyramidLevel.NumOfCols();
+      pyramidLevel.NumOfRows();
+      pyramidLevel.DeepZoomTilesAreTogetherOnDisk();
+    } catch (const CInternalError&) {
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static testsupport::TempDir dir;
+  static const std::string path = dir.File("frame_t.kbt");
+  testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
+
+  fake::ImageSpec spec;
+  spec.z = 2;
+  spec.channels = 2;
+  spec.t = 3;
+  fake::Document doc;
+  kbttest::Image image(spec, doc, {DimensionType::Z, DimensionType::C, DimensionType::T});
+  errno = 0;
+  try {
+    auto* kbt = new CKbtFile(ToWide(path), false, image, false);
+    if (errno != 0) {
+      delete kbt;  // not registered: the document does not own it
+      return 0;
+    }
+    BuildLevels(image, *kbt);
+  } catch (const CInternalError&) {
+  }
+  return 0;
+}
