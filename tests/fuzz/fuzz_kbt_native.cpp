@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "KbtTestImage.h"
+#include "KbtWriter.h"
 #include "TestSupport.h"
 #include "ZylLoader/KbtDeepZoomPyramidLevel.h"
 #include "ZylLoader/KbtFile.h"
@@ -31,7 +33,28 @@ void BuildLevels(kbttest::Image& image, CKbtFile& kbt) {
   }
 }
 
+// Containers the writer makes for the fuzzed image, to start from.
+void WriteSeeds(const std::string& folder) {
+  kbtwriter::Native kbt;
+  kbt.records = {{{0, 0, 1, 1, 0, 0}, "tile"}, {{1, 0, 0, 0, 2, 0}, "bytes"}, {{0, 0, 0, 0, 1, 1}, "x"}};
+  testsupport::WriteFile(folder + "/plain.kbt", kbtwriter::NativeBytes(kbt));
+  kbt.tableFirst = true;
+  kbt.filler = 0xA5;
+  testsupport::WriteFile(folder + "/table_first.kbt", kbtwriter::NativeBytes(kbt));
+  kbt.header.components = 3;
+  kbt.header.compression = 2;
+  kbt.header.componentOrder = -1;
+  testsupport::WriteFile(folder + "/rgb_jpeg.kbt", kbtwriter::NativeBytes(kbt));
+}
+
 }  // namespace
+
+// With ZYL_FUZZ_SEED_DIR set, writes the seed containers there first.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* folder = std::getenv("ZYL_FUZZ_SEED_DIR"))
+    WriteSeeds(folder);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static testsupport::TempDir dir;
