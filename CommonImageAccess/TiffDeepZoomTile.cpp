@@ -297,6 +297,13 @@ bool CTiffDeepZoomTile::Apply_Huffman_On_JPEG(const uint8_t* strip, const uint32
       pos += 2;
       continue;
     }
+    // EOI ends the strip's image; TEM and RSTn stand alone, without a length.
+    if (code == 0xD9)
+      return false;
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+      pos += 2;
+      continue;
+    }
     // Every other segment carries a length that counts itself and must end
     // within the strip.
     ZYL_ASSERT(uint64_t{segment} + 4 <= len, kSource, 142);
