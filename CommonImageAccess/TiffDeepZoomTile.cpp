@@ -56,6 +56,12 @@ uint32_t StoredSize(TIFF* tif, bool tiled, uint64_t index) {
   return static_cast<uint32_t>(size);
 }
 
+// a x b, which must fit a buffer view.
+uint64_t BufferBytes(uint64_t a, uint64_t b, int line) {
+  ZYL_ASSERT(b == 0 || a <= kMaxBufferBytes / b, kSource, line);
+  return a * b;
+}
+
 tmsize_t ReadRaw(TIFF* tif, bool tiled, uint64_t index, void* into, uint64_t size) {
   const int savedErrno = errno;
   const tmsize_t read = tiled ? TIFFReadRawTile(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size))
@@ -116,15 +122,15 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
   errno = savedErrno;
   ZYL_ASSERT(bpp != 0 && bpp != 0xFFFFFFFFu, kSource, 70);
   const uint64_t x = rect.X(), y = rect.Y(), w = rect.Width(), h = rect.Height();
-  const uint64_t rowBytes = w * bpp;
-  const uint64_t needed = h * rowBytes;
-  ZYL_ASSERT(needed <= kMaxBufferBytes, kSource, 71);
+  const uint64_t rowBytes = BufferBytes(w, bpp, 71);
+  const uint64_t needed = BufferBytes(h, rowBytes, 71);
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
   const uint64_t tileWidth = PixelWidth();
   ZYL_ASSERT(tileWidth != 0xFFFFFFFFu, kSource, 72);
-  const uint64_t prefix = (w + x + tileWidth * (y + h - 1)) * bpp;
+  // Below 2^64: the tile's width and the rectangle's bottom fit 32 bits.
+  const uint64_t prefix = BufferBytes(w + x + tileWidth * (y + h - 1), bpp, 77);
   const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
   uint64_t index;
   if (tiled) {
@@ -183,8 +189,9 @@ bool CTiffDeepZoomTile::AssembleJpeg(TIFF* tif, CArrayStartAndSize<unsigned char
   ZYL_ASSERT(strips == 1 && ColIdx() == 0 && RowIdx() == 0, kSource, 100);
   const uint32_t strip = 0;
   uint32_t tablesCount = 0;
-  const uint8_t* tables = nullptr;
-  ZOZ::TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tablesCount, &tables);
+  void* tablesField = nullptr;
+  ZOZ::TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tablesCount, &tablesField);
+  const uint8_t* tables = static_cast<const uint8_t*>(tablesField);
   // A table stream: SOI, tables, EOI; the EOI is dropped when joining.
   ZYL_ASSERT(tablesCount > 4 && tables != nullptr, kSource, 101);
   ZYL_ASSERT(tables[tablesCount - 2] == 0xFF && tables[tablesCount - 1] == 0xD9, kSource, 102);
@@ -207,7 +214,7 @@ bool CTiffDeepZoomTile::AssembleJpeg(TIFF* tif, CArrayStartAndSize<unsigned char
   uint32_t outLen = tablesCount - 2;
   Apply_Huffman_On_JPEG(stripBytes.data(), &stripSize, out.data(), &outLen, strip, imageLength,
                         static_cast<uint32_t>(outCapacity), colourTransform);
-  ZYL_ASSERT(outLen + 2 <= outCapacity, kSource, 104);
+  ZYL_ASSERT(uint64_t{outLen} + 2 <= outCapacity, kSource, 104);
   out[outLen++] = 0xFF;
   out[outLen++] = 0xD9;
   buf.size = outLen;

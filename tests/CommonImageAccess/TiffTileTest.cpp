@@ -129,6 +129,18 @@ TEST_F(TiffTile, RectangleOfTheWholeTileIsReadAsTheTile) {
   EXPECT_EQ(tifftest::ReadAll(s->At(1, 0), CPixelRect(0, 0, 16, 16)), tifftest::Pixels(l, 16, 0, 16, 16));
 }
 
+TEST_F(TiffTile, RectangleBeyondA32BitBufferIsRefusedNotWrapped) {
+  tifftest::Write(Path(), {Tiled()});
+  fake::ImageSpec spec = SpecFor(Tiled(), RAW);
+  spec.tileWidth = spec.tileHeight = 100000;  // as a damaged document may claim
+  spec.bytesPerPixel = 3;
+  TileSource s(Path(), spec);
+  std::vector<uint8_t> bytes(16);
+  CArrayStartAndSize<unsigned char> buf(bytes.data(), 16);
+  CPixelRect rect(0, 0, 70000, 70000);  // 14.7e9 bytes
+  EXPECT_RAISES_ASSERTION(s.At(0, 0).PixelBuf(buf, rect), "TiffDeepZoomTile", 71);
+}
+
 TEST_F(TiffTile, UnsupportedLayoutsRaise) {
   {
     Layout l = Stripped();
