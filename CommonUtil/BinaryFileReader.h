@@ -1,0 +1,80 @@
+#pragma once
+// The one reader through which every byte of a document or container file
+// is read. Every read and seek is checked against the size the file had
+// when it was opened, so no read is ever short: one that would pass the end
+// raises an internal error. Numbers are taken little-endian, as stored.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace CommonUtil {
+
+namespace BfrSeekDirection {
+enum E1 : int { FromStart = 0, FromCurrent = 1, FromEnd = 2 };
+}
+
+// One reader serves one thread at a time (the document lock serialises its
+// users); readers of different files share nothing and run in parallel.
+class CBinaryFileReader {
+public:
+  // mode must be false. A failed open is reported through errno alone
+  // (ENOENT when the system gave no reason) and leaves the reader closed.
+  CBinaryFileReader(std::wstring path, bool mode);
+  virtual ~CBinaryFileReader();
+  CBinaryFileReader(const CBinaryFileReader&) = delete;
+  CBinaryFileReader& operator=(const CBinaryFileReader&) = delete;
+
+  bool OpenFile();
+  // Always true; closing a closed reader closes nothing.
+  bool CloseFile();
+  // The path as given, with every backslash turned into a slash.
+  std::wstring FileName() const { return m_Path; }
+  // The size the path has now; the recorded size does not change.
+  bool FileSize_init(uint64_t& size) const;
+  // The size recorded at open (0 when it could not be learnt).
+  uint64_t FileSize() const { return m_FileSize; }
+
+  // Reads exactly size bytes at the current position (offset 0) or at the
+  // absolute offset. false for a null buffer, a size of 0, a closed reader
+  // or an offset past the end of the file.
+  bool ReadData(unsigned char* buffer, uint32_t size, uint64_t offset);
+  // Reads exactly size bytes at the absolute offset (0 is the start of the
+  // file) straight into the buffer, in one system call for any size up to
+  // the system's single-read limit. The position does not move, so calls
+  // on one reader may run in parallel. Checks and answers as ReadData.
+  bool ReadAt(unsigned char* buffer, size_t size, uint64_t offset) const;
+
+  uint64_t GetCurrentOffset();
+  // offset must lie below the file size; FromEnd is not supported.
+  bool Seek(uint64_t offset, BfrSeekDirection::E1 direction);
+
+  char ReadChar();
+  short ReadShort();
+  int16_t ReadInt16();
+  int32_t ReadInt32();
+  int64_t ReadInt64();
+  uint16_t ReadUInt16();
+  uint32_t ReadUInt32();
+  uint64_t ReadUInt64();
+  float ReadFloat();
+  double ReadDouble();
+  uint32_t ReadDword();
+
+protected:
+  // Size in bytes recorded right after the open; every bound check uses it.
+  uint64_t m_FileSize = 0;
+  bool m_Mode = false;
+
+private:
+  template <typename T>
+  T ReadValue(int closedLine, int pastEndLine, int notReadLine);
+  bool StreamIsGood() const;
+
+  std::wstring m_Path;
+  FILE* m_Stream = nullptr;
+  // The stream's descriptor, for reads that bypass the stream's position.
+  int m_Fd = -1;
+};
+
+}  // namespace CommonUtil
