@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PAL_Export.h"
+#include "ThreadSafe.h"
 
 // Exported process-wide switches, 0 at load; a host sets them before its
 // first call.
@@ -16,6 +17,11 @@ ZYL_EXPORT_C unsigned char IsCommonUtilV2;
 // Text of the most recent internal error (UTF-8). Written only by
 // BreakOrThrow, under a lock of its own.
 extern ZYL_EXPORT std::string ErrMsg;
+
+// The locale lock: held during every conversion between wide text and UTF-8.
+// Set up as a constant, so it is usable from the first to the last moment of
+// the process.
+extern ZYL_EXPORT CMyMutex g_LocaleMutex;
 
 // The exception BreakOrThrow throws; it owns its copy of the text.
 class CInternalError : public std::exception {

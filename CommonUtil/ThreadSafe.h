@@ -5,6 +5,11 @@
 class CMyMutex {
 public:
   CMyMutex();
+  // For process-wide locks that must be usable before any dynamic
+  // initialisation has run and until every other static has been destroyed:
+  // the mutex is set up as a constant, with no code at load.
+  struct StaticInit {};
+  constexpr explicit CMyMutex(StaticInit) noexcept : mutex_(PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP) {}
   ~CMyMutex();
   CMyMutex(const CMyMutex&) = delete;
   CMyMutex& operator=(const CMyMutex&) = delete;
@@ -13,6 +18,8 @@ private:
   pthread_mutex_t mutex_;
 };
 
+// Holds one level of a CMyMutex for its scope. If locking raises, the guard
+// was never constructed and nothing is unlocked.
 class CLock {
 public:
   explicit CLock(CMyMutex& mutex);

@@ -1,0 +1,71 @@
+#include "ThreadSafe.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// True when another thread could take the mutex right now.
+bool FreeForOthers(CMyMutex& mutex) {
+  bool free = false;
+  std::thread([&] {
+    if (pthread_mutex_trylock(mutex.Native()) == 0) {
+      free = true;
+      pthread_mutex_unlock(mutex.Native());
+    }
+  }).join();
+  return free;
+}
+
+TEST(CLock, NestedLocksOfOneThreadHoldUntilTheLastIsGone) {
+  CMyMutex mutex;
+  {
+    CLock outer(mutex);
+    {
+      CLock inner(mutex);  // must not block
+      EXPECT_FALSE(FreeForOthers(mutex));
+    }
+    EXPECT_FALSE(FreeForOthers(mutex));
+  }
+  EXPECT_TRUE(FreeForOthers(mutex));
+}
+
+TEST(CLock, SecondThreadWaitsUntilEveryLevelIsReleased) {
+  CMyMutex mutex;
+  std::atomic<bool> acquired{false};
+  std::thread other;
+  {
+    CLock outer(mutex);
+    CLock inner(mutex);
+    other = std::thread([&] {
+      CLock lock(mutex);
+      acquired = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(acquired);
+  }
+  other.join();
+  EXPECT_TRUE(acquired);
+}
+
+TEST(CLock, UnwindingReleasesTheLock) {
+  CMyMutex mutex;
+  try {
+    CLock lock(mutex);
+    throw std::runtime_error("x");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(FreeForOthers(mutex));
+}
+
+TEST(CMyMutex, StaticallySetUpMutexIsRecursive) {
+  static CMyMutex mutex{CMyMutex::StaticInit{}};
+  CLock a(mutex);
+  CLock b(mutex);
+  EXPECT_FALSE(FreeForOthers(mutex));
+}
+
+}  // namespace
