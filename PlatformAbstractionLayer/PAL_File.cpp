@@ -114,8 +114,7 @@ int _wfopen_s(FILE** stream, const wchar_t* path, const wchar_t* mode) {
 
 int fopen_s(FILE** stream, const char* path, const char* mode) {
   if (!stream) {
-    pw_flf(false, "PAL", "fopen_s", L"Internal error", kLineFopenSNullStream);
-    IfNeededHaltOnInternalError();
+    PAL_InternalError("PAL", "fopen_s", kLineFopenSNullStream);
     return EINVAL;
   }
   *stream = fopen(path, mode);

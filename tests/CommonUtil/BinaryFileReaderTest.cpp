@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
 #include "TestSupport.h"
 
 using CommonUtil::CBinaryFileReader;
@@ -85,10 +86,21 @@ TEST_F(BinaryFileReaderTest, BackslashesBecomeSlashes) {
   EXPECT_EQ(r.FileSize(), 3u);
 }
 
+// Log lines handed to the platform's log hook while it is alive.
+class LogRecorder {
+public:
+  LogRecorder() { PAL_SetLogObserver(&LogRecorder::Record, this); }
+  ~LogRecorder() { PAL_SetLogObserver(nullptr, nullptr); }
+  std::vector<std::pair<int, std::wstring>> lines;
+private:
+  static void Record(void* self, bool, int, const wchar_t* message, const wchar_t*, int line) {
+    static_cast<LogRecorder*>(self)->lines.emplace_back(line, message ? message : L"");
+  }
+};
+
 TEST_F(BinaryFileReaderTest, MissingFileLogsAndLeavesReaderClosed) {
-  EnablePrintfOntoScreen = 1;
-  testing::internal::CaptureStdout();
   const std::wstring missing = Wide(dir_.File("missing.bin"));
+  LogRecorder log;
   std::string error = InternalErrorOf([&] {
     CBinaryFileReader r(missing, false);
     EXPECT_EQ(errno, ENOENT);
@@ -98,11 +110,14 @@ TEST_F(BinaryFileReaderTest, MissingFileLogsAndLeavesReaderClosed) {
     EXPECT_TRUE(r.CloseFile());
     EXPECT_EQ(r.FileSize(), 0u);
   });
-  const std::string out = testing::internal::GetCapturedStdout();
-  EnablePrintfOntoScreen = 0;
   EXPECT_EQ(error, "");
-  EXPECT_NE(out.find("L37:CBinaryFileReader: Error in Opening file:"), std::string::npos) << out;
-  EXPECT_NE(out.find("L38:CBinaryFileReader: File=" + dir_.File("missing.bin")), std::string::npos) << out;
+  // Other lines (the first conversion's own note) may come between.
+  std::vector<std::pair<int, std::wstring>> reader;
+  for (const auto& l : log.lines)
+    if (l.first == 37 || l.first == 38) reader.push_back(l);
+  const std::vector<std::pair<int, std::wstring>> expected = {
+      {37, L"Error in Opening file:"}, {38, L"File=" + missing + L"\n"}};
+  EXPECT_EQ(reader, expected);
 }
 
 TEST_F(BinaryFileReaderTest, TrueModeIsRefusedBeforeOpening) {

@@ -109,6 +109,14 @@ TEST_F(FileTest, NonAsciiPathIsUtf8OnDisk) {
   ASSERT_EQ(_wstat64(wide.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 3);
   EXPECT_EQ(_waccess(wide.c_str(), R_OK), 0);
+
+  // A path with no UTF-8 form (a lone surrogate) names no file.
+  HomeWithoutMarker home;
+  const std::wstring unconvertible = Wide(dir_.Path()) + L"/\xD800";
+  errno = 0;
+  EXPECT_EQ(PAL_OpenFile(unconvertible.c_str(), L"rb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(GetFileAttributes(unconvertible.c_str()), 0xFFFFFFFFu);
 }
 
 TEST_F(FileTest, StatAccessAndAttributes) {
