@@ -159,7 +159,7 @@ private:
   std::vector<std::unique_ptr<Tile>> tiles_;
 };
 
-// The image spec that matches a layout written by Write.
+// The fake image that matches a layout written by Write.
 inline fake::ImageSpec SpecFor(const Layout& l, PixelFrameCompressionType::E compression) {
   fake::ImageSpec spec;
   spec.width = l.width;
