@@ -1,0 +1,154 @@
+#include "DeepZoomPyramidLevel.h"
+
+#include <cerrno>
+
+#include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/Logging.h"
+#include "Coordinate.h"
+#include "DeepZoomTile.h"
+#include "Dimension.h"
+#include "MultiDimImage.h"
+#include "MultiDimTile.h"
+
+CDeepZoomPyramidLevel::CDeepZoomPyramidLevel(unsigned short level, CMultiDimImage& image)
+    : ObjThatHasCoords(false), image_(&image), level_(level) {
+  ZYL_ASSERT(level < 100, "DeepZoomPyramidLevel", 37);
+}
+
+CDeepZoomPyramidLevel::~CDeepZoomPyramidLevel() {
+  CallDeleteOnAllPointersIn(areas_);
+  areas_.clear();
+}
+
+unsigned int CDeepZoomPyramidLevel::Count(unsigned int& cell, bool rows) {
+  if (cell != 0xFFFFFFFFu)
+    return cell;
+  if (!(rows ? NumOfRows_init(cell) : NumOfCols_init(cell)))
+    cell = 0xFFFFFFFFu;
+  return cell;
+}
+
+unsigned int CDeepZoomPyramidLevel::NumOfCols() { return Count(numOfCols_, false); }
+unsigned int CDeepZoomPyramidLevel::NumOfRows() { return Count(numOfRows_, true); }
+
+uint64_t CDeepZoomPyramidLevel::NumOfAreas() {
+  const unsigned int cols = NumOfCols();
+  const unsigned int rows = NumOfRows();
+  if (cols == 0xFFFFFFFFu || rows == 0xFFFFFFFFu)
+    return 0;
+  return static_cast<uint64_t>(cols) * rows;
+}
+
+CMultiDimTile* CDeepZoomPyramidLevel::MultiDimTile(int index) {
+  const unsigned int key = static_cast<unsigned int>(index);
+  auto it = areas_.find(key);
+  if (it != areas_.end())
+    return it->second;
+  const unsigned int cols = NumOfCols();
+  if (cols == 0 || cols == 0xFFFFFFFFu || NumOfRows() == 0xFFFFFFFFu) {
+    errno = ENOEXEC;
+    return nullptr;
+  }
+  if (key >= NumOfAreas()) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  CMultiDimTile* area = new CMultiDimTile(*this, index);
+  areas_[key] = area;
+  return area;
+}
+
+bool CDeepZoomPyramidLevel::Coords_init(CCoordMap& coords) {
+  ZYL_ASSERT(coords.empty(), "DeepZoomPyramidLevel", 69);
+  CDimensionMap& dims = image_->Dimensions();
+  auto x = dims.find(DimensionType::X);
+  auto y = dims.find(DimensionType::Y);
+  auto p = dims.find(DimensionType::P);
+  if (x == dims.end() || y == dims.end() || p == dims.end())
+    return false;
+  coords[DimensionType::X] = new CCoordinate(0u, *x->second, this);
+  coords[DimensionType::Y] = new CCoordinate(0u, *y->second, this);
+  coords[DimensionType::P] = new CCoordinate(static_cast<unsigned int>(level_), *p->second, this);
+  return true;
+}
+
+// The product of a tile size and a count from the file is formed in 64 bits
+// and refused when it does not fit a pixel size.
+bool CDeepZoomPyramidLevel::LevelSize(double& out, bool height) {
+  const unsigned short ifd = getTiffIfd();
+  const unsigned int tile = height ? image_->DeepZoomTilePixelHeight(ifd) : image_->DeepZoomTilePixelWidth(ifd);
+  const unsigned int count = height ? NumOfRows() : NumOfCols();
+  if (tile == 0xFFFFFFFFu || count == 0xFFFFFFFFu)
+    return false;
+  const uint64_t size = static_cast<uint64_t>(tile) * count;
+  ZYL_ASSERT(size != 0, "DeepZoomPyramidLevel", height ? 100 : 86);
+  if (size >= 0xFFFFFFFFull) {
+    errno = ENOEXEC;
+    return false;
+  }
+  out = static_cast<double>(size);
+  return true;
+}
+
+bool CDeepZoomPyramidLevel::PixelOrRealWorldWidth_init(double& width) { return LevelSize(width, false); }
+bool CDeepZoomPyramidLevel::PixelOrRealWorldHeight_init(double& height) { return LevelSize(height, true); }
+
+bool CDeepZoomPyramidLevel::ZoomoutFactor_init(double& factor) {
+  const unsigned int full = image_->PixelWidth();
+  const unsigned int atLevel = image_->PixelWidthForLevel(level_);
+  if (full == 0xFFFFFFFFu || atLevel == 0 || atLevel == 0xFFFFFFFFu)
+    return false;
+  factor = static_cast<double>(full) / atLevel;
+  return true;
+}
+
+namespace {
+// The index of the tile's coordinate on that axis, or 0xFFFFFFFF when the
+// tile has none there.
+unsigned int IndexOn(CDeepZoomTile& tile, DimensionType::E type) {
+  CCoordMap& coords = tile.Coords();
+  auto it = coords.find(type);
+  if (it == coords.end() || it->second == nullptr)
+    return 0xFFFFFFFFu;
+  return it->second->Index();
+}
+
+bool MatchesWanted(CDeepZoomTile& tile, CCoordMap& wanted) {
+  for (auto& entry : wanted) {
+    if (entry.second == nullptr)
+      continue;
+    const unsigned int have = IndexOn(tile, entry.first);
+    // An axis the tile has no coordinate on takes no part.
+    if (have != 0xFFFFFFFFu && have != entry.second->Index())
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
+CDeepZoomTile* CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& current, CCoordMap& coords,
+                                                             std::vector<unsigned int>& channels) {
+  CDeepZoomTile* tile = &current;
+  for (;;) {
+    tile = tile->NextTileOnDisk();
+    if (tile == nullptr)
+      return nullptr;
+    CDeepZoomPyramidLevel& level = tile->ParentLevel();
+    const unsigned int rows = level.NumOfRows();
+    // A negative row lies in no grid: such a tile is passed over.
+    if (tile->RowIdx() < 0)
+      continue;
+    if (rows == 0xFFFFFFFFu || static_cast<unsigned int>(tile->RowIdx()) >= rows)
+      return nullptr;
+    if (level.Level() != level_) {
+      if (DeepZoomTilesAreTogetherOnDisk())
+        return nullptr;
+      continue;
+    }
+    if (!MatchesWanted(*tile, coords))
+      continue;
+    const unsigned int channel = IndexOn(*tile, DimensionType::C);
+    if (channel != 0xFFFFFFFFu && Exists(channels, channel))
+      return tile;
+  }
+}

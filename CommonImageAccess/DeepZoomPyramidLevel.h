@@ -1,0 +1,61 @@
+#pragma once
+// One resolution level of an image's tile pyramid (0 is full resolution):
+// its tile grid, size and zoom-out factor; it hands out its tile positions
+// (areas) and walks the image's tiles in stored order.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "NoxPropsetProvider.h"
+#include "ObjThatHasCoords.h"
+
+class CMultiDimImage;
+class CMultiDimTile;
+class CDeepZoomTile;
+
+class CDeepZoomPyramidLevel : public ObjThatHasCoords, public CNoxPropsetProvider {
+public:
+  // level must be below 100.
+  CDeepZoomPyramidLevel(unsigned short level, CMultiDimImage& image);
+  // Deletes the areas.
+  ~CDeepZoomPyramidLevel() override;
+
+  bool Coords_init(CCoordMap& coords) override;
+  // A whole number of tiles: tile size times the column (row) count.
+  bool PixelOrRealWorldWidth_init(double& width) override;
+  bool PixelOrRealWorldHeight_init(double& height) override;
+  bool ZoomoutFactor_init(double& factor) override;
+  // The next stored tile of this level after current at the wanted Z, T, L
+  // indices whose channel is listed; null at the end of the level.
+  virtual CDeepZoomTile* NextDeepZoomTileOnDisk(CDeepZoomTile& current, CCoordMap& coords,
+                                                std::vector<unsigned int>& channels);
+  // The TIFF directory whose tile size describes this level.
+  virtual unsigned short getTiffIfd() = 0;
+  virtual bool NumOfCols_init(unsigned int& cols) = 0;
+  virtual bool NumOfRows_init(unsigned int& rows) = 0;
+  virtual bool DeepZoomTilesAreTogetherOnDisk() = 0;
+  // The level property sets.
+  bool NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) override;
+
+  // 0xFFFFFFFF while unknown (asked again next time).
+  unsigned int NumOfCols();
+  unsigned int NumOfRows();
+  // rows x columns in 64 bits; 0 while either count is unknown.
+  uint64_t NumOfAreas();
+  // The area of row x columns + column, made once and kept. Null with EINVAL
+  // for an index outside the grid, ENOEXEC when the grid is unknown or empty.
+  CMultiDimTile* MultiDimTile(int index);
+
+  unsigned short Level() const { return level_; }
+  CMultiDimImage& ParentMultiDimImg() const { return *image_; }
+
+private:
+  unsigned int Count(unsigned int& cell, bool rows);
+  bool LevelSize(double& out, bool height);
+
+  CMultiDimImage* image_;
+  unsigned int numOfCols_ = 0xFFFFFFFFu;
+  unsigned int numOfRows_ = 0xFFFFFFFFu;
+  unsigned short level_;
+  std::map<unsigned int, CMultiDimTile*> areas_;
+};

@@ -1,0 +1,145 @@
+#include "DeepZoomTile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <tuple>
+
+#include "CommonUtil/Logging.h"
+#include "Coordinate.h"
+#include "DeepZoomPyramidLevel.h"
+#include "Dimension.h"
+#include "Frame.h"
+#include "MultiDimImage.h"
+#include "PixelFrameFormat.h"
+
+bool CDeepZoomTileIdx::operator<(const CDeepZoomTileIdx& other) const {
+  return std::tie(col_, row_, level_) < std::tie(other.col_, other.row_, other.level_);
+}
+
+bool CDeepZoomTileIdx::operator==(const CDeepZoomTileIdx& other) const {
+  return col_ == other.col_ && row_ == other.row_ && level_ == other.level_;
+}
+
+CDeepZoomTile::CDeepZoomTile(int col, int row, CDeepZoomPyramidLevel& level, CFrame& frame)
+    : ObjThatHasCoords(false), col_(col), row_(row), level_(&level), frame_(&frame) {}
+
+CDeepZoomTile::~CDeepZoomTile() {}
+
+bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf) {
+  CPixelRect whole;
+  return PixelBuf(buf, whole);
+}
+
+bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
+  if (PartialTileNeedsToBeRead(rect) && !IsInRawFormat()) {
+    pw_flf(false, "DeepZoomTile.h", "PixelBuf", L"Error: partial tile cannot be read for non-RAW formats!", 58);
+    errno = EINVAL;
+    return false;
+  }
+  if (!rect.IsAllZero()) {
+    // Without a known tile size no rectangle can be checked against it.
+    if (PixelWidth() == 0xFFFFFFFFu || PixelHeight() == 0xFFFFFFFFu) {
+      errno = ENOEXEC;
+      return false;
+    }
+    const uint64_t x = rect.X();
+    const uint64_t width = rect.Width();
+    ZYL_ASSERT(x + width <= PixelWidth(), "DeepZoomTile", 62);
+    const uint64_t y = rect.Y();
+    const uint64_t height = rect.Height();
+    ZYL_ASSERT(y + height <= PixelHeight(), "DeepZoomTile", 63);
+  }
+  return PixelBuf_rValidated(buf, rect);
+}
+
+bool CDeepZoomTile::PartialTileNeedsToBeRead(CPixelRect& rect) {
+  if (rect.Height() != 0 && rect.Width() != 0)
+    return rect.Height() != PixelHeight() || rect.Width() != PixelWidth() || rect.X() != 0 || rect.Y() != 0;
+  ZYL_ASSERT(rect.IsAllZero(), "DeepZoomTile", 69);
+  return false;
+}
+
+bool CDeepZoomTile::IsInRawFormat() {
+  CPixelFrameFormat* channel = Channel();
+  return channel != nullptr && channel->CompressionType() == PixelFrameCompressionType::RAW;
+}
+
+CPixelFrameFormat* CDeepZoomTile::Channel() {
+  CCoordMap& coords = Coords();
+  auto c = coords.find(DimensionType::C);
+  if (c == coords.end() || c->second == nullptr) {
+    errno = ENOEXEC;
+    return nullptr;
+  }
+  std::map<unsigned int, CPixelFrameFormat*>& channels = frame_->ParentMultiDimImg().Channels();
+  auto it = channels.find(c->second->Index());
+  if (it == channels.end() || it->second == nullptr) {
+    errno = ENOEXEC;
+    return nullptr;
+  }
+  return it->second;
+}
+
+// Moves the frame's X (Y) coordinate to this tile's origin: cell x step
+// pixels further, in 64 bits; an unknown step or a position past the 32-bit
+// pixel space fails (ENOEXEC) instead of wrapping.
+bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type, unsigned int step, int cell,
+                                        int notBelowCountLine) {
+  auto it = coords.find(type);
+  ZYL_ASSERT(it != coords.end() && it->second != nullptr, "DeepZoomTile", notBelowCountLine);
+  CDimension& dim = it->second->Dimension();
+  const unsigned int base = it->second->Index();
+  ZYL_ASSERT(base < dim.NumOfPoints(), "DeepZoomTile", notBelowCountLine);
+  if ((step == 0xFFFFFFFFu && cell != 0) || cell < 0) {
+    errno = ENOEXEC;
+    return false;
+  }
+  const uint64_t index = cell == 0 ? base : base + static_cast<uint64_t>(step) * static_cast<uint64_t>(cell);
+  if (index >= 0xFFFFFFFFull) {
+    errno = ENOEXEC;
+    return false;
+  }
+  it->second = new CCoordinate(static_cast<unsigned int>(index), dim, this);
+  return true;
+}
+
+bool CDeepZoomTile::Coords_init(CCoordMap& coords) {
+  ZYL_ASSERT(coords.empty(), "DeepZoomTile", 5);
+  const unsigned int rows = level_->NumOfRows();
+  ZYL_ASSERT(rows != 0xFFFFFFFFu && row_ >= 0 && static_cast<unsigned int>(row_) < rows, "DeepZoomTile", 6);
+  CCoordMap& frameCoords = frame_->Coords();
+  if (frameCoords.empty())
+    return false;
+  coords = frameCoords;
+  ZYL_ASSERT(coords.count(DimensionType::P) == 0, "DeepZoomTile", 13);
+  CCoordMap& levelCoords = level_->Coords();
+  auto p = levelCoords.find(DimensionType::P);
+  ZYL_ASSERT(p != levelCoords.end() && p->second != nullptr, "DeepZoomTile", 14);
+  coords[DimensionType::P] = p->second;
+  CMultiDimImage& image = level_->ParentMultiDimImg();
+  // Positions count in level-0 tile steps on every level.
+  if (!ReplaceByTileOrigin(coords, DimensionType::X, image.DeepZoomTilePixelWidth(0), col_, 17))
+    return false;
+  return ReplaceByTileOrigin(coords, DimensionType::Y, image.DeepZoomTilePixelHeight(0), row_, 29);
+}
+
+bool CDeepZoomTile::PixelOrRealWorldWidth_init(double& width) {
+  const unsigned int size = level_->ParentMultiDimImg().DeepZoomTilePixelWidth(level_->getTiffIfd());
+  if (size == 0xFFFFFFFFu)
+    return false;
+  width = size;
+  return true;
+}
+
+bool CDeepZoomTile::PixelOrRealWorldHeight_init(double& height) {
+  const unsigned int size = level_->ParentMultiDimImg().DeepZoomTilePixelHeight(level_->getTiffIfd());
+  if (size == 0xFFFFFFFFu)
+    return false;
+  height = size;
+  return true;
+}
+
+bool CDeepZoomTile::ZoomoutFactor_init(double& factor) {
+  factor = level_->ZoomoutFactor();
+  return !std::isnan(factor);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The tile of one frame at one level, column and row: an image of the
+// interface. It knows where it sits and validates a request for its bytes;
+// the format class reads them exactly as stored.
+#include <cstdint>
+
+#include "CommonUtil/ArrayStartAndSize.h"
+#include "NoxPropsetProvider.h"
+#include "ObjThatHasCoords.h"
+#include "PixelRect.h"
+
+class CFrame;
+class CDeepZoomPyramidLevel;
+class CPixelFrameFormat;
+
+// Key of a frame's tile map: column, row, level, ordered in that order.
+class CDeepZoomTileIdx {
+public:
+  CDeepZoomTileIdx(unsigned int col, unsigned int row, unsigned int level) : col_(col), row_(row), level_(level) {}
+  unsigned int ColIdx() const { return col_; }
+  unsigned int RowIdx() const { return row_; }
+  unsigned int PyramidLevelIdx() const { return level_; }
+  bool operator<(const CDeepZoomTileIdx& other) const;
+  bool operator==(const CDeepZoomTileIdx& other) const;
+
+private:
+  unsigned int col_;
+  unsigned int row_;
+  unsigned int level_;
+};
+
+class CDeepZoomTile : public ObjThatHasCoords, public CNoxPropsetProvider {
+public:
+  // Stores the arguments; checks and computes nothing.
+  CDeepZoomTile(int col, int row, CDeepZoomPyramidLevel& level, CFrame& frame);
+  ~CDeepZoomTile() override;
+
+  bool Coords_init(CCoordMap& coords) override;
+  bool PixelOrRealWorldWidth_init(double& width) override;
+  bool PixelOrRealWorldHeight_init(double& height) override;
+  bool ZoomoutFactor_init(double& factor) override;
+  // The tile stored after this one (any frame or level); null after the last.
+  virtual CDeepZoomTile* NextTileOnDisk() = 0;
+  // Called only with a checked rectangle: all zero or the whole tile, or a
+  // part of a RAW tile inside it. Writes the bytes filled or needed into the
+  // view's size and copies only when the capacity suffices; false with errno.
+  virtual bool PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) = 0;
+  // The tile property sets.
+  bool NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) override;
+
+  bool PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect);
+  bool PixelBuf(CArrayStartAndSize<unsigned char>& buf);
+  bool PartialTileNeedsToBeRead(CPixelRect& rect);
+  bool IsInRawFormat();
+  // Null (ENOEXEC) when the image has no channel of the tile's C index.
+  CPixelFrameFormat* Channel();
+
+  int ColIdx() const { return col_; }
+  int RowIdx() const { return row_; }
+  CFrame& ParentFrame() const { return *frame_; }
+  CDeepZoomPyramidLevel& ParentLevel() const { return *level_; }
+
+private:
+  bool ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type, unsigned int step, int cell,
+                           int notBelowCountLine);
+
+  int col_;
+  int row_;
+  CDeepZoomPyramidLevel* level_;
+  CFrame* frame_;
+};

@@ -1,0 +1,208 @@
+#include "Frame.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/Logging.h"
+#include "Coordinate.h"
+#include "DeepZoomPyramidLevel.h"
+#include "Dimension.h"
+#include "MultiDimImage.h"
+#include "PixelFrameFormat.h"
+
+namespace {
+struct AxisLines {
+  DimensionType::E type;
+  int validateLine;
+  int coordsLine;
+};
+// Z, T, L, C with the lines their checks report.
+const AxisLines kFrameAxes[] = {
+    {DimensionType::Z, 106, 139}, {DimensionType::T, 109, 149}, {DimensionType::L, 112, 159}, {DimensionType::C, 115, 169}};
+
+bool IsPlaneAxis(DimensionType::E type) {
+  return type != DimensionType::X && type != DimensionType::Y && type != DimensionType::P;
+}
+}  // namespace
+
+// The frame owns what it is given from its first line, also when a check
+// raises and no destructor will run.
+CFrame::CFrame(CMultiDimImage& image, CFrameIdx& idx) : ObjThatHasCoords(false), image_(&image), frameIdx_(&idx) {
+  try {
+    DbgValidateIdx();
+  } catch (...) {
+    delete frameIdx_;
+    throw;
+  }
+}
+
+CFrame::CFrame(CMultiDimImage& image, CCoordMap& coords)
+    : ObjThatHasCoords(false), image_(&image), differentiatorCoords_(&coords) {
+  try {
+    CDimensionMap& dims = image.Dimensions();
+    for (auto& entry : coords) {
+      ZYL_ASSERT(IsPlaneAxis(entry.first), "Frame", 37);
+      ZYL_ASSERT(Exists(dims, entry.first), "Frame", 38);
+    }
+  } catch (...) {
+    delete differentiatorCoords_;
+    throw;
+  }
+}
+
+CFrame::~CFrame() {
+  CallDeleteOnAllPointersIn(tiles_);
+  tiles_.clear();
+  std::free(jpegTables_.start);
+  // Only the map object is the frame's: the coordinates it made for itself
+  // sit in the base's map too, which deletes them.
+  delete differentiatorCoords_;
+  delete frameIdx_;
+}
+
+void CFrame::DbgValidateIdx() {
+  if (differentiatorCoords_ != nullptr && frameIdx_ == nullptr)
+    return;
+  ZYL_ASSERT(frameIdx_ != nullptr, "Frame", 92);
+  CDimensionMap& dims = image_->Dimensions();
+  for (const AxisLines& axis : kFrameAxes)
+    if (!Exists(dims, axis.type))
+      ZYL_ASSERT(frameIdx_->SubIdx(axis.type) == 0, "Frame", axis.validateLine);
+}
+
+CCoordMap* CFrame::FrameIdxToDifferentiatorCoords() {
+  ZYL_ASSERT(frameIdx_ != nullptr, "Frame", 125);
+  CDimensionMap& dims = image_->Dimensions();
+  CCoordMap* coords = new CCoordMap;
+  try {
+    for (const AxisLines& axis : kFrameAxes) {
+      const unsigned int sub = frameIdx_->SubIdx(axis.type);
+      auto it = dims.find(axis.type);
+      if (it == dims.end()) {
+        ZYL_ASSERT(sub == 0, "Frame", axis.coordsLine);
+        continue;
+      }
+      (*coords)[axis.type] = new CCoordinate(sub, *it->second, this);
+    }
+  } catch (...) {
+    CallDeleteOnAllPointersIn(*coords);
+    delete coords;
+    throw;
+  }
+  return coords;
+}
+
+bool CFrame::Coords_init(CCoordMap& coords) {
+  ZYL_ASSERT(coords.empty(), "Frame", 69);
+  ZYL_ASSERT((differentiatorCoords_ == nullptr) != (frameIdx_ == nullptr), "Frame", 70);
+  CCoordMap& imageCoords = image_->Coords();
+  auto x = imageCoords.find(DimensionType::X);
+  auto y = imageCoords.find(DimensionType::Y);
+  if (x == imageCoords.end() || y == imageCoords.end())
+    return false;
+  if (differentiatorCoords_ == nullptr)
+    differentiatorCoords_ = FrameIdxToDifferentiatorCoords();
+  coords = *differentiatorCoords_;
+  coords[DimensionType::X] = x->second;
+  coords[DimensionType::Y] = y->second;
+  return true;
+}
+
+bool CFrame::PixelOrRealWorldWidth_init(double& width) {
+  const unsigned int pixels = image_->PixelWidth();
+  if (pixels == 0xFFFFFFFFu)
+    return false;
+  width = pixels;
+  return true;
+}
+
+bool CFrame::PixelOrRealWorldHeight_init(double& height) {
+  const unsigned int pixels = image_->PixelHeight();
+  if (pixels == 0xFFFFFFFFu)
+    return false;
+  height = pixels;
+  return true;
+}
+
+bool CFrame::ZoomoutFactor_init(double& factor) {
+  factor = 1.0;
+  return true;
+}
+
+CPixelFrameFormat* CFrame::Channel() {
+  CCoordMap& coords = Coords();
+  auto c = coords.find(DimensionType::C);
+  if (c == coords.end() || c->second == nullptr) {
+    errno = ENOEXEC;
+    return nullptr;
+  }
+  std::map<unsigned int, CPixelFrameFormat*>& channels = image_->Channels();
+  auto it = channels.find(c->second->Index());
+  if (it == channels.end() || it->second == nullptr) {
+    errno = ENOEXEC;
+    return nullptr;
+  }
+  return it->second;
+}
+
+CArrayStartAndSize<unsigned char>& CFrame::JpegTables() {
+  if (jpegTables_.start != nullptr)
+    return jpegTables_;
+  CPixelFrameFormat* channel = Channel();
+  if (channel == nullptr)
+    return jpegTables_;
+  if (channel->CompressionType() != PixelFrameCompressionType::JPEG7) {
+    pw_flf(false, __FILE__, "JpegTables", L"Call to 'JpegTables' is only valid in case the frame compression type is Jpeg7!!!", 207);
+    errno = ENOLCK;
+    return jpegTables_;
+  }
+  // A stale kind must not stand in for a hook that failed without one.
+  errno = 0;
+  jpegTables_ = JpegTables_init();
+  if (jpegTables_.start == nullptr) {
+    jpegTables_.size = 0;
+    ZYL_ASSERT(errno != 0, "Frame", 213);
+  }
+  return jpegTables_;
+}
+
+CDeepZoomTileMap& CFrame::DeepZoomTiles() {
+  DbgValidateIdx();
+  if (!tiles_.empty())
+    return tiles_;
+  if (!DbgDeepZoomTiles_init(tiles_)) {
+    CallDeleteOnAllPointersIn(tiles_);
+    tiles_.clear();
+  }
+  return tiles_;
+}
+
+// Counts come from the file: they are summed in 64 bits, and a level whose
+// grid is unknown makes the frame's tiles unusable rather than wrapping.
+bool CFrame::DbgDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
+  if (!DeepZoomTiles_init(tiles))
+    return false;
+  std::vector<CDeepZoomPyramidLevel*>& levels = image_->DeepZoomPyramidLevels();
+  uint64_t total = 0;
+  for (CDeepZoomPyramidLevel* level : levels) {
+    if (level == nullptr)
+      continue;
+    const uint64_t areas = level->NumOfAreas();
+    if (areas == 0) {
+      errno = ENOEXEC;
+      return false;
+    }
+    total += areas;
+  }
+  const uint64_t numLevels = levels.size();
+  if (image_->HasMissingTilesConcept()) {
+    ZYL_ASSERT(total >= numLevels, "Frame", 107);
+    ZYL_ASSERT(tiles.size() >= numLevels, "Frame", 108);
+  } else {
+    ZYL_ASSERT(tiles.size() == total, "Frame", 103);
+  }
+  return true;
+}
+
+CTmpCoordDeletor::~CTmpCoordDeletor() { CallDeleteOnAllPointersIn(coords); }

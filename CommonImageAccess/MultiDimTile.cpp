@@ -1,0 +1,168 @@
+#include "MultiDimTile.h"
+
+#include <cerrno>
+#include <cmath>
+
+#include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/Logging.h"
+#include "Coordinate.h"
+#include "DeepZoomPyramidLevel.h"
+#include "DeepZoomTile.h"
+#include "Dimension.h"
+#include "Frame.h"
+#include "MultiDimImage.h"
+
+namespace {
+bool IsPositionAxis(DimensionType::E type) {
+  return type == DimensionType::X || type == DimensionType::Y || type == DimensionType::P;
+}
+
+// The level checks the grid before it makes an area; this is the last line
+// against a division by an unknown or empty column count.
+unsigned int CheckedCols(CDeepZoomPyramidLevel& level) {
+  const unsigned int cols = level.NumOfCols();
+  ZYL_ASSERT(cols != 0 && cols != 0xFFFFFFFFu, "MultiDimTile", 20);
+  return cols;
+}
+}  // namespace
+
+CMultiDimTile::CMultiDimTile(CDeepZoomPyramidLevel& level, int tileIdx)
+    : ObjThatHasCoords(false), level_(level),
+      row_(static_cast<unsigned int>(tileIdx) / CheckedCols(level)),
+      col_(static_cast<unsigned int>(tileIdx) % CheckedCols(level)) {}
+
+CMultiDimTile::~CMultiDimTile() {}
+
+bool CMultiDimTile::CheckRequest(CCoordMap& coords, int otherAxisLine) {
+  CDimensionMap& dims = level_.ParentMultiDimImg().Dimensions();
+  for (auto& entry : coords) {
+    ZYL_ASSERT(!IsPositionAxis(entry.first), "MultiDimTile", otherAxisLine);
+    if (Exists(dims, entry.first) || entry.second == nullptr || entry.second->Index() == 0)
+      continue;
+    LOG_A(L"Error: Coordinate for non-existent dimension specified with non-zero index value! Only 0 index value "
+          L"will be tolerated for non-existent dimension!");
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
+// Adds index 0 on every plane axis of one point that the request leaves out;
+// an axis of several points must be named.
+bool CMultiDimTile::CompleteCoords(CCoordMap& coords, CCoordMap& complete, std::vector<CCoordinate*>& temporaries) {
+  CDimensionMap& dims = level_.ParentMultiDimImg().Dimensions();
+  for (auto& entry : coords)
+    if (Exists(dims, entry.first) && entry.second != nullptr)
+      complete[entry.first] = entry.second;
+  for (auto& entry : dims) {
+    if (IsPositionAxis(entry.first) || Exists(complete, entry.first))
+      continue;
+    if (entry.second->NumOfPoints() != 1) {
+      LOG_A(L"Missing '%s' coordinate!", DimensionTypeToString(entry.first));
+      errno = EINVAL;
+      return false;
+    }
+    temporaries.push_back(new CCoordinate(0u, *entry.second, nullptr));
+    complete[entry.first] = temporaries.back();
+  }
+  return true;
+}
+
+CDeepZoomTile* CMultiDimTile::DeepZoomTile(CCoordMap& coords) {
+  if (!CheckRequest(coords, 103))
+    return nullptr;
+  CTmpCoordDeletor deletor;
+  CCoordMap complete;
+  if (!CompleteCoords(coords, complete, deletor.coords))
+    return nullptr;
+  std::map<CFrameIdx, CFrame*>& frames = level_.ParentMultiDimImg().Frames();
+  auto frame = frames.find(CFrameIdx(complete));
+  if (frame == frames.end() || frame->second == nullptr) {
+    LOG_A(L"Error: Invalid frame index!");
+    errno = EINVAL;
+    return nullptr;
+  }
+  CDeepZoomTileMap& tiles = frame->second->DeepZoomTiles();
+  auto tile = tiles.find(CDeepZoomTileIdx(col_, row_, level_.Level()));
+  errno = 0;
+  if (tile == tiles.end() || tile->second == nullptr)
+    return nullptr;
+  currentTile_ = tile->second;
+  return currentTile_;
+}
+
+CDeepZoomTile* CMultiDimTile::NextDeepZoomTile(CCoordMap& coords, std::vector<unsigned int>& channels) {
+  if (!CheckRequest(coords, 48))
+    return nullptr;
+  ZYL_ASSERT(!channels.empty(), "MultiDimTile", 60);
+  if (currentTile_ == nullptr) {
+    errno = ENOLCK;
+    return nullptr;
+  }
+  currentTile_ = level_.NextDeepZoomTileOnDisk(*currentTile_, coords, channels);
+  if (currentTile_ == nullptr)
+    errno = 0;
+  return currentTile_;
+}
+
+namespace {
+// Position of a tile origin along one axis, refused (ENOEXEC) when the tile
+// size is unknown (the first cell needs none) or the position leaves the
+// 32-bit pixel space.
+bool TileOrigin(unsigned int tileSize, unsigned int cell, unsigned int& out) {
+  if (tileSize == 0xFFFFFFFFu && cell != 0) {
+    errno = ENOEXEC;
+    return false;
+  }
+  const uint64_t origin = cell == 0 ? 0 : static_cast<uint64_t>(tileSize) * cell;
+  if (origin >= 0xFFFFFFFFull) {
+    errno = ENOEXEC;
+    return false;
+  }
+  out = static_cast<unsigned int>(origin);
+  return true;
+}
+}  // namespace
+
+bool CMultiDimTile::Coords_init(CCoordMap& coords) {
+  ZYL_ASSERT(coords.empty(), "MultiDimTile", 169);
+  CCoordMap& levelCoords = level_.Coords();
+  auto x = levelCoords.find(DimensionType::X);
+  auto y = levelCoords.find(DimensionType::Y);
+  if (x == levelCoords.end() || y == levelCoords.end())
+    return false;
+  CMultiDimImage& image = level_.ParentMultiDimImg();
+  unsigned int xIdx = 0;
+  unsigned int yIdx = 0;
+  if (!TileOrigin(image.DeepZoomTilePixelWidth(0), col_, xIdx) ||
+      !TileOrigin(image.DeepZoomTilePixelHeight(0), row_, yIdx))
+    return false;
+  coords = levelCoords;
+  coords[DimensionType::X] = new CCoordinate(xIdx, x->second->Dimension(), this);
+  coords[DimensionType::Y] = new CCoordinate(yIdx, y->second->Dimension(), this);
+  return true;
+}
+
+namespace {
+// An unknown tile size is no size: the accessor then answers its unset value.
+bool KnownSize(unsigned int size, double& out) {
+  if (size == 0xFFFFFFFFu)
+    return false;
+  out = size;
+  return true;
+}
+}  // namespace
+
+bool CMultiDimTile::PixelOrRealWorldWidth_init(double& width) {
+  return KnownSize(level_.ParentMultiDimImg().DeepZoomTilePixelWidth(0), width);
+}
+
+bool CMultiDimTile::PixelOrRealWorldHeight_init(double& height) {
+  return KnownSize(level_.ParentMultiDimImg().DeepZoomTilePixelHeight(0), height);
+}
+
+bool CMultiDimTile::ZoomoutFactor_init(double& factor) {
+  factor = level_.ZoomoutFactor();
+  ZYL_ASSERT(std::isnan(factor) || factor >= 1.0 || level_.Level() == 0, "MultiDimTile", 209);
+  return !std::isnan(factor);
+}

@@ -1,0 +1,124 @@
+#include "NoxPropsetProvider.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "AcResult.h"
+#include "CommonUtil/Logging.h"
+#include "CommonUtil/TextHelpers.h"
+
+namespace {
+std::unordered_set<std::wstring> Built(void (*init)(std::unordered_set<std::wstring>&)) {
+  std::unordered_set<std::wstring> keys;
+  init(keys);
+  return keys;
+}
+
+void Insert(std::unordered_set<std::wstring>& keys, std::initializer_list<const wchar_t*> list) {
+  for (const wchar_t* key : list)
+    keys.insert(key);
+}
+
+// The parameter goes into the cache key with its name, so that a request
+// whose parameter is misnamed is never served an answer given to a correctly
+// named one. The NUL cannot occur in either text.
+std::wstring CacheKey(const wchar_t* key, tagAC_PARAM* params) {
+  std::wstring cacheKey = key;
+  if (params == nullptr || params->count == 0)
+    return cacheKey;
+  if (params->count != 1 || params->elements == nullptr)
+    BreakOrThrow("A property set takes at most one parameter");
+  const tagAC_PARAM_ELEMENT& element = params->elements[0];
+  cacheKey += AC_PARAM_ELEMENT_ValueToString(element, ParamTypeFromPropsetName(key));
+  cacheKey += L'\0';
+  if (element.key != nullptr)
+    cacheKey += element.key;
+  return cacheKey;
+}
+
+bool HasNullParameterValue(tagAC_PARAM* params) {
+  return params != nullptr && params->count == 1 && params->elements != nullptr &&
+         params->elements[0].value == nullptr;
+}
+}  // namespace
+
+void InitValidMultiDimImgPropsetKeys(std::unordered_set<std::wstring>& keys) {
+  Insert(keys, {L"EnabledChannelIdList", L"ImageChannelIdList", L"ChannelInfo", L"Axes", L"AxisInfo",
+                L"ObjectiveLensInfo", L"XYStagePosition", L"AnalysisROIList", L"ImagingROIList", L"ImagingROIInfo",
+                L"GroupName", L"CreationDateTime"});
+}
+void InitValidImgDocPropsetKeys(std::unordered_set<std::wstring>& keys) {
+  Insert(keys, {L"SystemInfo", L"UserComment"});
+}
+void InitValidDeepZoomPyramidLevelPropsetKeys(std::unordered_set<std::wstring>& keys) {
+  Insert(keys, {L"PixelLength"});
+}
+void InitValidMultiDimTilePropsetKeys(std::unordered_set<std::wstring>& keys) {
+  Insert(keys, {L"AnalysisROIInfo", L"ImageSize"});
+}
+void InitValidTilePropsetKeys(std::unordered_set<std::wstring>& keys) {
+  Insert(keys, {L"StimulationROIList", L"StimulationROIInfo", L"AxisPosition", L"JpegTables"});
+}
+void InitSingleInputParamPropsetKeysWhoseInputParamIsString(std::unordered_set<std::wstring>& keys) {
+  Insert(keys, {L"ChannelInfo", L"AxisInfo", L"AnalysisROIInfo", L"ImagingROIInfo", L"StimulationROIInfo",
+                L"AxisPosition", L"ImageChannelIdList"});
+}
+
+const std::unordered_set<std::wstring> ValidMultiDimImgPropsetKeys = Built(InitValidMultiDimImgPropsetKeys);
+const std::unordered_set<std::wstring> ValidImgDocPropsetKeys = Built(InitValidImgDocPropsetKeys);
+const std::unordered_set<std::wstring> ValidDeepZoomPyramidLevelPropsetKeys =
+    Built(InitValidDeepZoomPyramidLevelPropsetKeys);
+const std::unordered_set<std::wstring> ValidMultiDimTilePropsetKeys = Built(InitValidMultiDimTilePropsetKeys);
+const std::unordered_set<std::wstring> ValidTilePropsetKeys = Built(InitValidTilePropsetKeys);
+const std::unordered_set<std::wstring> SingleInputParamPropsetKeysWhoseInputParamIsString =
+    Built(InitSingleInputParamPropsetKeysWhoseInputParamIsString);
+
+tagAC_ValueType ParamTypeFromPropsetName(const wchar_t* key) {
+  return SingleInputParamPropsetKeysWhoseInputParamIsString.count(key) != 0 ? AC_VT_STRING : AC_VT_INTEGER;
+}
+
+std::wstring AC_PARAM_ELEMENT_ValueToString(const tagAC_PARAM_ELEMENT& element, tagAC_ValueType kind) {
+  ZYL_ASSERT(element.value != nullptr, "NoxPropsetProvider", 1);
+  char text[64];
+  switch (kind) {
+    case AC_VT_INTEGER:
+      std::snprintf(text, sizeof text, "%d", *static_cast<const int32_t*>(element.value));
+      return ToWide(text);
+    case AC_VT_DOUBLE:
+      std::snprintf(text, sizeof text, "%g", *static_cast<const double*>(element.value));
+      return ToWide(text);
+    case AC_VT_STRING:
+      return static_cast<const wchar_t*>(element.value);
+    default:
+      BreakOrThrow("Unsupported parameter kind " + std::to_string(static_cast<int>(kind)));
+  }
+}
+
+CNoxPropsetProvider::~CNoxPropsetProvider() {
+  for (std::wstring* text : PropsetStrings)
+    delete text;
+}
+
+const wchar_t* CNoxPropsetProvider::KeepPropsetString(const std::wstring& text) {
+  PropsetStrings.push_back(new std::wstring(text));
+  return PropsetStrings.back()->c_str();
+}
+
+int32_t CNoxPropsetProvider::NoxPropset(const wchar_t* key, tagAC_PARAM* params, void** handle) {
+  if (key == nullptr || handle == nullptr || HasNullParameterValue(params)) {
+    errno = EINVAL;
+    return AcResult::InvalidParameter;
+  }
+  const std::wstring cacheKey = CacheKey(key, params);
+  auto it = PropsetCache.find(cacheKey);
+  if (it != PropsetCache.end() && cacheKey != L"ImageSize") {
+    *handle = &it->second;
+    return AcResult::Success;
+  }
+  CPropsetFields fields;
+  if (!NoxPropset_init(key, params, fields))
+    return ZozResultToAC_Result();
+  it = PropsetCache.emplace(cacheKey, std::move(fields)).first;
+  *handle = &it->second;
+  return AcResult::Success;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The property sets a model object answers: a cache of every set answered,
+// keyed by the key and its one parameter, and the texts the values point to.
+// A handle is the address of a stored field map; stored maps never change or
+// move, so handles stay valid until the object (the document) goes.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "PluginForNoxl/_Accessor.h"
+
+// Field name -> values, ordered by plain comparison of the characters.
+using CPropsetFields = std::map<std::wstring, std::vector<tagAC_VALUE>>;
+
+class CNoxPropsetProvider {
+public:
+  CNoxPropsetProvider() = default;
+  virtual ~CNoxPropsetProvider();
+  CNoxPropsetProvider(const CNoxPropsetProvider&) = delete;
+  CNoxPropsetProvider& operator=(const CNoxPropsetProvider&) = delete;
+
+  // Answers one key into the empty field map. Sets errno to 0 first; a key
+  // the class does not answer is EINVAL; false leaves the kind in errno.
+  // params is the host's list (may be null, or hold 0 or 1 element).
+  virtual bool NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) = 0;
+
+  // Serves the key from the cache or through the hook and writes the handle
+  // on success (result 0); otherwise the result code of the recorded kind.
+  // The caller holds the document's lock.
+  int32_t NoxPropset(const wchar_t* key, tagAC_PARAM* params, void** handle);
+
+  // Keeps a copy of the text for the life of the provider and returns the
+  // pointer a string value may hand out.
+  const wchar_t* KeepPropsetString(const std::wstring& text);
+
+  std::vector<std::wstring*> PropsetStrings;
+  std::map<std::wstring, CPropsetFields> PropsetCache;
+};
+
+// Which object answers a key, and which keys take a text parameter.
+extern const std::unordered_set<std::wstring> ValidMultiDimImgPropsetKeys;
+extern const std::unordered_set<std::wstring> ValidImgDocPropsetKeys;
+extern const std::unordered_set<std::wstring> ValidDeepZoomPyramidLevelPropsetKeys;
+extern const std::unordered_set<std::wstring> ValidMultiDimTilePropsetKeys;
+extern const std::unordered_set<std::wstring> ValidTilePropsetKeys;
+extern const std::unordered_set<std::wstring> SingleInputParamPropsetKeysWhoseInputParamIsString;
+
+void InitValidMultiDimImgPropsetKeys(std::unordered_set<std::wstring>& keys);
+void InitValidImgDocPropsetKeys(std::unordered_set<std::wstring>& keys);
+void InitValidDeepZoomPyramidLevelPropsetKeys(std::unordered_set<std::wstring>& keys);
+void InitValidMultiDimTilePropsetKeys(std::unordered_set<std::wstring>& keys);
+void InitValidTilePropsetKeys(std::unordered_set<std::wstring>& keys);
+void InitSingleInputParamPropsetKeysWhoseInputParamIsString(std::unordered_set<std::wstring>& keys);
+
+// AC_VT_STRING for the keys of the text-parameter set, AC_VT_INTEGER else.
+tagAC_ValueType ParamTypeFromPropsetName(const wchar_t* key);
+// The element's value as text: int32 in decimal, double as %g, text copied;
+// a point or an unknown kind raises. The value must not be null.
+std::wstring AC_PARAM_ELEMENT_ValueToString(const tagAC_PARAM_ELEMENT& element, tagAC_ValueType kind);

@@ -1,0 +1,122 @@
+#include "ObjThatHasCoords.h"
+
+#include <cmath>
+#include <limits>
+
+#include "CommonUtil/Logging.h"
+#include "Coordinate.h"
+#include "PixelDimension.h"
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void DeleteOwnCoords(CCoordMap& coords, const ObjThatHasCoords* owner) {
+  for (auto& entry : coords)
+    if (entry.second != nullptr && entry.second->Creator() == owner)
+      delete entry.second;
+  coords.clear();
+}
+}  // namespace
+
+ObjThatHasCoords::ObjThatHasCoords(bool sizeInRealWorldUnits)
+    : realWorldWidth_(kNaN), realWorldHeight_(kNaN), zoomoutFactor_(kNaN),
+      sizeInRealWorldUnits_(sizeInRealWorldUnits) {}
+
+ObjThatHasCoords::~ObjThatHasCoords() { DeleteOwnCoords(coords_, this); }
+
+CCoordMap& ObjThatHasCoords::Coords() {
+  if (!coords_.empty())
+    return coords_;
+  ZYL_ASSERT(!initialising_, "ObjThatHasCoords", 132);
+  initialising_ = true;
+  bool ok;
+  try {
+    ok = Coords_init(coords_);
+  } catch (...) {
+    initialising_ = false;
+    DeleteOwnCoords(coords_, this);
+    throw;
+  }
+  initialising_ = false;
+  if (!ok)
+    DeleteOwnCoords(coords_, this);
+  return coords_;
+}
+
+double ObjThatHasCoords::ZoomoutFactor() {
+  if (!std::isnan(zoomoutFactor_))
+    return zoomoutFactor_;
+  if (!ZoomoutFactor_init(zoomoutFactor_))
+    zoomoutFactor_ = kNaN;
+  return zoomoutFactor_;
+}
+
+CCoordinate& ObjThatHasCoords::AxisCoordinate(DimensionType::E type, int missingLine, int nullLine) {
+  CCoordMap& coords = Coords();
+  auto it = coords.find(type);
+  ZYL_ASSERT(it != coords.end(), "ObjThatHasCoords", missingLine);
+  ZYL_ASSERT(it->second != nullptr, "ObjThatHasCoords", nullLine);
+  return *it->second;
+}
+
+unsigned int ObjThatHasCoords::PixelOfAxis(DimensionType::E type, int missingLine, int nullLine) {
+  CCoordinate& coord = AxisCoordinate(type, missingLine, nullLine);
+  return coord.PixelValue(ZoomoutFactor());
+}
+
+unsigned int ObjThatHasCoords::PixelX() { return PixelOfAxis(DimensionType::X, 50, 52); }
+unsigned int ObjThatHasCoords::PixelY() { return PixelOfAxis(DimensionType::Y, 58, 60); }
+
+// A hook's answer is checked before it is kept, so a bad answer never becomes
+// the "last good value" served while the hook fails.
+unsigned int ObjThatHasCoords::PixelSize(bool height) {
+  unsigned int& field = height ? pixelHeight_ : pixelWidth_;
+  if (sizeInRealWorldUnits_) {
+    const double realWorld = RealWorldSize(height);
+    if (std::isnan(realWorld))
+      return 0xFFFFFFFFu;
+    CCoordinate& coord = height ? AxisCoordinate(DimensionType::Y, 58, 60) : AxisCoordinate(DimensionType::X, 50, 52);
+    field = coord.PixDim().PixelDistance(realWorld, ZoomoutFactor());
+    return field;
+  }
+  double size = 0;
+  if (!(height ? PixelOrRealWorldHeight_init(size) : PixelOrRealWorldWidth_init(size)))
+    return field;
+  ZYL_ASSERT(size >= 0 && size < 4294967295.0, "ObjThatHasCoords", height ? 113 : 84);
+  ZYL_ASSERT(size == std::floor(size), "ObjThatHasCoords", height ? 115 : 86);
+  field = static_cast<unsigned int>(size);
+  return field;
+}
+
+unsigned int ObjThatHasCoords::PixelWidth() { return PixelSize(false); }
+unsigned int ObjThatHasCoords::PixelHeight() { return PixelSize(true); }
+
+double ObjThatHasCoords::RealWorldSize(bool height) {
+  double& cache = height ? realWorldHeight_ : realWorldWidth_;
+  if (!std::isnan(cache))
+    return cache;
+  if (sizeInRealWorldUnits_) {
+    double size = kNaN;
+    if (!(height ? PixelOrRealWorldHeight_init(size) : PixelOrRealWorldWidth_init(size)))
+      return kNaN;
+    cache = size;
+    return cache;
+  }
+  const unsigned int pixels = height ? PixelHeight() : PixelWidth();
+  if (pixels == 0xFFFFFFFFu)
+    return kNaN;
+  CCoordinate& coord = height ? AxisCoordinate(DimensionType::Y, 58, 60) : AxisCoordinate(DimensionType::X, 50, 52);
+  cache = coord.PixDim().RealWorldDistance(pixels, ZoomoutFactor());
+  return cache;
+}
+
+double ObjThatHasCoords::RealWorldWidth() { return RealWorldSize(false); }
+double ObjThatHasCoords::RealWorldHeight() { return RealWorldSize(true); }
+
+CPixelRect ObjThatHasCoords::PixelRect() {
+  const uint64_t x = PixelX();
+  const uint64_t y = PixelY();
+  const uint64_t width = PixelWidth();
+  const uint64_t height = PixelHeight();
+  return CPixelRect(x, y, width, height);
+}

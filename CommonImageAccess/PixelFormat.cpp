@@ -1,0 +1,175 @@
+#include "PixelFormat.h"
+
+#include "CommonUtil/Logging.h"
+
+namespace {
+const unsigned int kUnset = 0xFFFFFFFFu;
+
+bool IsKnownColorSpace(uint32_t space) {
+  switch (space) {
+  case ColorSpaceType::Grayscale:
+  case ColorSpaceType::RGB:
+  case ColorSpaceType::Palette:
+  case ColorSpaceType::YCbCr:
+  case ColorSpaceType::KbtCode5:
+  case ColorSpaceType::KbtCode19:
+  case ColorSpaceType::BGR:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The components a colour space needs and the line its mismatch reports.
+struct Requirement {
+  unsigned int components;
+  int line;
+};
+
+bool RequirementOf(ColorSpaceType::E space, Requirement& out) {
+  switch (space) {
+  case ColorSpaceType::Palette: out = {1, 191}; return true;
+  case ColorSpaceType::RGB: out = {3, 194}; return true;
+  case ColorSpaceType::YCbCr: out = {3, 197}; return true;
+  case ColorSpaceType::KbtCode5: out = {3, 200}; return true;
+  case ColorSpaceType::KbtCode19: out = {3, 203}; return true;
+  case ColorSpaceType::Grayscale: out = {1, 206}; return true;
+  case ColorSpaceType::BGR: out = {3, 209}; return true;
+  default: return false;
+  }
+}
+
+[[noreturn]] void CannotCompareWithColorSpace() {
+  pw_flf(false, __FILE__, "ValidateNumOfPixelComponentsVsColorSpace", L"abort() called.", 212);
+  oldAbortCommonUtil();
+}
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const PixelComponentFormat::E& format) {
+  switch (format) {
+  case PixelComponentFormat::UintOfAnySize: return out << "PixelComponentFormat_UintOfAnySize";
+  case PixelComponentFormat::IntOfAnySize: return out << "PixelComponentFormat_IntOfAnySize";
+  case PixelComponentFormat::FloatOfAnySize: return out << "PixelComponentFormat_FloatOfAnySize";
+  case PixelComponentFormat::Unknown: return out << "PixelComponentFormat_Unknown";
+  default: ZYL_ABORT();
+  }
+}
+
+CPixelFormat::CPixelFormat(CPixelFrameFormat& channel) : channel_(channel) {}
+
+CPixelFormat::~CPixelFormat() {}
+
+PixelComponentFormat::E CPixelFormat::ComponentFormat() {
+  if (componentFormat_ == PixelComponentFormat::Unset && !ComponentFormat_init(componentFormat_))
+    componentFormat_ = PixelComponentFormat::Unset;
+  return componentFormat_;
+}
+
+unsigned int CPixelFormat::NumOfBitsPerPixelComponent() {
+  if (numOfBitsPerPixelComponent_ == kUnset && !NumOfBitsPerPixelComponent_init(numOfBitsPerPixelComponent_))
+    numOfBitsPerPixelComponent_ = kUnset;
+  return numOfBitsPerPixelComponent_;
+}
+
+// Each accessor hands its own member to the hook and validates it in place:
+// a validation that asks for the same value again then finds it set.
+unsigned int CPixelFormat::NumOfPixelComponents() {
+  if (numOfPixelComponents_ != kUnset)
+    return numOfPixelComponents_;
+  if (!NumOfPixelComponents_init(numOfPixelComponents_)) {
+    numOfPixelComponents_ = kUnset;
+    return kUnset;
+  }
+  ValidateNumOfPixelComponentsVsColorSpace();
+  return numOfPixelComponents_;
+}
+
+ColorSpaceType::E CPixelFormat::ColorSpace() {
+  if (colorSpace_ == ColorSpaceType::Unset && !ColorSpace_validated(colorSpace_))
+    colorSpace_ = ColorSpaceType::Unset;
+  return colorSpace_;
+}
+
+bool CPixelFormat::ColorSpace_validated(ColorSpaceType::E& out) {
+  if (!ColorSpace_init(out))
+    return false;
+  if (!IsKnownColorSpace(out)) {
+    out = ColorSpaceType::Unset;
+    AssertionFailed("PixelFormat", 126);
+  }
+  ValidateNumOfPixelComponentsVsColorSpace();
+  return true;
+}
+
+void CPixelFormat::ValidateNumOfPixelComponentsVsColorSpace() {
+  const unsigned int components = NumOfPixelComponents();
+  if (colorSpace_ == ColorSpaceType::Unset && !ColorSpace_validated(colorSpace_)) {
+    colorSpace_ = ColorSpaceType::Unset;
+    CannotCompareWithColorSpace();
+  }
+  Requirement required{};
+  if (!RequirementOf(colorSpace_, required))
+    CannotCompareWithColorSpace();
+  if (components != required.components) {
+    // Neither value of a pair that does not fit is ever served.
+    numOfPixelComponents_ = kUnset;
+    colorSpace_ = ColorSpaceType::Unset;
+    AssertionFailed("PixelFormat", required.line);
+  }
+}
+
+std::vector<CColor>& CPixelFormat::ColorLookupTable() {
+  if (colorLookupTable_.empty() && !ColorLookupTable_init(colorLookupTable_))
+    colorLookupTable_.clear();
+  return colorLookupTable_;
+}
+
+bool CPixelFormat::NumOfBytes_init(unsigned int& bytes) {
+  const unsigned int bits = NumOfBitsPerPixelComponent();
+  const unsigned int components = NumOfPixelComponents();
+  const unsigned long long total = (static_cast<unsigned long long>(bits) * components + 7) / 8;
+  if (bits == kUnset || components == kUnset || total >= kUnset) {
+    bytes = kUnset;
+    return false;
+  }
+  bytes = static_cast<unsigned int>(total);
+  return true;
+}
+
+unsigned int CPixelFormat::NumOfBytes() {
+  if (numOfBytes_ == kUnset && !NumOfBytes_validated(numOfBytes_))
+    numOfBytes_ = kUnset;
+  return numOfBytes_;
+}
+
+bool CPixelFormat::NumOfBytes_validated(unsigned int& out) {
+  if (!NumOfBytes_init(out))
+    return false;
+  ValidateNumOfBytesVsMaxNumOfUsedBits(MaxNumOfUsedBits());
+  return true;
+}
+
+unsigned int CPixelFormat::MaxNumOfUsedBits() {
+  if (maxNumOfUsedBits_ != kUnset)
+    return maxNumOfUsedBits_;
+  if (!MaxNumOfUsedBits_init(maxNumOfUsedBits_)) {
+    maxNumOfUsedBits_ = kUnset;
+    return kUnset;
+  }
+  ValidateNumOfBytesVsMaxNumOfUsedBits(maxNumOfUsedBits_);
+  return maxNumOfUsedBits_;
+}
+
+void CPixelFormat::ValidateNumOfBytesVsMaxNumOfUsedBits(unsigned int usedBits) {
+  if (usedBits == kUnset)
+    return;
+  if (numOfBytes_ == kUnset && !NumOfBytes_validated(numOfBytes_))
+    numOfBytes_ = kUnset;
+  // Whole bytes: 17 bits in use need 3 bytes. An unknown byte count passes.
+  const unsigned long long usedBytes = (static_cast<unsigned long long>(usedBits) + 7) / 8;
+  if (usedBytes > numOfBytes_) {
+    maxNumOfUsedBits_ = kUnset;
+    numOfBytes_ = kUnset;
+    AssertionFailed("PixelFormat", 255);
+  }
+}
