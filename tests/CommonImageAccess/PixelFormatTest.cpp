@@ -112,13 +112,13 @@ TEST_F(PixelFormatTest, UnknownFactorsGiveNoByteCount) {
   EXPECT_EQ(bytes, kUnset);
   EXPECT_EQ(format.NumOfBytes(), kUnset);
 
-  // A product past 32 bits is no byte count either.
+  // The bit product is not cut to 32 bits before it becomes bytes.
   FakePixelFormat huge(channel);
   huge.space = ColorSpaceType::RGB;
   huge.components = 3;
   huge.bitsPerComponent = 0xF0000000u;
-  EXPECT_FALSE(huge.NumOfBytes_init(bytes));
-  EXPECT_EQ(bytes, kUnset);
+  EXPECT_TRUE(huge.NumOfBytes_init(bytes));
+  EXPECT_EQ(bytes, 1509949440u);
 }
 
 TEST_F(PixelFormatTest, BitsInUseMustFitWholeBytes) {

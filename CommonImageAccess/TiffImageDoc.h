@@ -1,0 +1,33 @@
+#pragma once
+// A libtiff handle on a file unit's own file, opened read-only on first use
+// and closed with the object.
+#include <string>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "PixelFormat.h"
+
+class CTiffImageDoc {
+public:
+  // Takes the arguments of the file-unit base beside it; only the path is
+  // used. Opens nothing.
+  CTiffImageDoc(std::wstring path, std::vector<std::wstring>& acceptedExtensions, bool readerFlag,
+                bool strictMode);
+  virtual ~CTiffImageDoc();
+  CTiffImageDoc(const CTiffImageDoc&) = delete;
+  CTiffImageDoc& operator=(const CTiffImageDoc&) = delete;
+
+  // The open handle; null while the file cannot be opened (tried again on
+  // the next call).
+  TIFF* TiffFilePtr();
+
+private:
+  TIFF* tif_ = nullptr;
+  std::wstring path_;
+};
+
+// The Compression tag of the handle's current directory as the model's type:
+// 1 RAW, 6 JPEG, 7 JPEG7, 34712 J2K. Any other value is not supported and
+// raises after "abort() called.".
+PixelFrameCompressionType::E GetPixelFrameCompressionTypeOfCurrentTiffIfd(TIFF* tif);
