@@ -1,0 +1,69 @@
+#include "ZylDataField.h"
+
+#include <set>
+
+#include "CommonImageAccess/TiffIfd.h"
+#include "CommonUtil/BasicArray.h"
+#include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/Logging.h"
+#include "ZylDataFieldForVolume.h"
+
+namespace {
+const char kBlobSource[] = "ZylImgDoc_Blob";
+const char kVolumeSource[] = "ZylDataFieldForVolume";
+constexpr uint64_t kIfdEntryBytes = 12;
+}  // namespace
+
+CZylDataFieldForSimpleTypes::~CZylDataFieldForSimpleTypes() {
+  if (m_Value.type == DWT_BASEARRAY)
+    delete m_Value.value.array;
+}
+
+CZylDataFieldForVolume::~CZylDataFieldForVolume() {
+  CallDeleteOnAllPointersIn(m_Children);
+}
+
+void CZylDataFieldForVolume::DbgPrintAllPointers() {
+  pw_flf(false, kVolumeSource, "DbgPrintAllPointers", L"this=%p", 19, static_cast<void*>(this));
+  for (size_t i = 0; i < m_Children.size(); ++i) {
+    pw_flf(false, kVolumeSource, "DbgPrintAllPointers", L"Child pointer of %p at position %d is %p...", 24,
+           static_cast<void*>(this), static_cast<int>(i), static_cast<void*>(m_Children[i]));
+    if (m_Children[i] != nullptr)
+      m_Children[i]->DbgPrintAllPointers();
+  }
+}
+
+CZylDataFieldForTiffIfd::~CZylDataFieldForTiffIfd() {
+  delete m_TiffIfd;
+}
+
+void CZylDataFieldForTiffIfd::DbgPrintAllPointers() {
+  LOG_A(L"this=%p, OffsetOfFirstIfd=%u", static_cast<void*>(this), m_OffsetOfFirstIfd);
+}
+
+CTiffIfd* CZylDataFieldForTiffIfd::TiffIfd(CommonUtil::CBinaryFileReader& reader) {
+  if (m_TiffIfd != nullptr)
+    return m_TiffIfd;
+  // Walk the chain to the node's directory without building the ones before
+  // it. Every directory passed must lie within the file, and an offset met
+  // twice ends the walk, so the file cannot make it run long.
+  uint64_t offset = m_OffsetOfFirstIfd;
+  std::set<uint64_t> passed;
+  for (uint32_t index = 0; index < SecondTag(); ++index) {
+    ZYL_ASSERT(offset != 0 && passed.insert(offset).second, kBlobSource, 96);
+    ZYL_ASSERT(offset + 2 <= reader.FileSize(), kBlobSource, 97);
+    reader.Seek(offset, CommonUtil::BfrSeekDirection::FromStart);
+    const uint64_t count = reader.ReadUInt16();
+    const uint64_t next = offset + 2 + kIfdEntryBytes * count;
+    ZYL_ASSERT(next + 4 <= reader.FileSize(), kBlobSource, 97);
+    reader.Seek(next, CommonUtil::BfrSeekDirection::FromStart);
+    offset = reader.ReadUInt32();
+  }
+  ZYL_ASSERT(offset != 0 && offset <= 0xFFFFFFFFu, kBlobSource, 104);
+  m_TiffIfd = new CTiffIfd(static_cast<uint32_t>(offset), reader);
+  return m_TiffIfd;
+}
+
+CZylDataFieldForBlobWithZylTags::~CZylDataFieldForBlobWithZylTags() {
+  CallDeleteOnAllPointersIn(m_MeasObjRoots);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// An opened Zyl document: a little-endian TIFF file whose bytes from offset 8
+// hold the tag tree of volumes and data fields that carries all metadata. The
+// whole tree is read when the document is opened; blob bodies and TIFF
+// directories are read when first asked for.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "CommonImageAccess/ImgDoc.h"
+#include "ZylDataField.h"
+#include "ZylDataFieldForVolume.h"
+
+class CZylImgDoc : public CImgDoc {
+public:
+  // Opens the file and reads header and tag tree. A failure is left in errno
+  // (the object still stands and must be deleted); a broken invariant of the
+  // format raises.
+  CZylImgDoc(const wchar_t* fileName, bool strict);
+  ~CZylImgDoc() override;
+
+  bool ReadFileHeader() override;
+  bool ReadFileMetaData() override;
+
+  unsigned int Format() override { return 6; }
+  std::wstring FileFormatVersion() override;
+  bool MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& images) override;
+  bool NoxCustomProperty(const wchar_t* key, CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params,
+                         CArrayStartAndSize<unsigned char>& out) override;
+  bool NoxCustomProperties_init(std::map<std::wstring, const wchar_t*>& keys) override;
+  bool Thumbnail(CArrayStartAndSize<unsigned char>& out) override;
+  const wchar_t* Name() override;
+  const wchar_t* Description() override;
+  std::wstring CreationTime() override;
+  const wchar_t* Author() override;
+  const wchar_t* AuthorCompany() override;
+  const wchar_t* CreatorSoftwareName() override;
+  std::wstring CreatorSoftwareVersion() override;
+  std::wstring CreatorSoftwareBuildNumber() override;
+  const wchar_t* CreatorHardwareName() override;
+  const wchar_t* CreatorHardwareVersion() override;
+  const wchar_t* UserDefinedProperties() override;
+  bool SlideProperties_init(std::map<std::wstring, const wchar_t*>& properties) override;
+
+  static bool IsZylBlobIdForAnyMeasurements(ZylBlobID id) { return 3 <= id && id < 6; }
+
+  // The tag tree's root (tag 0); null until read and after a failed open.
+  CZylDataFieldForVolume* RootVolume() const { return m_RootVolume.get(); }
+  uint32_t OffsetOfFirstIfd() const { return m_OffsetOfFirstIfd; }
+  // The document opened through libtiff, on first use; null when it cannot be.
+  TIFF* AsTiffFilePtr();
+
+  // --- The tag-tree reader ---
+  // The volume whose header starts at the absolute offset; null when it
+  // cannot be read. The caller owns the result.
+  CZylDataFieldForVolume* ReadVolume(uint32_t tag, uint64_t offset, uint32_t secondTag);
+  // On entry the absolute offset of a field header; on return the field's
+  // offset of next child, relative to the parent volume (0: last child).
+  bool ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* parent);
+  CZylDataField* FinishReadingZylDataFieldForExtendedTypes(uint32_t tag, int32_t fieldType, uint32_t secondTag);
+  CZylDataField* FinishReadingZylDataFieldForSimpleTypes(uint32_t tag, int32_t fieldType, uint32_t dataSizeInBytes,
+                                                         uint32_t secondTag, bool bit29Only, bool isInline);
+  CZylDataField* FinishReadingZylDataFieldForBlob(uint32_t tag, uint32_t dataSizeInBytes, uint32_t secondTag,
+                                                  bool isInline);
+  // True for a code of the type table (a broken size rule raises); false
+  // for any other code.
+  bool ParseDataSizeInBytesAndFieldType(int32_t fieldType, bool isInline, uint32_t dataSizeInBytes, bool& isArray,
+                                        uint32_t& numOfElements, int32_t& elementKind, uint32_t& elementSize) const;
+  // byteCount bytes at the current position as a new array; text units are
+  // widened to wide characters and terminated.
+  CBasicArray* ReadDataArray(uint32_t elementSize, uint64_t byteCount, int32_t elementKind);
+  // Reads the objects of a version-3 measurement blob once; later calls
+  // answer as the first one did. Runs inside an interface call, under the
+  // document's lock; leaves errno as it found it.
+  bool ReadMeasureBlobWithZylTags(CZylDataFieldForBlobWithZylTags& blob);
+  std::string DbgTagPathToString() const;
+
+  // Volumes nested deeper than this are refused (and logged): far deeper
+  // than any document needs, and shallow enough for any thread's stack.
+  static constexpr unsigned kMaxVolumeDepth = 64;
+
+private:
+  struct CVolumeHeader;
+  class CReadSession;
+  class CTagPathEntry;
+  class CDepthEntry;
+
+  bool ReadVolumeHeader(uint64_t offset, CVolumeHeader& header);
+  bool ReadVolumeChildren(CZylDataFieldForVolume& volume, uint64_t offset, const CVolumeHeader& header);
+  // Whether a field header may be read at the absolute position: within the
+  // bytes the current read may use, not read before, and within the number
+  // of nodes those bytes can hold.
+  bool AcceptFieldPosition(uint64_t position);
+  // The end of the bytes the current read may use (the file, or the body of
+  // the measurement blob being read).
+  uint64_t ReadLimit() const { return m_ReadLimit; }
+  bool ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd);
+
+  std::unique_ptr<CZylDataFieldForVolume> m_RootVolume;
+  std::vector<uint32_t> m_TagPath;
+  uint32_t m_OffsetOfFirstIfd = 0;
+  TIFF* m_Tiff = nullptr;
+
+  // State of the read under way; empty between reads.
+  bool m_InSession = false;
+  uint64_t m_ReadLimit = 0;
+  unsigned m_VolumeDepth = 0;
+  uint64_t m_NodesLeft = 0;
+  std::unordered_set<uint64_t> m_FieldsRead;
+};
+
+// The document factory: never null; the open failed when errno is set.
+CImgDoc* NewImgDoc(const wchar_t* fileName, bool strict);

@@ -1,0 +1,113 @@
+#include <cerrno>
+#include <memory>
+
+#include "ZylImgDoc.h"
+#include "ZylImgDoc_Reading.h"
+
+namespace {
+const char kSource[] = "ZylImgDoc_Blob";
+// The three words that open a version-3 measurement body.
+constexpr uint64_t kMeasBodyHeaderBytes = 12;
+// The length word and first word of an object record.
+constexpr uint64_t kMeasObjectHeadBytes = 6;
+// The two words between an object's XML text and its volume.
+constexpr uint64_t kMeasObjectMidBytes = 4;
+
+// Runs a read inside an interface call on a clean errno, and gives the
+// caller's errno back afterwards: the reader reports by its result alone.
+class CErrnoKeeper {
+public:
+  CErrnoKeeper() : saved_(errno) { errno = 0; }
+  ~CErrnoKeeper() { errno = saved_; }
+  CErrnoKeeper(const CErrnoKeeper&) = delete;
+  CErrnoKeeper& operator=(const CErrnoKeeper&) = delete;
+
+private:
+  int saved_;
+};
+}  // namespace
+
+CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForBlob(uint32_t tag, uint32_t dataSizeInBytes,
+                                                            uint32_t secondTag, bool isInline) {
+  ZYL_ASSERT(!isInline, kSource, 27);
+  const auto blobId = static_cast<ZylBlobID>(ReadUInt32());
+  uint32_t sizeOfBlob = ReadUInt32();
+  const uint32_t blobVersion = ReadUInt32();
+  // The body never reaches past its field, nor past the bytes of the read.
+  if (sizeOfBlob > dataSizeInBytes) {
+    ZYL_LOG(kSource, "FinishReadingZylDataFieldForBlob", 36,
+            L"WARNING: Unexpected possibly fatal file format error: sizeOfBlob > dataSizeInBytes..trying with "
+            L"dataSizeInBytes...");
+    sizeOfBlob = dataSizeInBytes;
+  }
+  const uint64_t offset = GetCurrentOffset();
+  const uint64_t available = offset < ReadLimit() ? ReadLimit() - offset : 0;
+  if (sizeOfBlob > available) {
+    ZYL_LOG(kSource, "FinishReadingZylDataFieldForBlob", 42,
+            L"WARNING: the blob body passes the end of the file; only its %llu bytes in the file are kept.",
+            static_cast<unsigned long long>(available));
+    sizeOfBlob = static_cast<uint32_t>(available);
+  }
+  ZYL_LOG(kSource, "FinishReadingZylDataFieldForBlob", 48,
+          L"Note: need to ask Tobren-san whether the blob version meaning is dependent on or independent of the "
+          L"blob ID. Currently we assume it is dependent (worst-case assumption).");
+  if (IsZylBlobIdForAnyMeasurements(blobId) && blobVersion == 3)
+    return new CZylDataFieldForBlobWithZylTags(tag, secondTag, offset, blobId, blobVersion, sizeOfBlob);
+  return new CZylDataFieldForBlob(tag, secondTag, offset, blobId, blobVersion, sizeOfBlob);
+}
+
+bool CZylImgDoc::ReadMeasureBlobWithZylTags(CZylDataFieldForBlobWithZylTags& blob) {
+  // Every image that reaches the blob asks for its objects; they are read
+  // once and listed once.
+  if (blob.m_BodyRead)
+    return blob.m_BodyReadResult;
+  CErrnoKeeper errnoKeeper;
+  blob.m_BodyRead = true;
+  const uint64_t end = blob.Offset() + blob.DataSizeInBytes();
+  CReadSession session(*this, blob.Offset(), end);
+  if (ReadLimit() < end || blob.DataSizeInBytes() < kMeasBodyHeaderBytes) {
+    ZYL_LOG(kSource, "ReadMeasureBlobWithZylTags", 60, L"Error: the measurement blob at offset %llu is too short!",
+            static_cast<unsigned long long>(blob.Offset()));
+    return false;
+  }
+  Seek(blob.Offset(), CommonUtil::BfrSeekDirection::FromStart);
+  ZYL_ASSERT(ReadUInt32() == 3, kSource, 62);
+  ZYL_ASSERT(ReadUInt32() < 3, kSource, 64);
+  const uint32_t numOfObjects = ReadUInt32();
+  for (uint32_t i = 0; i < numOfObjects; ++i)
+    if (!ReadMeasureObject(blob, end))
+      return false;
+  blob.m_BodyReadResult = true;
+  return true;
+}
+
+bool CZylImgDoc::ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd) {
+  const uint64_t start = GetCurrentOffset();
+  if (start > blobEnd || blobEnd - start < kMeasObjectHeadBytes) {
+    ZYL_LOG(kSource, "ReadMeasureBlobWithZylTags", 72,
+            L"Error: a measurement object passes the end of its blob at offset %llu!",
+            static_cast<unsigned long long>(blobEnd));
+    return false;
+  }
+  const uint32_t length = ReadUInt32();
+  ReadUInt16();
+  ZYL_ASSERT(length >= 2, kSource, 80);
+  // The XML text and the two words after it must lie within the blob before
+  // anything of them is read.
+  const uint64_t xmlStart = GetCurrentOffset();
+  if (blobEnd - xmlStart < length - 2 + kMeasObjectMidBytes) {
+    ZYL_LOG(kSource, "ReadMeasureBlobWithZylTags", 84,
+            L"Error: the XML part of a measurement object (%u bytes) passes the end of its blob!", length);
+    return false;
+  }
+  ZYL_LOG(kSource, "ReadMeasureBlobWithZylTags", 88, L"Deleting xml as it is of no use for now...TODO: confirm!");
+  Seek(xmlStart + length - 2, CommonUtil::BfrSeekDirection::FromStart);
+  ReadUInt16();
+  ReadUInt16();
+  std::unique_ptr<CZylDataFieldForVolume> root(ReadVolume(0, GetCurrentOffset(), 0));
+  if (!root)
+    return false;
+  blob.m_MeasObjRoots.push_back(root.get());
+  root.release();
+  return true;
+}
