@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, seeds each from the fixture writer and runs it
+# for a bounded time. Any finding (crash, sanitizer report, leak, timeout,
+# memory limit) fails the script and leaves the input under the artifacts
+# folder.
+#   scripts/fuzz.sh [SECONDS_PER_TARGET=60] [BUILD_DIR=build-fuzz]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+dir=${2:-build-fuzz}
+jobs=${JOBS:-6}
+targets=(zyl_document)
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYL_FUZZ=ON -DZYL_SANITIZE=ON \
+  -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
+cmake --build "$dir" -j "$jobs" --target zyl_fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}")
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+for target in "${targets[@]}"; do
+  corpus="$dir/fuzz/corpus/$target"
+  artifacts="$dir/fuzz/artifacts/$target/"
+  mkdir -p "$corpus" "$artifacts"
+  "$dir/tests/fuzz/zyl_fuzz_seeds" "$target" "$corpus"
+  echo "fuzzing $target for ${seconds}s"
+  "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
+    -dict="tests/fuzz/$target.dict" -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus"
+done

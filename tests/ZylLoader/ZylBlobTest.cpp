@@ -1,0 +1,174 @@
+// Blob fields, the objects of version-3 measurement blobs and the lazily
+// read TIFF directory of a directory field.
+#include <gtest/gtest.h>
+
+#include "CommonImageAccess/TiffIfd.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "ZylFixtures.h"
+#include "ZylTestSupport.h"
+
+namespace {
+using namespace zylw;
+using zyltest::Dump;
+using zyltest::Open;
+using zyltest::Opened;
+
+Document WithBlob(const Blob& blob) {
+  Document doc;
+  doc.root.Add(BlobField(blob).Labelled("blob")).Add(Int32(9, 9));
+  return doc;
+}
+
+CZylDataFieldForBlobWithZylTags* MeasBlob(const Opened& opened) {
+  return dynamic_cast<CZylDataFieldForBlobWithZylTags*>(zyltest::Child(opened.Root(), 2024));
+}
+
+MeasObject Object(const std::string& xml, int32_t value) {
+  MeasObject o;
+  o.xml = xml;
+  o.volume.Add(Vol(0x40000001, Volume().Add(Text(1, L"qz.dot.meas")))).Add(Int32(2, value));
+  return o;
+}
+
+TEST(ZylBlob, MeasurementBlobsOfVersionThreeHoldTagTrees) {
+  struct Case {
+    uint32_t id, version;
+    bool measurement;
+  } cases[] = {{3, 3, true}, {4, 3, true}, {5, 3, true}, {4, 4, false}, {2, 3, false}, {6, 3, false}, {3, 2, false}};
+  for (const Case& c : cases) {
+    const Opened opened = Open(WithBlob({c.id, c.version, "body", {}}));
+    ASSERT_TRUE(opened.Ok());
+    EXPECT_EQ(MeasBlob(opened) != nullptr, c.measurement) << c.id << "/" << c.version;
+  }
+}
+
+TEST(ZylBlob, TheBlobHeaderGivesBodyOffsetIdVersionAndSize) {
+  const Document doc = WithBlob({6, 1, "slide", {}});
+  const Opened opened = Open(doc);
+  ASSERT_TRUE(opened.Ok());
+  auto* blob = static_cast<CZylDataFieldForBlob*>(zyltest::Child(opened.Root(), 2024));
+  EXPECT_EQ(blob->Offset(), doc.Lay().fields.at("blob") + 16 + 12);
+  EXPECT_EQ(blob->BlobId(), ZYL_BLOB_ID_SLIDE_IMAGE);
+  EXPECT_EQ(blob->BlobVersion(), 1u);
+  EXPECT_EQ(blob->DataSizeInBytes(), 5u);
+}
+
+TEST(ZylBlob, ABlobLargerThanItsFieldIsKeptWithinTheField) {
+  PAL_LogCapture log;
+  const Opened opened = Open(WithBlob({6, 1, "slide", 1000}));
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(Dump(opened.Root()), "V 0\n  B 2024 id=6 v=1 size=17\n  9 = i32 9\n");
+  EXPECT_EQ(log.Count(L"WARNING: Unexpected possibly fatal file format error: sizeOfBlob > dataSizeInBytes..trying "
+                      L"with dataSizeInBytes..."),
+            1u);
+}
+
+TEST(ZylBlob, AnInlineBlobFieldRaises) {
+  Document doc;
+  doc.root.Add(Inline(2024, 2, 0));
+  EXPECT_EQ(Open(doc).internalError, zyltest::AssertionText("ZylImgDoc_Blob", 27));
+}
+
+TEST(ZylBlob, MeasurementObjectsAreReadOnceAndListedOnce) {
+  const Opened opened = Open(WithBlob({4, 3, MeasurementBodyV3({Object("<a/>", 1), Object("", 2)}), {}}));
+  ASSERT_TRUE(opened.Ok());
+  CZylDataFieldForBlobWithZylTags* blob = MeasBlob(opened);
+  ASSERT_NE(blob, nullptr);
+  EXPECT_TRUE(blob->MeasObjRoots().empty());
+  for (int round = 0; round < 2; ++round) {
+    // A failure kind left by earlier work is no concern of the reader, and
+    // stays for its owner.
+    errno = EINVAL;
+    EXPECT_TRUE(opened.doc->ReadMeasureBlobWithZylTags(*blob));
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_EQ(blob->MeasObjRoots().size(), 2u);
+  }
+  EXPECT_EQ(Dump(blob->MeasObjRoots()[0]), "V 0/0\n  V 1073741825\n    1 = \"qz.dot.meas\"\n  2 = i32 1\n");
+  EXPECT_EQ(Dump(blob->MeasObjRoots()[1]), "V 0/0\n  V 1073741825\n    1 = \"qz.dot.meas\"\n  2 = i32 2\n");
+}
+
+TEST(ZylBlob, AMeasurementBodyWithoutObjectsReadsEmpty) {
+  const Opened opened = Open(WithBlob({3, 3, MeasurementBodyV3({}), {}}));
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_TRUE(opened.doc->ReadMeasureBlobWithZylTags(*MeasBlob(opened)));
+  EXPECT_TRUE(MeasBlob(opened)->MeasObjRoots().empty());
+}
+
+TEST(ZylBlob, ABrokenMeasurementBodyRaisesOrEndsTheReadKeepingTheObjectsBefore) {
+  const MeasObject good = Object("<x/>", 1);
+  MeasObject shortLength = Object("", 2);
+  shortLength.length = 1;
+  MeasObject longLength = Object("<y/>", 3);
+  longLength.length = 0xFFFFFFF0u;
+  MeasObject badVolume = Object("", 4);
+  badVolume.volume.fixedNum = 1;
+  MeasObject outsideBlob = Object("", 5);
+  outsideBlob.volume.children[1].WithNext(1u << 16);
+  outsideBlob.volume.numOfChildren = 3;
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string raised;
+    size_t kept;
+  } cases[] = {
+      {"first word", MeasurementBodyV3({good}, 0, std::nullopt, 2), zyltest::AssertionText("ZylImgDoc_Blob", 62), 0},
+      {"second word", MeasurementBodyV3({good}, 3), zyltest::AssertionText("ZylImgDoc_Blob", 64), 0},
+      {"length below 2", MeasurementBodyV3({good, shortLength}), zyltest::AssertionText("ZylImgDoc_Blob", 80), 1},
+      {"length past the blob", MeasurementBodyV3({good, longLength}), "", 1},
+      {"volume unreadable", MeasurementBodyV3({good, badVolume, good}), "", 1},
+      {"volume leaves the blob", MeasurementBodyV3({good, outsideBlob}), "", 1},
+      {"more objects than stored", MeasurementBodyV3({good}, 0, 1000), "", 1},
+      {"body shorter than its words", "\x03\0\0\0", "", 0},
+  };
+  for (const Case& c : cases) {
+    Document doc = WithBlob({4, 3, c.body, {}});
+    // Bytes behind the blob that an object must not reach.
+    doc.root.Add(Bytes(10, std::string(1 << 17, '\0'), 2));
+    const Opened opened = Open(doc);
+    ASSERT_TRUE(opened.Ok()) << c.name;
+    CZylDataFieldForBlobWithZylTags* blob = MeasBlob(opened);
+    if (c.raised.empty()) {
+      EXPECT_FALSE(opened.doc->ReadMeasureBlobWithZylTags(*blob)) << c.name;
+      EXPECT_FALSE(opened.doc->ReadMeasureBlobWithZylTags(*blob)) << c.name;
+    } else {
+      try {
+        opened.doc->ReadMeasureBlobWithZylTags(*blob);
+        ADD_FAILURE() << c.name;
+      } catch (const CInternalError& e) {
+        EXPECT_EQ(e.Text(), c.raised) << c.name;
+      }
+    }
+    EXPECT_EQ(blob->MeasObjRoots().size(), c.kept) << c.name;
+  }
+}
+
+TEST(ZylBlob, ADirectoryFieldReadsItsDirectoryOfTheChainOnFirstUse) {
+  const Document doc = zylw::fixtures::Rich();
+  const Opened opened = Open(doc);
+  ASSERT_TRUE(opened.Ok());
+  auto* stack = static_cast<CZylDataFieldForVolume*>(zyltest::At(opened.Root(), {2000, 2001}));
+  ASSERT_NE(stack, nullptr);
+  auto& frames = stack->Children();
+  auto* first = static_cast<CZylDataFieldForTiffIfd*>(zyltest::Child(frames[0], 2016));
+  auto* next = static_cast<CZylDataFieldForTiffIfd*>(zyltest::Child(frames[1], 2016));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(next, nullptr);
+  CTiffIfd* ifd0 = first->TiffIfd(*opened.doc);
+  CTiffIfd* ifd1 = next->TiffIfd(*opened.doc);
+  ASSERT_NE(ifd0, nullptr);
+  EXPECT_EQ(first->TiffIfd(*opened.doc), ifd0);
+  EXPECT_EQ(ifd0->OffsetOfNextIfdOr0IfNone(), doc.Lay().directories[1]);
+  EXPECT_EQ(ifd1->OffsetOfNextIfdOr0IfNone(), 0u);
+}
+
+TEST(ZylBlob, ADirectoryIndexBeyondTheChainRaises) {
+  Document doc = zylw::fixtures::Rich();
+  doc.root.Add(TiffIfd(7, 2)).Add(TiffIfd(8, kZylNoSecondTag));
+  const Opened opened = Open(doc);
+  ASSERT_TRUE(opened.Ok());
+  for (uint32_t tag : {7u, 8u})
+    EXPECT_THROW(static_cast<CZylDataFieldForTiffIfd*>(zyltest::Child(opened.Root(), tag))->TiffIfd(*opened.doc),
+                 CInternalError);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// Volumes, their chains of children and the data-field headers, sound and
+// damaged.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "CommonUtil/BasicArray.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "ZylTestSupport.h"
+
+namespace {
+using zyltest::Dump;
+using zyltest::Open;
+using zyltest::Opened;
+using namespace zylw;
+
+const std::wstring kChainGoesOn =
+    L"Warning: ZYL file may be corrupt, offsetOfNextChild!=0 which indicates that this was not the last child of "
+    L"the volume.";
+const std::wstring kChainEnded =
+    L"Warning: ZYL file may be corrupt, offsetOfNextChild=0 which indicates that this was the last child of the "
+    L"volume.";
+
+Document WithNested(const Volume& nested, uint32_t extType = kExtVolume) {
+  Document doc;
+  doc.root.Add(Vol(2000, nested, extType)).Add(Int32(9, 9));
+  return doc;
+}
+
+Volume ThreeInts() {
+  Volume v;
+  v.Add(Int32(1, 1)).Add(Int32(2, 2)).Add(Int32(3, 3));
+  return v;
+}
+
+TEST(ZylTagTree, ChildCountAndChainDisagreeingAreWarnedAndTheFirstEndWins) {
+  struct Case {
+    const char* name;
+    std::function<void(Volume&)> damage;
+    std::string tree;
+    std::wstring warning;
+    std::wstring counts;
+  } cases[] = {
+      {"sound", [](Volume&) {}, "V 2000\n  1 = i32 1\n  2 = i32 2\n  3 = i32 3\n", L"", L""},
+      {"chain ends first", [](Volume& v) { v.numOfChildren = 4; }, "V 2000\n  1 = i32 1\n  2 = i32 2\n  3 = i32 3\n",
+       kChainEnded, L"However, numOfZylDataFieldsRead=3, volHdr.NumOfChildren=4"},
+      {"second ends the chain", [](Volume& v) { v.children[1].WithNext(0); }, "V 2000\n  1 = i32 1\n  2 = i32 2\n",
+       kChainEnded, L"However, numOfZylDataFieldsRead=2, volHdr.NumOfChildren=3"},
+      {"count used up first", [](Volume& v) { v.numOfChildren = 2; }, "V 2000\n  1 = i32 1\n  2 = i32 2\n",
+       kChainGoesOn, L"However, numOfZylDataFieldsRead=2, volHdr.NumOfChildren=2"},
+      {"no children but a first child", [](Volume& v) { v.numOfChildren = 0; }, "V 2000\n", kChainGoesOn,
+       L"However, numOfZylDataFieldsRead=0, volHdr.NumOfChildren=0"},
+      {"high bits of the children word", [](Volume& v) { v.childrenWordBits = 0xE0000000; },
+       "V 2000\n  1 = i32 1\n  2 = i32 2\n  3 = i32 3\n", L"", L""},
+  };
+  for (const Case& c : cases) {
+    Volume nested = ThreeInts();
+    c.damage(nested);
+    PAL_LogCapture log;
+    const Opened opened = Open(WithNested(nested));
+    ASSERT_TRUE(opened.Ok()) << c.name;
+    EXPECT_EQ(Dump(zyltest::Child(opened.Root(), 2000)), c.tree) << c.name;
+    EXPECT_NE(zyltest::Child(opened.Root(), 9), nullptr) << c.name;
+    if (c.warning.empty()) {
+      EXPECT_EQ(log.Count(kChainEnded) + log.Count(kChainGoesOn), 0u) << c.name;
+    } else {
+      EXPECT_EQ(log.Count(c.warning), 1u) << c.name;
+      EXPECT_EQ(log.Count(c.counts), 1u) << c.name;
+    }
+  }
+}
+
+TEST(ZylTagTree, AnEmptyVolumeReadsWithoutWarning) {
+  PAL_LogCapture log;
+  const Opened opened = Open(WithNested(Volume()));
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(Dump(opened.Root()), "V 0\n  V 2000\n  9 = i32 9\n");
+  EXPECT_EQ(log.Count(kChainGoesOn), 0u);
+}
+
+// A nested volume that cannot be read is dropped by its parent in both
+// modes; only the root volume's failure fails the open.
+TEST(ZylTagTree, ABrokenVolumeHeaderDropsTheVolume) {
+  struct Case {
+    const char* name;
+    std::function<void(Volume&)> damage;
+    std::wstring message;
+    int line;
+  } cases[] = {
+      {"header size", [](Volume& v) { v.headerSize = 23; }, L"Error: Volume header size = 23 instead of 24!", 98},
+      {"fixed number", [](Volume& v) { v.fixedNum = 0x5350; }, L"Error: fixedNum = 21328 instead of 21321!", 107},
+      {"unsupported form", [](Volume& v) { v.childrenWordBits = 0x10000000; }, L"TODO", 134},
+  };
+  for (const Case& c : cases) {
+    for (bool strict : {true, false}) {
+      Volume nested = ThreeInts();
+      c.damage(nested);
+      PAL_LogCapture log;
+      const Opened opened = Open(WithNested(nested), strict);
+      ASSERT_TRUE(opened.Ok()) << c.name;
+      EXPECT_EQ(Dump(opened.Root()), "V 0\n  9 = i32 9\n") << c.name;
+      EXPECT_EQ(log.Count(c.message, c.line), 1u) << c.name;
+
+      Document rootOnly;
+      rootOnly.root = nested;
+      const Opened failed = Open(rootOnly, strict);
+      ASSERT_TRUE(failed.doc) << c.name;
+      EXPECT_EQ(failed.error, ENOEXEC) << c.name;
+    }
+  }
+}
+
+TEST(ZylTagTree, AnUnknownValueTypeFailsItsVolumeInStrictModeAndIsDroppedInLenientMode) {
+  Volume nested;
+  nested.Add(Int32(1, 1)).Add(Simple(2, 15, "abcd")).Add(Int32(3, 3));
+  const Opened strict = Open(WithNested(nested), true);
+  ASSERT_TRUE(strict.Ok());
+  EXPECT_EQ(Dump(strict.Root()), "V 0\n  9 = i32 9\n");
+  const Opened lenient = Open(WithNested(nested), false);
+  ASSERT_TRUE(lenient.Ok());
+  EXPECT_EQ(Dump(lenient.Root()), "V 0\n  V 2000\n    1 = i32 1\n    3 = i32 3\n  9 = i32 9\n");
+
+  Document rootOnly;
+  rootOnly.root = nested;
+  PAL_LogCapture log;
+  const Opened failed = Open(rootOnly, true);
+  EXPECT_EQ(failed.error, ENOEXEC);
+  EXPECT_EQ(log.Count(L"could not read value of the ZYL Data Field!", 215), 1u);
+  for (uint32_t code : {0u, 15u, 16u, 17u, 20u, 255u, 0x116u, 0x119u, 0x11Au, 0x11Cu, 0x1007u, 0x1009u, 0x1FFFu,
+                        0x2004u, 0x2006u, 0x2009u, 0x2115u, 0x2117u, 0xFFFFFFu}) {
+    Document doc;
+    doc.root.Add(Simple(1, code, "abcd")).Add(Int32(2, 2));
+    const Opened dropped = Open(doc, false);
+    ASSERT_TRUE(dropped.Ok()) << code;
+    EXPECT_EQ(Dump(dropped.Root()), "V 0\n  2 = i32 2\n") << code;
+  }
+}
+
+TEST(ZylTagTree, ExtendedFieldsOtherThanVolumesAndDirectoriesAreDropped) {
+  Document doc;
+  doc.root.Add(Extended(1, kExtVectorGraphics, "vg"))
+      .Add(Extended(2, 7))
+      .Add(TiffIfd(3, 4))
+      .Add(Vol(4, ThreeInts(), 0))
+      .Add(Vol(5, Volume(), 2));
+  PAL_LogCapture log;
+  const Opened opened = Open(doc);
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(Dump(opened.Root()), "V 0\n  T 3/4\n  V 4\n    1 = i32 1\n    2 = i32 2\n    3 = i32 3\n  V 5\n");
+  EXPECT_EQ(log.Count(L"Unexpected extended fieldType 7", 43), 1u);
+  auto* ifd = static_cast<CZylDataFieldForTiffIfd*>(zyltest::Child(opened.Root(), 3));
+  EXPECT_EQ(ifd->OffsetOfFirstIfd(), opened.doc->OffsetOfFirstIfd());
+}
+
+TEST(ZylTagTree, ForbiddenTypeWordBitsRaise) {
+  struct Case {
+    uint32_t bits;
+    int line;
+  } cases[] = {{kInlineBit | kExtendedBit, 98}, {kInlineBit | kSecondTagBit, 99}, {kBit31, 116}};
+  for (const Case& c : cases) {
+    Document doc;
+    doc.root.Add(Int32(1, 1).WithTypeBits(c.bits));
+    for (bool strict : {true, false})
+      EXPECT_EQ(Open(doc, strict).internalError, zyltest::AssertionText("ZylImgDoc_ZylDataField", c.line)) << c.line;
+  }
+  Document allowed;
+  allowed.root.Add(Vol(1, ThreeInts()).WithTypeBits(kBit31)).Add(Int32(2, 2).WithTypeBits(kBit29));
+  EXPECT_TRUE(Open(allowed).Ok());
+}
+
+TEST(ZylTagTree, AValueThatWouldPassTheEndOfTheFileIsSkippedInBothModes) {
+  Document doc;
+  doc.root.Add(Bytes(1, "abcd", 2).Labelled("first")).Add(Int32(2, 2));
+  const Layout layout = doc.Lay();
+  const uint64_t valueAt = layout.fields.at("first") + 16;
+  const uint32_t toEnd = static_cast<uint32_t>(layout.bytes.size() - valueAt);
+  for (bool strict : {true, false}) {
+    doc.root.children[0].WithSize(toEnd);
+    const Opened atEnd = Open(doc, strict);
+    ASSERT_TRUE(atEnd.Ok());
+    EXPECT_EQ(static_cast<CZylDataFieldForSimpleTypes*>(zyltest::Child(atEnd.Root(), 1))
+                  ->DataWithType()
+                  ->value.array->NumOfElements(),
+              toEnd);
+
+    doc.root.children[0].WithSize(toEnd + 1);
+    PAL_LogCapture log;
+    const Opened past = Open(doc, strict);
+    ASSERT_TRUE(past.Ok());
+    EXPECT_EQ(Dump(past.Root()), "V 0\n  2 = i32 2\n");
+    EXPECT_EQ(log.Count(L"\\1: isUsingExtendedFieldTypes=false: INVALID dataSizeInBytes - will go past EOF!!! "
+                        L"Skipping EVEN FOR STRICT MODE...TODO: Get clarification",
+                        172),
+              1u);
+  }
+}
+
+TEST(ZylTagTree, ABlobFieldPassingTheEndOfTheFileIsReadAndKeptWithinTheFile) {
+  Volume coll;
+  coll.Add(BlobField({6, 1, "body", {}}).WithSize(1000));
+  Document doc;
+  doc.root.Add(Vol(2000, coll));
+  PAL_LogCapture log;
+  const Opened opened = Open(doc);
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(Dump(opened.Root()), "V 0\n  V 2000\n    B 2024 id=6 v=1 size=4\n");
+  EXPECT_EQ(log.Count(L"\\2000\\2024: isUsingExtendedFieldTypes=false: INVALID dataSizeInBytes - will go past "
+                      L"EOF!!! Skipping EVEN FOR STRICT MODE...TODO: Get clarification"),
+            1u);
+  EXPECT_EQ(log.Count(L"However making an allowance for 2024 tag as in the images tested with, making the allowance "
+                      L"allows ROIs to be read without any side-effects.",
+                      180),
+            1u);
+}
+
+TEST(ZylTagTree, NestingDeeperThanTheCapIsCutAndLogged) {
+  Volume innermost;
+  innermost.Add(Int32(1, 1));
+  Volume v = innermost;
+  for (int i = 0; i < 100; ++i) {
+    Volume outer;
+    outer.Add(Vol(static_cast<uint32_t>(100 + i), v));
+    v = outer;
+  }
+  Document doc;
+  doc.root = v;
+  PAL_LogCapture log;
+  const Opened opened = Open(doc);
+  ASSERT_TRUE(opened.Ok());
+  unsigned depth = 0;
+  for (CZylDataField* node = opened.Root(); node != nullptr && node->Type() == ZDFT_VOLUME; ++depth) {
+    auto& children = static_cast<CZylDataFieldForVolume*>(node)->Children();
+    node = children.empty() ? nullptr : children.front();
+  }
+  EXPECT_EQ(depth, CZylImgDoc::kMaxVolumeDepth);
+  size_t logged = 0;
+  for (const auto& e : log.Entries())
+    logged += e.message.find(L"Error: volumes nested deeper than 64 levels are not read!") == 0;
+  EXPECT_EQ(logged, 1u);
+}
+
+// Offsets that overflow, point into a volume's own header or outside the
+// file, or lead back to a field already read are refused: the volume holding
+// them fails (and is dropped by its parent).
+TEST(ZylTagTree, ChildOffsetsThatLoopOverflowOrLeaveTheFileAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(Volume&)> damage;
+  } cases[] = {
+      {"next child is the field itself", [](Volume& v) { v.children[0].WithNext(24); v.numOfChildren = 0x0FFFFFFF; }},
+      {"next child is an earlier sibling", [](Volume& v) { v.children[2].WithNext(24); v.numOfChildren = 1000; }},
+      {"first child wraps around", [](Volume& v) { v.offsetOfFirstChild = UINT64_MAX - 7; }},
+      {"first child in the volume header", [](Volume& v) { v.offsetOfFirstChild = 8; }},
+      {"next child in the volume header", [](Volume& v) { v.children[0].WithNext(0); v.children[0].WithNext(4); }},
+      {"first child past the file", [](Volume& v) { v.offsetOfFirstChild = 1u << 20; }},
+      {"next child past the file", [](Volume& v) { v.children[1].WithNext(0xFFFFFFF0u); }},
+  };
+  for (const Case& c : cases) {
+    Volume nested = ThreeInts();
+    c.damage(nested);
+    for (bool strict : {true, false}) {
+      const Opened opened = Open(WithNested(nested), strict);
+      ASSERT_TRUE(opened.Ok()) << c.name << ": " << opened.internalError;
+      EXPECT_EQ(Dump(opened.Root()), "V 0\n  9 = i32 9\n") << c.name;
+      Document rootOnly;
+      rootOnly.root = nested;
+      EXPECT_EQ(Open(rootOnly, strict).error, ENOEXEC) << c.name;
+    }
+  }
+}
+
+// A nested volume whose first child is a later field of its parent: the
+// field is read once, as the nested volume's child, and the parent's own
+// reach of it is refused.
+TEST(ZylTagTree, AFieldReachedFromTwoVolumesIsReadOnce) {
+  Volume inner;
+  inner.Add(Int32(1, 1));
+  Volume outer;
+  outer.Add(Vol(10, inner).Labelled("inner")).Add(Int32(2, 2).Labelled("shared"));
+  Document doc;
+  doc.root.Add(Vol(2000, outer)).Add(Int32(9, 9));
+  const Layout layout = doc.Lay();
+  const uint64_t innerVolume = layout.fields.at("inner") + 16;
+  doc.root.children[0].nested[0].children[0].nested[0].offsetOfFirstChild = layout.fields.at("shared") - innerVolume;
+  PAL_LogCapture log;
+  const Opened opened = Open(doc);
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(Dump(opened.Root()), "V 0\n  9 = i32 9\n");
+  EXPECT_EQ(log.Count(L"Error: the data field at offset " + std::to_wstring(layout.fields.at("shared")) +
+                      L" was read before! Tag path: \\2000"),
+            1u);
+}
+
+TEST(ZylTagTree, AFieldHeaderCutByTheEndOfTheFileFailsItsVolume) {
+  Document doc;
+  doc.root.Add(Int32(1, 1)).Add(Vol(2, Volume()));
+  std::string bytes = doc.Bytes();
+  // The last field's header without its size word.
+  bytes.resize(bytes.size() - 24 - 4);
+  const Opened opened = zyltest::OpenBytes(bytes);
+  ASSERT_TRUE(opened.doc);
+  EXPECT_EQ(opened.error, ENOEXEC);
+}
+
+TEST(ZylTagTree, TheDiagnosticDumpVisitsEveryNode) {
+  Volume nested = ThreeInts();
+  const Opened opened = Open(WithNested(nested));
+  ASSERT_TRUE(opened.Ok());
+  PAL_LogCapture log;
+  opened.Root()->DbgPrintAllPointers();
+  size_t volumes = 0, children = 0;
+  for (const auto& e : log.Entries()) {
+    volumes += e.message.rfind(L"this=", 0) == 0;
+    children += e.message.rfind(L"Child pointer of ", 0) == 0;
+  }
+  EXPECT_EQ(volumes, 2u);
+  EXPECT_EQ(children, 5u);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Writes the seed corpus of a fuzz target: the fixture writer's documents.
+//   zyl_fuzz_seeds TARGET FOLDER
+#include <cstdio>
+#include <string>
+
+#include "ZylFixtures.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s TARGET FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::string target = argv[1];
+  const std::string folder = argv[2];
+  if (target != "zyl_document") {
+    std::fprintf(stderr, "no seeds for target %s\n", target.c_str());
+    return 2;
+  }
+  for (const auto& [name, doc] : zylw::fixtures::All())
+    doc.Write(folder + "/" + name + ".zyl");
+  return 0;
+}
