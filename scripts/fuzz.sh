@@ -27,3 +27,15 @@ for target in "${targets[@]}"; do
   "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
     -dict="tests/fuzz/$target.dict" -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus"
 done
+
+# The native Kbt container target seeds itself from the container writer.
+target=kbt_native
+corpus="$dir/fuzz/corpus/$target"
+artifacts="$dir/fuzz/artifacts/$target/"
+mkdir -p "$corpus" "$artifacts"
+cmake --build "$dir" -j "$jobs" --target "fuzz_$target"
+echo "fuzzing $target for ${seconds}s"
+ZYL_FUZZ_SEED_DIR="$corpus" "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  -max_len=4096 -timeout=10 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" 2>"$dir/fuzz/$target.log" \
+  || { tail -n 60 "$dir/fuzz/$target.log"; exit 1; }
+tail -n 12 "$dir/fuzz/$target.log"
