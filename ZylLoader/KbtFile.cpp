@@ -1,5 +1,6 @@
 #include "KbtFile.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "CommonImageAccess/Dimension.h"

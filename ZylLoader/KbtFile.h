@@ -62,7 +62,6 @@ public:
   uint32_t TilePixelHeight() const { return m_AdditionalHeader.m_TileHeight; }
 
   bool IsOmeType() const { return m_IsOme; }
-  const CKbtVolumeHeader& VolumeHeader() const { return m_VolumeHeader; }
   const CKbtAdditionalHeader& AdditionalHeader() const { return m_AdditionalHeader; }
   // The records in file order (by level, row, column and plane in the
   // OME-TIFF form); owned by the container.
