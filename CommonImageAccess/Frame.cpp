@@ -26,16 +26,28 @@ bool IsPlaneAxis(DimensionType::E type) {
 }
 }  // namespace
 
+// The frame owns what it is given from its first line, also when a check
+// raises and no destructor will run.
 CFrame::CFrame(CMultiDimImage& image, CFrameIdx& idx) : ObjThatHasCoords(false), image_(&image), frameIdx_(&idx) {
-  DbgValidateIdx();
+  try {
+    DbgValidateIdx();
+  } catch (...) {
+    delete frameIdx_;
+    throw;
+  }
 }
 
 CFrame::CFrame(CMultiDimImage& image, CCoordMap& coords)
     : ObjThatHasCoords(false), image_(&image), differentiatorCoords_(&coords) {
-  CDimensionMap& dims = image.Dimensions();
-  for (auto& entry : coords) {
-    ZYL_ASSERT(IsPlaneAxis(entry.first), "Frame", 37);
-    ZYL_ASSERT(Exists(dims, entry.first), "Frame", 38);
+  try {
+    CDimensionMap& dims = image.Dimensions();
+    for (auto& entry : coords) {
+      ZYL_ASSERT(IsPlaneAxis(entry.first), "Frame", 37);
+      ZYL_ASSERT(Exists(dims, entry.first), "Frame", 38);
+    }
+  } catch (...) {
+    delete differentiatorCoords_;
+    throw;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "ImgDoc.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
 
 namespace {
 bool HasAcceptedExtension(const std::wstring& name, const std::vector<std::wstring>& accepted) {
@@ -33,7 +34,7 @@ CImgDocFileUnit::CImgDocFileUnit(std::wstring path, unsigned int unitIdx, std::v
     return;
   }
   if (!HasAcceptedExtension(name, acceptedExtensions)) {
-    LOG_A(L"Error: Invalid File Type");
+    PAL_PutLogError(PAL_LOG_ERROR, L"Error: Invalid File Type", L"ImgDocFileUnit", 75);
     errno = EINVAL;
   }
 }

@@ -225,6 +225,7 @@ bool Image::DimensionHavingUnits_init(CDimensionMap& dims) {
 }
 
 CFrame* Image::Frame_init(CFrameIdx& idx) {
+  madeFrames.push_back(idx);
   if (!Answers("Frame_init"))
     return nullptr;
   return new Frame(*this, idx);
@@ -410,5 +411,25 @@ std::string InternalErrorOf(const std::function<void()>& f) {
 
 std::string Assertion(const char* file, int line) {
   return std::string("Assertion failed: file ") + file + ", line " + std::to_string(line);
+}
+}  // namespace fake
+
+#include "PlatformAbstractionLayer/PAL_Log.h"
+
+namespace fake {
+namespace {
+void Collect(void* context, bool, int, const wchar_t* message, const wchar_t*, int) {
+  static_cast<LogCapture*>(context)->lines.push_back(message != nullptr ? message : L"");
+}
+}  // namespace
+
+LogCapture::LogCapture() { PAL_SetLogObserver(Collect, this); }
+LogCapture::~LogCapture() { PAL_SetLogObserver(nullptr, nullptr); }
+
+bool LogCapture::Contains(const std::wstring& text) const {
+  for (const std::wstring& line : lines)
+    if (line.find(text) != std::wstring::npos)
+      return true;
+  return false;
 }
 }  // namespace fake

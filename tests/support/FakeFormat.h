@@ -20,11 +20,15 @@
 #include <tuple>
 #include <vector>
 
+#include "CommonImageAccess/Coordinate.h"
 #include "CommonImageAccess/DeepZoomPyramidLevel.h"
+#include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/DeepZoomTile.h"
 #include "CommonImageAccess/Frame.h"
 #include "CommonImageAccess/ImgDoc.h"
 #include "CommonImageAccess/MultiDimImage.h"
+#include "CommonImageAccess/MultiDimTile.h"
+#include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/PixelFormat.h"
 #include "TestSupport.h"
 
@@ -55,7 +59,7 @@ struct ImageSpec {
   PixelFrameCompressionType::E compression = PixelFrameCompressionType::RAW;
   unsigned int bytesPerPixel = 1;
   unsigned int tileWidth = 256, tileHeight = 256;  // 0xFFFFFFFF: unknown
-  std::vector<LevelSpec> levels{LevelSpec{}};
+  std::vector<LevelSpec> levels = std::vector<LevelSpec>(1);
   bool missingTiles = false;  // the format allows frames to lack tiles
   std::set<TileKey> omitted;  // tiles that are not stored
   // The stored bytes of a tile; default: StoredBytes().
@@ -85,6 +89,7 @@ struct DocumentFile {
 
 class Document : private DocumentFile, public CImgDoc {
 public:
+  Document() : Document(DocumentSpec{}) {}
   explicit Document(DocumentSpec spec);
   explicit Document(std::vector<ImageSpec> images) : Document(DocumentSpec{std::move(images)}) {}
   ~Document() override;
@@ -127,6 +132,8 @@ public:
   CallCounts calls;
   // Makes a hook fail with this errno while it is in the map.
   std::map<std::string, int> failing;
+  // The indices Frame_init was given, in call order.
+  std::vector<CFrameIdx> madeFrames;
   // Every stored tile in stored order (NextTileOnDisk follows it).
   std::vector<TileKey> StoredOrder() const;
 
@@ -219,3 +226,17 @@ std::string Assertion(const char* file, int line);
 
 #define EXPECT_RAISES_ASSERTION(statement, file, line) \
   EXPECT_EQ(fake::InternalErrorOf([&] { (void)(statement); }), fake::Assertion(file, line))
+
+namespace fake {
+// Collects the log lines handed to the platform's log hooks while it lives.
+class LogCapture {
+public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  // True when a line contains the text.
+  bool Contains(const std::wstring& text) const;
+  std::vector<std::wstring> lines;
+};
+}  // namespace fake
