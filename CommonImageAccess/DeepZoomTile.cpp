@@ -90,11 +90,11 @@ bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type
   CDimension& dim = it->second->Dimension();
   const unsigned int base = it->second->Index();
   ZYL_ASSERT(base < dim.NumOfPoints(), "DeepZoomTile", notBelowCountLine);
-  if (step == 0xFFFFFFFFu || cell < 0) {
+  if ((step == 0xFFFFFFFFu && cell != 0) || cell < 0) {
     errno = ENOEXEC;
     return false;
   }
-  const uint64_t index = base + static_cast<uint64_t>(step) * static_cast<uint64_t>(cell);
+  const uint64_t index = cell == 0 ? base : base + static_cast<uint64_t>(step) * static_cast<uint64_t>(cell);
   if (index >= 0xFFFFFFFFull) {
     errno = ENOEXEC;
     return false;

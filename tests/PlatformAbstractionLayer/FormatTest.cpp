@@ -110,8 +110,6 @@ TEST(FormatEngine, RefusesWhatItCannotFormatSafely) {
 
 TEST(FormatEngine, AWideFieldProducesOnlyWhatFits) {
   std::string out;
-  char dummy = 0;
-  (void)dummy;
   auto run = [&](const char* format, ...) {
     va_list args;
     va_start(args, format);

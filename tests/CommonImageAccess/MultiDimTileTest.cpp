@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "FakeFormat.h"
+
+namespace {
+
+CDeepZoomPyramidLevel& LevelOf(fake::Document& doc, size_t level) {
+  return *doc.MultiDimImages().at(0)->DeepZoomPyramidLevels().at(level);
+}
+
+TEST(MultiDimTile, RowAndColumnFromTheIndex) {
+  fake::ImageSpec spec;
+  spec.levels = {{5, 3}};
+  fake::Document doc({spec});
+  CDeepZoomPyramidLevel& level = LevelOf(doc, 0);
+  EXPECT_EQ(level.MultiDimTile(12)->RowIdx(), 2u);
+  EXPECT_EQ(level.MultiDimTile(12)->ColIdx(), 2u);
+  EXPECT_EQ(level.MultiDimTile(4)->RowIdx(), 0u);
+  EXPECT_EQ(level.MultiDimTile(4)->ColIdx(), 4u);
+}
+
+TEST(MultiDimTile, ConstructedDirectlyOnAnEmptyGridRaisesInsteadOfDividing) {
+  fake::ImageSpec spec;
+  spec.levels = {{0, 1}};
+  fake::Document doc({spec});
+  EXPECT_RAISES_ASSERTION(CMultiDimTile(LevelOf(doc, 0), 0), "MultiDimTile", 20);
+}
+
+TEST(MultiDimTile, CoordinatesCountInLevelZeroTileSteps) {
+  fake::ImageSpec spec;
+  spec.width = spec.height = 1024;
+  spec.levels = {{4, 4}, {2, 2}};
+  fake::Document doc({spec});
+  CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(1 * 4 + 3);
+  EXPECT_EQ(area->Coords().at(DimensionType::X)->Index(), 768u);
+  EXPECT_EQ(area->Coords().at(DimensionType::Y)->Index(), 256u);
+  EXPECT_EQ(area->Coords().at(DimensionType::P)->Index(), 0u);
+  EXPECT_EQ(area->PixelWidth(), 256u);
+  CMultiDimTile* upper = LevelOf(doc, 1).MultiDimTile(3);
+  EXPECT_EQ(upper->Coords().at(DimensionType::X)->Index(), 256u);
+  EXPECT_EQ(upper->Coords().at(DimensionType::P)->Index(), 1u);
+  EXPECT_EQ(upper->ZoomoutFactor(), 2.0);
+}
+
+TEST(MultiDimTile, UnknownTileSizeGivesNoPosition) {
+  fake::ImageSpec spec;
+  spec.tileWidth = 0xFFFFFFFFu;
+  fake::Document doc({spec});
+  CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(1);
+  errno = 0;
+  EXPECT_TRUE(area->Coords().empty());
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_EQ(area->PixelWidth(), 0xFFFFFFFFu);
+}
+
+TEST(MultiDimTile, ParticularRequestFindsTheFrameOfOnePointAxesByItself) {
+  fake::ImageSpec spec;
+  spec.z = 1;
+  fake::Document doc({spec});
+  CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(3);
+  CCoordMap none;
+  CDeepZoomTile* tile = area->DeepZoomTile(none);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->ColIdx(), 1);
+  EXPECT_EQ(tile->RowIdx(), 1);
+  EXPECT_EQ(area->CurrentTile(), tile);
+}
+
+TEST(MultiDimTile, ParticularRequestErrors) {
+  fake::ImageSpec spec;
+  spec.z = 3;
+  fake::Document doc({spec});
+  fake::Image& image = doc.FakeImage(0);
+  CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(0);
+  CDimension& zDim = *image.Dimensions().at(DimensionType::Z);
+  CDimension& cDim = *image.Dimensions().at(DimensionType::C);
+  CDimension& xDim = *image.Dimensions().at(DimensionType::X);
+  CCoordinate z1(1u, zDim, nullptr);
+  CCoordinate c0(0u, cDim, nullptr);
+  CCoordinate x0(0u, xDim, nullptr);
+  fake::LogCapture log;
+
+  CCoordMap noZ;
+  EXPECT_EQ(area->DeepZoomTile(noZ), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_TRUE(log.Contains(L"Missing 'Z' coordinate!"));
+
+  // A T index of 0 on an image without T is tolerated, 1 is not.
+  CCoordinate t0(0u, zDim, nullptr);
+  CCoordinate t1(1u, zDim, nullptr);
+  CCoordMap withT0{{DimensionType::Z, &z1}, {DimensionType::T, &t0}};
+  CCoordMap withT1{{DimensionType::Z, &z1}, {DimensionType::T, &t1}};
+  EXPECT_NE(area->DeepZoomTile(withT0), nullptr);
+  EXPECT_EQ(area->DeepZoomTile(withT1), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_TRUE(log.Contains(L"Error: Coordinate for non-existent dimension specified with non-zero index value!"));
+
+  CCoordMap withX{{DimensionType::X, &x0}};
+  EXPECT_RAISES_ASSERTION(area->DeepZoomTile(withX), "MultiDimTile", 103);
+}
+
+TEST(MultiDimTile, FrameWithoutTheTileIsSuccessWithNoTile) {
+  fake::ImageSpec spec;
+  spec.missingTiles = true;
+  spec.omitted = {fake::TileKey{0, 0, 0, 0, 1, 0, 0}};
+  fake::Document doc({spec});
+  CDeepZoomPyramidLevel& level = LevelOf(doc, 0);
+  CCoordMap none;
+  CDeepZoomTile* found = level.MultiDimTile(0)->DeepZoomTile(none);
+  ASSERT_NE(found, nullptr);
+  CMultiDimTile* hole = level.MultiDimTile(1);
+  hole->DeepZoomTile(none);
+  errno = EIO;
+  EXPECT_EQ(hole->DeepZoomTile(none), nullptr);
+  EXPECT_EQ(errno, 0);
+}
+
+TEST(MultiDimTile, NextRequestsWalkFromTheCurrentTileToTheEnd) {
+  fake::ImageSpec spec;
+  spec.channels = 2;
+  spec.levels = {{2, 1}, {1, 1}};
+  fake::Document doc({spec});
+  fake::Image& image = doc.FakeImage(0);
+  CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(0);
+  CCoordMap none;
+  std::vector<unsigned int> channels{0, 1};
+  errno = 0;
+  EXPECT_EQ(area->NextDeepZoomTile(none, channels), nullptr);
+  EXPECT_EQ(errno, ENOLCK) << "no current tile yet";
+
+  CCoordinate c0(0u, *image.Dimensions().at(DimensionType::C), nullptr);
+  CCoordMap channel0{{DimensionType::C, &c0}};
+  ASSERT_NE(area->DeepZoomTile(channel0), nullptr);
+  std::vector<fake::TileKey> walked;
+  while (CDeepZoomTile* t = area->NextDeepZoomTile(none, channels))
+    walked.push_back(dynamic_cast<fake::Tile*>(t)->Key());
+  EXPECT_EQ(errno, 0) << "the end of the walk records no failure";
+  ASSERT_EQ(walked.size(), 3u);
+  EXPECT_EQ(walked[0].col, 1u);
+  EXPECT_EQ(walked[1].c, 1u);
+  EXPECT_EQ(walked[2].c, 1u);
+  EXPECT_EQ(area->CurrentTile(), nullptr);
+  EXPECT_EQ(area->NextDeepZoomTile(none, channels), nullptr);
+  EXPECT_EQ(errno, ENOLCK);
+
+  std::vector<unsigned int> noChannels;
+  EXPECT_RAISES_ASSERTION(area->NextDeepZoomTile(none, noChannels), "MultiDimTile", 60);
+}
+
+}  // namespace
