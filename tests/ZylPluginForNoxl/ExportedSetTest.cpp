@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstddef>
 #include <memory>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 
 #include "PluginHost.h"
@@ -76,6 +79,33 @@ TEST(ExportedSet, IsExactlyTheInterfaceAndTheProcessWideSymbols) {
   std::set<std::string> expected = kInterface;
   expected.insert(kProcessWide.begin(), kProcessWide.end());
   EXPECT_EQ(ExportedNames(ZYL_SHIPPED_PLUGIN), expected);
+}
+
+// Every name the sources mark for export is in the expected set, so a newly
+// marked symbol cannot be hidden by the version script unnoticed.
+TEST(ExportedSet, CoversEverySymbolTheSourcesMarkForExport) {
+  const std::regex marked(R"(ZYL_EXPORT(?:_C)?\s+[^;(]*?\b(\w+)\s*[;(\[])");
+  std::set<std::string> found;
+  for (const char* folder : {"CommonUtil", "PlatformAbstractionLayer", "CommonDefinitions", "UtilityProjects",
+                             "CommonImageAccess", "ZylLoader", "ZylPluginForNoxl"}) {
+    const std::filesystem::path root = std::filesystem::path(ZYL_SOURCE_DIR) / folder;
+    if (!std::filesystem::exists(root))
+      continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (entry.path().extension() != ".h")
+        continue;
+      std::ifstream in(entry.path());
+      std::string source;
+      for (std::string line; std::getline(in, line);)
+        if (line.find("#define") == std::string::npos)
+          source += line + "\n";
+      for (std::sregex_iterator it(source.begin(), source.end(), marked), end; it != end; ++it)
+        found.insert((*it)[1]);
+    }
+  }
+  EXPECT_FALSE(found.empty());
+  for (const std::string& name : found)
+    EXPECT_EQ(kProcessWide.count(name), 1u) << name << " is marked for export but not in the exported set";
 }
 
 TEST(ExportedSet, TheTestSeamIsOnlyInTheTestBuild) {
