@@ -87,6 +87,13 @@ TEST(Levels, CountsSizesAndLevelsWithoutData) {
   EXPECT_TRUE(log.Contains(L"Error: hMultiDimImg or numOfAreas is NULL!"));
 }
 
+TEST(Levels, ACountOfAreasBeyondInt32IsAFailureNotAWrappedNumber) {
+  FakeDoc file("image id=0 width=1024 height=1024 levels=65536x65536\n");
+  int32_t areas = 77;
+  EXPECT_EQ(FakePlugin().GetNumOfArea(file.Group(0), 0, &areas), 8);
+  EXPECT_EQ(areas, 77);
+}
+
 TEST(Areas, IndexIsRowTimesColumnsPlusColumn) {
   Plugin& p = FakePlugin();
   FakeDoc file("image id=0 width=1280 height=768 levels=5x3,1x1,- tileWidth=256 tileHeight=256\n");
