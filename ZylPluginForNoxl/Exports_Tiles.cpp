@@ -123,8 +123,12 @@ bool AllOrNone(const void* a, const void* b, const void* c) {
 
 AC_EXPORT int32_t _AC_GetImage(void* hMultiDimTile, const wchar_t* channelID, tagAC_AXIS_INFO* ztlCoordIndexes,
                                int32_t numOfZtlCoordIndexes, void** phDeepZoomTile) {
-  return GetImage_ParticularOrNext(true, hMultiDimTile, {channelID}, ztlCoordIndexes, numOfZtlCoordIndexes,
-                                   phDeepZoomTile);
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    const std::vector<const wchar_t*> ids(1, channelID);
+    return GetImage_ParticularOrNext(true, hMultiDimTile, ids, ztlCoordIndexes, numOfZtlCoordIndexes,
+                                     phDeepZoomTile);
+  });
 }
 
 AC_EXPORT int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelIDs, int32_t numOfChannelIDs,
