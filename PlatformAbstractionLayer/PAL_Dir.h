@@ -35,24 +35,24 @@ typedef _SHFILEOPSTRUCTW SHFILEOPSTRUCTW;
 
 // pattern: folder + "/" + name pattern. Returns INVALID_HANDLE_VALUE when the
 // folder is missing or nothing matches.
-ZYL_EXPORT HANDLE FindFirstFile(const wchar_t* pattern, WIN32_FIND_DATA* data);
-ZYL_EXPORT int FindNextFile(HANDLE handle, WIN32_FIND_DATA* data);
-ZYL_EXPORT int FindClose(HANDLE handle);
+HANDLE FindFirstFile(const wchar_t* pattern, WIN32_FIND_DATA* data);
+int FindNextFile(HANDLE handle, WIN32_FIND_DATA* data);
+int FindClose(HANDLE handle);
 
 // The caller's private temporary folder, created when missing. 1 / 0.
-ZYL_EXPORT int GetTempPath(uint32_t capacity, wchar_t* buffer);
+int GetTempPath(uint32_t capacity, wchar_t* buffer);
 // folder + "/" + a new upper-case UUID; 0, or 4 with path unchanged.
-ZYL_EXPORT int GetTempFilePath(std::wstring& path);
+int GetTempFilePath(std::wstring& path);
 // Creates folder/prefixXXXXXX.tmp; out must hold 1000 characters. 1 / 0.
-ZYL_EXPORT int GetTempFileName(const wchar_t* folder, const wchar_t* prefix, uint32_t unique, wchar_t* out);
+int GetTempFileName(const wchar_t* folder, const wchar_t* prefix, uint32_t unique, wchar_t* out);
 
-ZYL_EXPORT int CreateDirectory(const wchar_t* path, void* securityAttributes);   // 1 / 0
-ZYL_EXPORT int _wmkdir(const wchar_t* path);                                     // 0 / -1, errno
-ZYL_EXPORT int SetCurrentDirectory(const wchar_t* path);                         // 1 / 0
+int CreateDirectory(const wchar_t* path, void* securityAttributes);   // 1 / 0
+int _wmkdir(const wchar_t* path);                                     // 0 / -1, errno
+int SetCurrentDirectory(const wchar_t* path);                         // 1 / 0
 // One level: files and empty subfolders, then the folder. 0 removed, -1 not.
-ZYL_EXPORT int delete_dir_recursive(const wchar_t* path);
-ZYL_EXPORT int DeleteDirectoryWithFiles(const wchar_t* path);
-ZYL_EXPORT int SHFileOperationW(SHFILEOPSTRUCTW* request);
+int delete_dir_recursive(const wchar_t* path);
+int DeleteDirectoryWithFiles(const wchar_t* path);
+int SHFileOperationW(SHFILEOPSTRUCTW* request);
 
 // Makes sure path is a folder of this user's alone (mode 0700, owned by the
 // effective user, not a symbolic link), creating it when missing. A folder

@@ -23,35 +23,35 @@ constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 128;
 constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 // fopen of the path; null for a null path or mode, with errno untouched.
-ZYL_EXPORT FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode);
+FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode);
 // 1 for a null stream; else closes it and answers 0, or 1 with errno when
 // the close failed (buffered bytes that could not be written).
-ZYL_EXPORT int PAL_CloseFile(FILE* stream);
+int PAL_CloseFile(FILE* stream);
 
 // stat64 of the path: 0, or -1 with errno.
-ZYL_EXPORT int _wstat64(const wchar_t* path, struct stat64* status);
+int _wstat64(const wchar_t* path, struct stat64* status);
 
-ZYL_EXPORT FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
+FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 // 0 when a stream was opened, else errno; the stream (or null) goes to *stream.
-ZYL_EXPORT int _wfopen_s(FILE** stream, const wchar_t* path, const wchar_t* mode);
+int _wfopen_s(FILE** stream, const wchar_t* path, const wchar_t* mode);
 // UTF-8 path and mode. 22 for a null out stream; else 0 or errno.
-ZYL_EXPORT int fopen_s(FILE** stream, const char* path, const char* mode);
+int fopen_s(FILE** stream, const char* path, const char* mode);
 
 // Opens and locks the file with the share flag's lock; null when either
 // fails (no stream is left open). The lock is taken before a "w" mode
 // empties the file, so a file that another holder has locked keeps its bytes.
-ZYL_EXPORT FILE* _wfsopen(const wchar_t* path, const wchar_t* mode, int shareFlag);
+FILE* _wfsopen(const wchar_t* path, const wchar_t* mode, int shareFlag);
 // open(2) with the share flag's lock. 0 with the descriptor in *fd, or the
 // failure's errno with *fd = -1 (no descriptor is left open).
-ZYL_EXPORT int _wsopen_s(int* fd, const wchar_t* path, int openFlags, int shareFlag, int permissionMode);
+int _wsopen_s(int* fd, const wchar_t* path, int openFlags, int shareFlag, int permissionMode);
 
 // ftruncate: 0 or errno.
-ZYL_EXPORT int _chsize_s(int fd, int64_t size);
+int _chsize_s(int fd, int64_t size);
 // FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_NORMAL or INVALID_FILE_ATTRIBUTES.
-ZYL_EXPORT uint32_t GetFileAttributes(const wchar_t* path);
+uint32_t GetFileAttributes(const wchar_t* path);
 // access(2): 0, or -1 with errno.
-ZYL_EXPORT int _waccess(const wchar_t* path, int accessMode);
+int _waccess(const wchar_t* path, int accessMode);
 // remove(3) of a file or an empty folder: 0 when removed, 1 when not.
-ZYL_EXPORT int DeleteFile(const wchar_t* path);
+int DeleteFile(const wchar_t* path);
 // remove(3): 0, or -1 with errno.
-ZYL_EXPORT int _wremove(const wchar_t* path);
+int _wremove(const wchar_t* path);

@@ -75,6 +75,90 @@ typedef struct tagAC_FILE_VERSION {
   CMN_VERSION product;
 } tagAC_FILE_VERSION;
 
+/* Result codes of the _AC_ functions (all but _AC_CanAccess, which answers
+ * 1 when it takes the file and 0 otherwise). */
+#define AC_OK 0
+#define AC_ERR_INVALID_PARAMETER 1
+#define AC_ERR_FILE_NOT_OPENED 2
+#define AC_ERR_NO_DATA 3
+#define AC_ERR_NO_LOOKUP_TABLE 5
+#define AC_ERR_NOT_IMPLEMENTED 6
+#define AC_ERR_INTERNAL 8
+#define AC_ERR_NO_FURTHER_TILE 12
+#define AC_ERR_CORRUPT_CONTENT 25
+#define AC_ERR_NO_CURRENT_TILE 27
+#define AC_ERR_COMPRESSED_THUMBNAIL 29
+
+/* Open-mode bits of _AC_Open; write and streaming are refused. */
+#define AC_MODE_WRITE 1
+#define AC_MODE_LENIENT 2
+#define AC_MODE_STREAMING 4
+
+#if defined(__GNUC__)
+#define AC_FUNC __attribute__((visibility("default")))
+#else
+#define AC_FUNC
+#endif
+
+/* Every handle is the address of an object the plug-in owns; release calls
+ * free nothing and _AC_Close frees the document with all it handed out.
+ * Buffers belong to the caller: pass a pointer and a capacity; the count
+ * filled or needed is written back and data are copied only when they fit. */
+AC_FUNC int32_t _AC_CanAccess(const wchar_t* fileName);
+AC_FUNC int32_t _AC_Open(const wchar_t* fileName, int32_t mode, void** phImgDoc);
+AC_FUNC int32_t _AC_Close(void* hImgDoc);
+AC_FUNC int32_t _AC_Connect(void);
+AC_FUNC int32_t _AC_Disconnect(void);
+AC_FUNC int32_t _AC_GetFileVersion(void* hImgDoc, tagAC_FILE_VERSION* version);
+
+AC_FUNC int32_t _AC_GetNumOfGroups(void* hImgDoc, int32_t* numOfGroups);
+AC_FUNC int32_t _AC_GetGroup(void* hImgDoc, int32_t noxlGroupID, void** phMultiDimImg);
+AC_FUNC int32_t _AC_ReleaseGroup(void* hMultiDimImg);
+AC_FUNC int32_t _AC_GetNumOfLevels(void* hMultiDimImg, int32_t* numOfLevels);
+AC_FUNC int32_t _AC_GetLevelImageSize(void* hMultiDimImg, int32_t levelID, tagAC_RECT* pRect);
+AC_FUNC int32_t _AC_GetNumOfArea(void* hMultiDimImg, uint32_t levelID, int32_t* numOfAreas);
+/* areaID = row x columns + column. */
+AC_FUNC int32_t _AC_GetArea(void* hMultiDimImg, int32_t levelID, uint64_t areaID, void** phArea);
+AC_FUNC int32_t _AC_GetAreaPosition(void* hMultiDimTile, tagAC_RECT* pRect);
+AC_FUNC int32_t _AC_ReleaseArea(void* hMultiDimTile);
+
+AC_FUNC int32_t _AC_GetImage(void* hMultiDimTile, const wchar_t* channelID, tagAC_AXIS_INFO* ztlCoordIndexes,
+                             int32_t numOfZtlCoordIndexes, void** phDeepZoomTile);
+AC_FUNC int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelIDs, int32_t numOfChannelIDs,
+                                 tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtlCoordIndexes,
+                                 void** phDeepZoomTile);
+
+/* A rectangle of all zeros asks for the whole tile. */
+AC_FUNC int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8_t* buffer, uint64_t capacity,
+                                 uint64_t* sizeFilledOrNeeded);
+AC_FUNC int32_t _AC_GetImageSize(void* hImage, tagAC_RECT* pRect);
+AC_FUNC int32_t _AC_GetImageAxis(void* hDeepZoomTile, tagAC_AXIS_INFO* axisInfos, int32_t capacity,
+                                 int32_t* filledOrNeededNumOfEles);
+AC_FUNC int32_t _AC_GetImageChannelId(void* hDeepZoomTile, wchar_t* buffer, int32_t capacity,
+                                      int32_t* channelIdSize);
+AC_FUNC int32_t _AC_ReleaseImage(void* hDeepZoomTile);
+
+AC_FUNC int32_t _AC_GetAreaProperty(void* hMultiDimTile, const wchar_t* propsetKey, tagAC_PARAM* params,
+                                    void** phPropset);
+AC_FUNC int32_t _AC_GetFrameProperty(void* hDeepZoomTile, const wchar_t* propsetKey, tagAC_PARAM* params,
+                                     void** phPropset);
+AC_FUNC int32_t _AC_GetPropertyValue(void* hPropSet, const wchar_t* propertyKey, tagAC_VALUE* values,
+                                     int32_t sizeOfListOfValues, int32_t* numOfValues);
+AC_FUNC int32_t _AC_GetPropertyKeyList(void* hPropset, const wchar_t** keys, int32_t sizeOfKeysArr,
+                                       int32_t* numOfKeys);
+AC_FUNC int32_t _AC_ReleaseProperty(void* hPropertySet);
+
+AC_FUNC int32_t _AC_GetSupportedCustomData(void* hImgDoc, tagAC_CUSTOM_DATA_INFO* infos, int32_t capacity,
+                                           int32_t* numOfEles);
+/* params must not be null; a request without parameters passes a count of 0. */
+AC_FUNC int32_t _AC_GetCustomData(void* hImgDoc, const wchar_t* key, tagAC_PARAM* params, uint8_t* buffer,
+                                  uint64_t capacity, uint64_t* numOfEles);
+AC_FUNC int32_t _AC_GetThumbnailData(void* hImgDoc, uint8_t* buffer, int32_t capacity, int32_t* numOfEles);
+/* The three tables are all null (to ask for the count) or all non-null. */
+AC_FUNC int32_t _AC_GetLUT(void* hMultiDimTile, const wchar_t* channelID, int32_t* pTableBufferR,
+                           int32_t* pTableBufferG, int32_t* pTableBufferB, int32_t capacity, int32_t* numOfEles);
+AC_FUNC int32_t _AC_GetAxisName(int32_t axisType, wchar_t* buffer, int32_t capacity, int32_t* size);
+
 #ifdef __cplusplus
 }
 #endif

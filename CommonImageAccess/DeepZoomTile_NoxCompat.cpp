@@ -1,0 +1,115 @@
+// The tile's property sets "StimulationROIList", "StimulationROIInfo",
+// "AxisPosition" and "JpegTables".
+#include <cmath>
+
+#include "CaiToZoz.h"
+#include "CommonUtil/TextHelpers.h"
+#include "Coordinate.h"
+#include "DeepZoomPyramidLevel.h"
+#include "DeepZoomTile.h"
+#include "Frame.h"
+#include "MultiDimImage.h"
+#include "NoxUnitConversions.h"
+
+namespace {
+bool Refuse(const char* acName, const wchar_t* message) {
+  AC_LOG(message);
+  errno = EINVAL;
+  return false;
+}
+
+bool NoxPropset_StimulationRoiList(CDeepZoomTile&, tagAC_PARAM* params, CPropsetFields& fields) {
+  const char* acName = __func__;
+  ZYL_ASSERT(fields.empty(), "DeepZoomTile", 411);
+  if (HasParams(params))
+    return Refuse(acName, L"This function expects no AC_PARAMS!");
+  fields[L"id"];
+  return true;
+}
+
+bool NoxPropset_StimulationRoiInfo(CDeepZoomTile&, tagAC_PARAM*, CPropsetFields&) {
+  // Not implemented: no stimulation region exists.
+  ZYL_ASSERT(false, "DeepZoomTile", 431);
+  return false;
+}
+
+bool NoxPropset_ZtlCoords(CDeepZoomTile& tile, tagAC_PARAM* params, CPropsetFields& fields) {
+  const char* acName = __func__;
+  ZYL_ASSERT(fields.empty(), "DeepZoomTile", 451);
+  const tagAC_PARAM_ELEMENT* param = SingleParam(params);
+  if (param == nullptr)
+    return Refuse(acName, L"This function expects 1 AC_PARAM!");
+  if (param->key == nullptr)
+    return Refuse(acName, L"parameter does not have a name!");
+  if (!Equals(param->key, L"axisName"))
+    return Refuse(acName, L"Name of the first parameter must be 'axisName'!");
+  if (param->value == nullptr)
+    return Refuse(acName, L"Value of the first parameter cannot be NULL!");
+  static const std::pair<const wchar_t*, DimensionType::E> names[] = {
+      {L"TIMELAPSE", DimensionType::T}, {L"LAMBDA", DimensionType::L}, {L"ZSTACK", DimensionType::Z}};
+  const wchar_t* value = static_cast<const wchar_t*>(param->value);
+  const std::pair<const wchar_t*, DimensionType::E>* chosen = nullptr;
+  for (const auto& name : names)
+    if (Equals(value, name.first))
+      chosen = &name;
+  if (chosen == nullptr)
+    return Refuse(acName, L"Value of the first parameter must be TIMELAPSE, ZSTACK or LAMBDA!");
+  const DimensionType::E type = chosen->second;
+  if (tile.ParentLevel().ParentMultiDimImg().SignificantDimensions().count(type) == 0) {
+    AC_LOG(L"The specified dimension '%s' is not applicable for this image!", DimensionTypeToString(type));
+    errno = EINVAL;
+    return false;
+  }
+  CCoordMap& coords = tile.Coords();
+  auto coordinate = coords.find(type);
+  ZYL_ASSERT(coordinate != coords.end() && coordinate->second != nullptr, "DeepZoomTile", 481);
+  double position = coordinate->second->Value();
+  if (type == DimensionType::T) {
+    ZYL_ASSERT(ConvertToNoxUnits(position, L"10^0s^1", DimensionType::T) == position, "DeepZoomTile", 487);
+    position = ConvertToUnits(position, L"10^0s^1", "s", 3);
+  }
+  fields[L"position"] = {AcDouble(position)};
+  return true;
+}
+
+bool NoxPropset_JpegTables(CDeepZoomTile& tile, tagAC_PARAM* params, CPropsetFields& fields) {
+  const char* acName = __func__;
+  ZYL_ASSERT(fields.empty(), "DeepZoomTile", 511);
+  if (HasParams(params))
+    return Refuse(acName, L"This function takes no AC_PARAMS!");
+  CArrayStartAndSize<unsigned char>& tables = tile.ParentFrame().JpegTables();
+  if (tables.start == nullptr) {
+    ZYL_ASSERT(errno != 0, "DeepZoomTile", 517);
+    return false;
+  }
+  // The host's contract hands the tables' bytes out as a string value; they
+  // are bytes, not text, and are never to be read as text.
+  tagAC_VALUE bytes{};
+  bytes.type = AC_VT_STRING;
+  bytes.value.text = reinterpret_cast<const wchar_t*>(tables.start);
+  fields[L"bufPtr"] = {bytes};
+  fields[L"bufSize"] = {AcInteger(static_cast<int32_t>(tables.size))};
+  return true;
+}
+}  // namespace
+
+bool CDeepZoomTile::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
+  using Producer = bool (*)(CDeepZoomTile&, tagAC_PARAM*, CPropsetFields&);
+  static const std::pair<const wchar_t*, Producer> producers[] = {
+      {L"StimulationROIList", NoxPropset_StimulationRoiList},
+      {L"StimulationROIInfo", NoxPropset_StimulationRoiInfo},
+      {L"AxisPosition", NoxPropset_ZtlCoords},
+      {L"JpegTables", NoxPropset_JpegTables},
+  };
+  ZYL_ASSERT(fields.empty(), "DeepZoomTile", 391);
+  errno = 0;
+  for (const auto& producer : producers) {
+    if (!Equals(key, producer.first))
+      continue;
+    const bool filled = producer.second(*this, params, fields);
+    ZYL_ASSERT(filled || errno != 0, "DeepZoomTile", 399);
+    return filled;
+  }
+  errno = EINVAL;
+  return false;
+}

@@ -1,0 +1,201 @@
+// The walk from a document to its groups (images), their pyramid levels and
+// the areas (tile positions) of each level.
+#include "CommonImageAccess/Dimension.h"
+#include "CommonImageAccess/ImgDoc_NoxCompat.h"
+#include "Stdafx.h"
+
+namespace {
+// The level entry of index, or null for a level without data; the index
+// must be valid.
+CDeepZoomPyramidLevel* LevelAt(CMultiDimImage& image, size_t index) {
+  return image.DeepZoomPyramidLevels()[index];
+}
+
+// A grid count that the host reads as int32: 0 breaks an invariant; the
+// unknown count fails with the kind that counting recorded.
+bool GridCount(unsigned int count, int32_t& out) {
+  out = static_cast<int32_t>(count);
+  ZYL_ASSERT(out != 0, "CaiToZoz", 1621);
+  return out > 0;
+}
+}  // namespace
+
+AC_EXPORT int32_t _AC_GetNumOfGroups(void* hImgDoc, int32_t* numOfGroups) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hImgDoc == nullptr || numOfGroups == nullptr) {
+      AC_LOG(L"Error: params hImgDoc or numOfGroups are NULL!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CImgDoc& doc = *static_cast<CImgDoc*>(hImgDoc);
+    CLock lock(doc.ThreadSafetyMutex());
+    *numOfGroups = static_cast<int32_t>(doc.MultiDimImages().size());
+    return AcResult::Success;
+  });
+}
+
+AC_EXPORT int32_t _AC_GetGroup(void* hImgDoc, int32_t noxlGroupID, void** phMultiDimImg) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hImgDoc == nullptr || phMultiDimImg == nullptr) {
+      AC_LOG(L"Error: params hImgDoc or phMultiDimImg are NULL!");
+      return AcResult::InvalidParameter;
+    }
+    if (noxlGroupID < 0) {
+      AC_LOG(L"Error: noxlGroupID is negative!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CImgDoc& doc = *static_cast<CImgDoc*>(hImgDoc);
+    CLock lock(doc.ThreadSafetyMutex());
+    if (static_cast<size_t>(noxlGroupID) >= doc.MultiDimImages().size()) {
+      AC_LOG(L"Error: noxlGroupID is too large!");
+      return AcResult::InvalidParameter;
+    }
+    CMultiDimImage* image = NoxGetGroup(doc, static_cast<unsigned int>(noxlGroupID));
+    *phMultiDimImg = image;
+    if (image == nullptr)
+      return AcFailure();
+    AC_LOG(L"Info to help analyze test log: The ZOZ MultiDimImage ID is %u", image->ID());
+    return AcResult::Success;
+  });
+}
+
+AC_EXPORT int32_t _AC_ReleaseGroup(void* hMultiDimImg) {
+  return hMultiDimImg == nullptr ? AcResult::InvalidParameter : AcResult::Success;
+}
+
+AC_EXPORT int32_t _AC_ReleaseArea(void* hMultiDimTile) {
+  return hMultiDimTile == nullptr ? AcResult::InvalidParameter : AcResult::Success;
+}
+
+AC_EXPORT int32_t _AC_GetNumOfLevels(void* hMultiDimImg, int32_t* numOfLevels) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hMultiDimImg == nullptr || numOfLevels == nullptr) {
+      AC_LOG(L"Error: params hMultiDimImg or numOfLevels are NULL!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
+    CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    CDimensionMap& dims = image.Dimensions();
+    auto pyramid = dims.find(DimensionType::P);
+    ZYL_ASSERT(pyramid != dims.end() && pyramid->second != nullptr, "CaiToZoz", 1561);
+    *numOfLevels = static_cast<int32_t>(pyramid->second->NumOfPoints());
+    if (*numOfLevels > 0)
+      return AcResult::Success;
+    return AcFailure();
+  });
+}
+
+AC_EXPORT int32_t _AC_GetLevelImageSize(void* hMultiDimImg, int32_t levelID, tagAC_RECT* pRect) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hMultiDimImg == nullptr || pRect == nullptr) {
+      AC_LOG(L"Error: params 'hMultiDimImg' or 'pRect' are NULL!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
+    CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    if (levelID < 0 || static_cast<size_t>(levelID) >= image.DeepZoomPyramidLevels().size())
+      return AcResult::InvalidParameter;
+    CDeepZoomPyramidLevel* level = LevelAt(image, static_cast<size_t>(levelID));
+    if (level == nullptr) {
+      AC_LOG(L"Error: Data for the specified level %u does not exist!", static_cast<unsigned int>(levelID));
+      errno = ENODATA;
+      return AcFailure();
+    }
+    const CPixelRect rect = level->PixelRect();
+    *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
+    ZYL_ASSERT(rect.width != 0 && rect.height != 0, "CaiToZoz", 1592);
+    return AcResult::Success;
+  });
+}
+
+AC_EXPORT int32_t _AC_GetNumOfArea(void* hMultiDimImg, uint32_t levelID, int32_t* numOfAreas) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hMultiDimImg == nullptr || numOfAreas == nullptr) {
+      AC_LOG(L"Error: hMultiDimImg or numOfAreas is NULL!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
+    CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    if (levelID >= image.DeepZoomPyramidLevels().size())
+      return AcResult::InvalidParameter;
+    CDeepZoomPyramidLevel* level = LevelAt(image, levelID);
+    if (level == nullptr) {
+      *numOfAreas = 0;
+      AC_LOG(L"Error: Data for the specified level %u does not exist!", levelID);
+      errno = ENODATA;
+      return AcFailure();
+    }
+    int32_t cols = 0;
+    int32_t rows = 0;
+    if (!GridCount(level->NumOfCols(), cols) || !GridCount(level->NumOfRows(), rows))
+      return AcFailure();
+    const int64_t areas = static_cast<int64_t>(cols) * rows;
+    if (areas > 0x7FFFFFFF) {
+      AC_LOG(L"Error: the level's number of areas does not fit 32 bits!");
+      errno = EOVERFLOW;
+      return AcFailure();
+    }
+    *numOfAreas = static_cast<int32_t>(areas);
+    return AcResult::Success;
+  });
+}
+
+AC_EXPORT int32_t _AC_GetArea(void* hMultiDimImg, int32_t levelID, uint64_t areaID, void** phArea) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hMultiDimImg == nullptr || phArea == nullptr) {
+      AC_LOG(L"Error: params hMultiDimImg or phArea are NULL!");
+      return AcResult::InvalidParameter;
+    }
+    if (levelID < 0) {
+      AC_LOG(L"Error: param levelID/areaID was specified as negative value!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
+    CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    const size_t numOfLevels = image.DeepZoomPyramidLevels().size();
+    ZYL_ASSERT(numOfLevels != 0, "CaiToZoz", 1655);
+    if (static_cast<size_t>(levelID) > numOfLevels - 1) {
+      AC_LOG(L"Error: param levelID was passed in as %d, which exceeds the maximum allowed levelID %u!", levelID,
+             static_cast<unsigned int>(numOfLevels - 1));
+      return AcResult::InvalidParameter;
+    }
+    CDeepZoomPyramidLevel* level = LevelAt(image, static_cast<size_t>(levelID));
+    ZYL_ASSERT(level != nullptr, "CaiToZoz", 1664);
+    ZYL_ASSERT(areaID < 0xFFFFFFFFull, "CaiToZoz", 1666);
+    // An index beyond the tile matrix names no area.
+    const uint64_t numOfAreas = level->NumOfAreas();
+    if (numOfAreas != 0 && areaID >= numOfAreas) {
+      AC_LOG(L"Error: param areaID was passed in as %llu, which exceeds the level's number of areas %llu!",
+             static_cast<unsigned long long>(areaID), static_cast<unsigned long long>(numOfAreas));
+      return AcResult::InvalidParameter;
+    }
+    CMultiDimTile* area = level->MultiDimTile(static_cast<int>(static_cast<uint32_t>(areaID)));
+    *phArea = area;
+    return area != nullptr ? AcResult::Success : AcFailure();
+  });
+}
+
+AC_EXPORT int32_t _AC_GetAreaPosition(void* hMultiDimTile, tagAC_RECT* pRect) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hMultiDimTile == nullptr || pRect == nullptr)
+      return AcResult::InvalidParameter;
+    errno = 0;
+    CMultiDimTile& area = *static_cast<CMultiDimTile*>(hMultiDimTile);
+    CLock lock(DocumentOf(area).ThreadSafetyMutex());
+    const CPixelRect rect = area.PixelRect();
+    *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
+    return AcResult::Success;
+  });
+}

@@ -1,0 +1,326 @@
+// Finding tiles through an area, reading them, and the channel lookup
+// tables.
+#include "CommonImageAccess/Coordinate.h"
+#include "CommonImageAccess/Dimension.h"
+#include "CommonImageAccess/PixelFrameFormat.h"
+#include "Stdafx.h"
+
+namespace {
+// Checks one channel ID of a request and appends its number.
+int32_t CheckChannelId(const char* acName, const wchar_t* text, CDimension& channels,
+                       std::vector<unsigned int>& numbers) {
+  if (text == nullptr) {
+    AC_LOG(L"Error: channel ID cannot be NULL!");
+    return AcResult::InvalidParameter;
+  }
+  uint32_t number = 0;
+  if (!ReadPlainDecimalId(text, number)) {
+    AC_LOG(L"Channel ID '%s' cannot be converted to integer!", A(text).c_str());
+    return AcResult::InvalidParameter;
+  }
+  if (!channels.IsValidCoordinate(static_cast<double>(number))) {
+    AC_LOG(L"Channel ID lies outside the acceptable range!");
+    return AcResult::InvalidParameter;
+  }
+  numbers.push_back(number);
+  return AcResult::Success;
+}
+
+// Turns one axis record into a coordinate of the request; a record for an
+// axis the image lacks is skipped when its index is 0.
+int32_t AddAxisCoordinate(const char* acName, const tagAC_AXIS_INFO& record, CDimensionMap& dims,
+                          CCoordMap& coords, CTmpCoordDeletor& made) {
+  DimensionType::E type = DimensionType::Dummy;
+  const int32_t axisType = static_cast<int32_t>(record.type);
+  if (!AxisTypeToDimension(axisType, type)) {
+    AC_LOG(L"ztlCoords: Unrecognized Noxl dimension type %d!", axisType);
+    return AcResult::InvalidParameter;
+  }
+  const long long index = record.number;
+  auto dim = dims.find(type);
+  if (dim == dims.end() || dim->second == nullptr) {
+    AC_LOG(L"ztlCoords: Noxl dimension type %s invalid for this Noxl Group!", DimensionTypeToString(type));
+    AC_LOG(L"We will tolerate this only in case it is asking for for coord idx of 0...");
+    return index == 0 ? AcResult::Success : AcResult::InvalidParameter;
+  }
+  if (index < 0) {
+    AC_LOG(L"ztlCoords: Negative coordinate index '%lld' for Noxl dimension type %d!", index, axisType);
+    return AcResult::InvalidParameter;
+  }
+  ZYL_ASSERT(index < 0xFFFFFFFFll, "CaiToZoz", 1741);
+  if (!dim->second->IsValidCoordIdx(static_cast<unsigned int>(index))) {
+    AC_LOG(L"ztlCoords: Invalid coordinate index '%lld' for Noxl dimension type %d!", index, axisType);
+    return AcResult::InvalidParameter;
+  }
+  // A later record for the same axis replaces an earlier one; every
+  // coordinate made here is deleted after the lookup.
+  made.coords.push_back(new CCoordinate(static_cast<unsigned int>(index), *dim->second, nullptr));
+  coords[type] = made.coords.back();
+  return AcResult::Success;
+}
+
+// The particular lookup (_AC_GetImage) and the next-tile step
+// (_AC_GetNextImage) share everything but the area's call.
+int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const std::vector<const wchar_t*>& channelIDs,
+                                  tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl, void** phDeepZoomTile) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (particular && channelIDs.empty()) {
+      AC_LOG(L"Error: params 'channelIDs' is empty!");
+      return AcResult::InvalidParameter;
+    }
+    if (hMultiDimTile == nullptr || (ztlCoordIndexes == nullptr && numOfZtl != 0) || phDeepZoomTile == nullptr) {
+      AC_LOG(L"Error: params hMultiDimTile or ztlCoordIndexes or phDeepZoomTile are NULL");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CMultiDimTile& area = *static_cast<CMultiDimTile*>(hMultiDimTile);
+    CLock lock(DocumentOf(area).ThreadSafetyMutex());
+    CMultiDimImage& image = area.Level().ParentMultiDimImg();
+    CDimensionMap& dims = image.Dimensions();
+    auto c = dims.find(DimensionType::C);
+    ZYL_ASSERT(c != dims.end() && c->second != nullptr, "CaiToZoz", 1721);
+    std::vector<unsigned int> channels;
+    for (const wchar_t* id : channelIDs) {
+      const int32_t checked = CheckChannelId(acName, id, *c->second, channels);
+      if (checked != AcResult::Success)
+        return checked;
+    }
+    CTmpCoordDeletor made;
+    CCoordMap coords;
+    for (int32_t i = 0; i < numOfZtl; ++i) {
+      const int32_t checked = AddAxisCoordinate(acName, ztlCoordIndexes[i], dims, coords, made);
+      if (checked != AcResult::Success)
+        return checked;
+    }
+    CDeepZoomTile* tile = nullptr;
+    if (particular) {
+      ZYL_ASSERT(channels.size() == 1, "CaiToZoz", 1761);
+      made.coords.push_back(new CCoordinate(channels[0], *c->second, nullptr));
+      coords[DimensionType::C] = made.coords.back();
+      tile = area.DeepZoomTile(coords);
+    } else {
+      tile = area.NextDeepZoomTile(coords, channels);
+    }
+    *phDeepZoomTile = tile;
+    if (tile != nullptr)
+      return AcResult::Success;
+    if (errno != 0)
+      return ZozResultToAC_ResultArr();
+    if (!particular)
+      return AcResult::NoFurtherTile;
+    // The frame holds no tile here: acceptable only where the format knows
+    // missing tiles.
+    image.DbgValidateNullDeepZoomTile();
+    return AcResult::Success;
+  });
+}
+
+bool AllOrNone(const void* a, const void* b, const void* c) {
+  return (a == nullptr) == (b == nullptr) && (b == nullptr) == (c == nullptr);
+}
+}  // namespace
+
+AC_EXPORT int32_t _AC_GetImage(void* hMultiDimTile, const wchar_t* channelID, tagAC_AXIS_INFO* ztlCoordIndexes,
+                               int32_t numOfZtlCoordIndexes, void** phDeepZoomTile) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    const std::vector<const wchar_t*> ids(1, channelID);
+    return GetImage_ParticularOrNext(true, hMultiDimTile, ids, ztlCoordIndexes, numOfZtlCoordIndexes,
+                                     phDeepZoomTile);
+  });
+}
+
+AC_EXPORT int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelIDs, int32_t numOfChannelIDs,
+                                   tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtlCoordIndexes,
+                                   void** phDeepZoomTile) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (channelIDs == nullptr || numOfChannelIDs < 0)
+      return AcResult::InvalidParameter;
+    errno = 0;
+    ZYL_ASSERT(numOfChannelIDs != 0, "CaiToZoz", 1801);
+    const std::vector<const wchar_t*> ids(channelIDs, channelIDs + numOfChannelIDs);
+    return GetImage_ParticularOrNext(false, hMultiDimTile, ids, ztlCoordIndexes, numOfZtlCoordIndexes,
+                                     phDeepZoomTile);
+  });
+}
+
+AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8_t* buffer, uint64_t capacity,
+                                   uint64_t* sizeFilledOrNeeded) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hDeepZoomTile == nullptr || pRect == nullptr || sizeFilledOrNeeded == nullptr) {
+      AC_LOG(L"Error: params hDeepZoomTile or pRect or sizeFilledOrNeeded are NULL!");
+      return AcResult::InvalidParameter;
+    }
+    CPixelRect rect(pRect->x, pRect->y, pRect->width, pRect->height);
+    if (rect.x >= 0xFFFFFFFFull || rect.y >= 0xFFFFFFFFull || rect.width >= 0xFFFFFFFFull ||
+        rect.height >= 0xFFFFFFFFull) {
+      AC_LOG(L"Error: we don't expect a tile's x, y, width or height specification to exceed UINT_MAX (32-bit)!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hDeepZoomTile);
+    CLock lock(DocumentOf(tile).ThreadSafetyMutex());
+    if ((rect.width == 0 || rect.height == 0) && !rect.IsAllZero()) {
+      AC_LOG(L"Error: height or width is 0, but remaining parameters are not all 0, that would have indicated to "
+             L"fetch the entire deepzoom tile! Treating this as invalid accordingly...");
+      return AcResult::InvalidParameter;
+    }
+    if (!tile.IsInRawFormat() && tile.PartialTileNeedsToBeRead(rect)) {
+      AC_LOG(L"For non-raw formats, we do not support returning part of a deepzoom tile! Send in pRect initialized "
+             L"to all zeroes instead, OR as requested pRect->width and pRect->height if intialized to the deepzoom "
+             L"tile width(%u) and deepzoom tile height(%u) thereby implying the full tile, will also be accepted.",
+             tile.PixelWidth(), tile.PixelHeight());
+      return AcResult::InvalidParameter;
+    }
+    if (!rect.IsAllZero() &&
+        (rect.y + rect.height > tile.PixelHeight() || rect.x + rect.width > tile.PixelWidth())) {
+      AC_LOG(L"Error: The rectangle specified does not lie entirely within the tile!");
+      return AcResult::InvalidParameter;
+    }
+    ZYL_ASSERT(capacity < 0xFFFFFFFFull, "CaiToZoz", 1861);
+    CArrayStartAndSize<unsigned char> out(buffer, static_cast<uint32_t>(capacity));
+    if (tile.PixelBuf(out, rect)) {
+      *sizeFilledOrNeeded = out.size;
+      return AcResult::Success;
+    }
+    ZYL_ASSERT(errno != 0, "CaiToZoz", 1869);
+    *sizeFilledOrNeeded = 0;
+    return ZozResultToAC_ResultArr();
+  });
+}
+
+AC_EXPORT int32_t _AC_GetImageSize(void* hImage, tagAC_RECT* pRect) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hImage == nullptr || pRect == nullptr) {
+      AC_LOG(L"One of the parameters hImage or pRect, are NULL!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hImage);
+    CLock lock(DocumentOf(tile).ThreadSafetyMutex());
+    const CPixelRect rect = tile.PixelRect();
+    *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
+    return AcResult::Success;
+  });
+}
+
+AC_EXPORT int32_t _AC_GetImageAxis(void* hDeepZoomTile, tagAC_AXIS_INFO* axisInfos, int32_t capacity,
+                                   int32_t* filledOrNeededNumOfEles) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hDeepZoomTile == nullptr || filledOrNeededNumOfEles == nullptr) {
+      AC_LOG(L"Error: params hDeepZoomTile or filledOrNeededNumOfEles are NULL!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hDeepZoomTile);
+    CLock lock(DocumentOf(tile).ThreadSafetyMutex());
+    std::vector<tagAC_AXIS_INFO> records;
+    for (const auto& coordinate : tile.Coords()) {
+      tagAC_AxisType type = AC_AT_Z;
+      switch (coordinate.first) {
+        case DimensionType::Z: type = AC_AT_Z; break;
+        case DimensionType::T: type = AC_AT_TIME; break;
+        case DimensionType::L: type = AC_AT_LAMBDA; break;
+        default: continue;
+      }
+      ZYL_ASSERT(coordinate.second != nullptr, "CaiToZoz", 1901);
+      tagAC_AXIS_INFO record{};
+      record.type = type;
+      record.number = static_cast<int64_t>(coordinate.second->Index());
+      records.push_back(record);
+    }
+    const int32_t count = static_cast<int32_t>(records.size());
+    *filledOrNeededNumOfEles = count;
+    // Whole records: their size is the platform's, not a fixed stride.
+    if (axisInfos != nullptr && count > 0 && capacity >= count)
+      std::copy(records.begin(), records.end(), axisInfos);
+    return AcResult::Success;
+  });
+}
+
+AC_EXPORT int32_t _AC_GetImageChannelId(void* hDeepZoomTile, wchar_t* buffer, int32_t capacity,
+                                        int32_t* channelIdSize) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hDeepZoomTile == nullptr || channelIdSize == nullptr) {
+      AC_LOG(L"Error: params hDeepZoomTile or channelIdSize are NULL!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hDeepZoomTile);
+    CLock lock(DocumentOf(tile).ThreadSafetyMutex());
+    CCoordMap& coords = tile.Coords();
+    auto c = coords.find(DimensionType::C);
+    if (c == coords.end() || c->second == nullptr) {
+      errno = ENOEXEC;
+      return AcFailure();
+    }
+    const std::wstring text = ToWide(ToString(c->second->Index()));
+    const int32_t needed = static_cast<int32_t>(text.size() + 1);
+    *channelIdSize = needed;
+    if (buffer != nullptr && capacity >= needed)
+      std::memcpy(buffer, text.c_str(), sizeof(wchar_t) * static_cast<size_t>(needed));
+    return AcResult::Success;
+  });
+}
+
+AC_EXPORT int32_t _AC_ReleaseImage(void* hDeepZoomTile) {
+  const char* acName = __func__;
+  if (hDeepZoomTile == nullptr) {
+    AC_LOG(L"Error: hDeepZoomTile is NULL!");
+    return AcResult::InvalidParameter;
+  }
+  return AcResult::Success;
+}
+
+AC_EXPORT int32_t _AC_GetLUT(void* hMultiDimTile, const wchar_t* channelID, int32_t* pTableBufferR,
+                             int32_t* pTableBufferG, int32_t* pTableBufferB, int32_t capacity, int32_t* numOfEles) {
+  const char* acName = __func__;
+  return AcCall(acName, [&]() -> int32_t {
+    if (hMultiDimTile == nullptr || channelID == nullptr || numOfEles == nullptr) {
+      AC_LOG(L"Error: params hMultiDimTile or channelID or numOfElesare NULL!");
+      return AcResult::InvalidParameter;
+    }
+    if (!AllOrNone(pTableBufferR, pTableBufferG, pTableBufferB)) {
+      AC_LOG(L"Error: pTableBufferR, pTableBufferG and pTableBufferG must all be uniformly NULL or non-NULL!");
+      return AcResult::InvalidParameter;
+    }
+    errno = 0;
+    CMultiDimTile& area = *static_cast<CMultiDimTile*>(hMultiDimTile);
+    CLock lock(DocumentOf(area).ThreadSafetyMutex());
+    // A text that is not wholly a number names no channel, rather than
+    // channel 0 or the number it starts with.
+    uint32_t id = 0;
+    std::map<unsigned int, CPixelFrameFormat*>& channels = area.Level().ParentMultiDimImg().Channels();
+    auto channel = channels.end();
+    if (ReadIdInAnyBase(channelID, id))
+      channel = channels.find(id);
+    if (channel == channels.end()) {
+      AC_LOG(L"Invalid zozChannelID specified!");
+      return AcResult::InvalidParameter;
+    }
+    ZYL_ASSERT(channel->second != nullptr, "CaiToZoz", 2301);
+    CPixelFormat* format = channel->second->PixelFormat();
+    if (format == nullptr)
+      return AcFailure();
+    if (format->ColorSpace() != ColorSpaceType::Grayscale)
+      return AcResult::NoLookupTable;
+    const std::vector<CColor>& table = format->ColorLookupTable();
+    const int32_t count = static_cast<int32_t>(table.size());
+    *numOfEles = count;
+    if (count == 0)
+      return AcResult::NoLookupTable;
+    if (pTableBufferR != nullptr && count <= capacity)
+      for (int32_t i = 0; i < count; ++i) {
+        pTableBufferR[i] = table[static_cast<size_t>(i)].red;
+        pTableBufferG[i] = table[static_cast<size_t>(i)].green;
+        pTableBufferB[i] = table[static_cast<size_t>(i)].blue;
+      }
+    return AcResult::Success;
+  });
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The tests' stand-in for the host: loads a build of the plug-in by path,
+// resolves the 32 functions by name and opens fake documents written from a
+// description (FakeSeam/FakeSeam.h).
+#include <dlfcn.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "FakeSeam/FakeSeam.h"
+#include "PluginForNoxl/_Accessor.h"
+#include "TestSupport.h"
+
+#define ZYL_AC_FUNCTIONS(X)                                                                                      \
+  X(CanAccess) X(Open) X(Close) X(Connect) X(Disconnect) X(GetFileVersion) X(GetNumOfGroups) X(GetGroup)         \
+  X(ReleaseGroup) X(GetNumOfLevels) X(GetLevelImageSize) X(GetNumOfArea) X(GetArea) X(GetAreaPosition)            \
+  X(ReleaseArea) X(GetImage) X(GetNextImage) X(GetImageBody) X(GetImageSize) X(GetImageAxis) X(GetImageChannelId) \
+  X(ReleaseImage) X(GetAreaProperty) X(GetFrameProperty) X(GetPropertyValue) X(GetPropertyKeyList)               \
+  X(ReleaseProperty) X(GetSupportedCustomData) X(GetCustomData) X(GetThumbnailData) X(GetLUT) X(GetAxisName)
+
+class Plugin {
+public:
+  explicit Plugin(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ == nullptr)
+      throw std::runtime_error(dlerror());
+#define ZYL_RESOLVE(name) name = Resolve<decltype(&::_AC_##name)>("_AC_" #name);
+    ZYL_AC_FUNCTIONS(ZYL_RESOLVE)
+#undef ZYL_RESOLVE
+  }
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  // The address of a symbol, or null when the library does not export it.
+  void* Symbol(const char* name) const { return dlsym(handle_, name); }
+  template <typename F>
+  F Resolve(const char* name) const {
+    void* address = Symbol(name);
+    if (address == nullptr)
+      throw std::runtime_error(std::string("missing export ") + name);
+    return reinterpret_cast<F>(address);
+  }
+
+#define ZYL_MEMBER(name) decltype(&::_AC_##name) name = nullptr;
+  ZYL_AC_FUNCTIONS(ZYL_MEMBER)
+#undef ZYL_MEMBER
+
+private:
+  void* handle_;
+};
+
+// Loaded once for the process and never unloaded.
+Plugin& ShippedPlugin();
+Plugin& FakePlugin();
+
+// Log messages of the test build, while an object of this class lives.
+class HostLog {
+public:
+  HostLog();
+  ~HostLog();
+  HostLog(const HostLog&) = delete;
+  HostLog& operator=(const HostLog&) = delete;
+  bool Contains(const std::wstring& text) const;
+  size_t Size() const;
+  void Clear();
+
+private:
+  static void Record(void* context, bool, int, const wchar_t* message, const wchar_t*, int);
+  mutable std::mutex mutex_;
+  std::vector<std::wstring> lines_;
+};
+
+// A fake document file in a folder of its own; Open() opens it with the test
+// build.
+class FakeDoc {
+public:
+  explicit FakeDoc(const std::string& description, const std::string& name = "slide.fake");
+  ~FakeDoc();
+  FakeDoc(const FakeDoc&) = delete;
+  FakeDoc& operator=(const FakeDoc&) = delete;
+  std::wstring Path() const;
+  // The opened document (asserts the open succeeds).
+  void* Open(int32_t mode = 0);
+  void* Group(int32_t index);
+  void* Area(int32_t group, int32_t level, uint64_t index);
+  // The tile of the area for a channel and optional axis records.
+  void* Tile(void* area, const wchar_t* channel, std::vector<tagAC_AXIS_INFO> axes = {});
+
+private:
+  testsupport::TempDir dir_;
+  std::string path_;
+  void* doc_ = nullptr;
+};
+
+// A parameter list of one element with a text value.
+struct OneParam {
+  OneParam(const wchar_t* key, const wchar_t* value) : element{key, const_cast<wchar_t*>(value)}, list{1, &element} {}
+  tagAC_PARAM_ELEMENT element;
+  tagAC_PARAM list;
+};
+
+// The values of one field of a property set, read as a host does (count,
+// then buffer).
+std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field);
+std::vector<std::wstring> Keys(void* propset);
+tagAC_AXIS_INFO Axis(tagAC_AxisType type, int64_t index);
