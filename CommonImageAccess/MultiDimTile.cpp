@@ -47,36 +47,38 @@ bool CMultiDimTile::CheckRequest(CCoordMap& coords, int otherAxisLine) {
   return true;
 }
 
-// Adds index 0 on every plane axis of one point that the request leaves out;
-// an axis of several points must be named.
-bool CMultiDimTile::CompleteCoords(CCoordMap& coords, CCoordMap& complete, std::vector<CCoordinate*>& temporaries) {
+// The frame index of the request: each plane axis of the image at its given
+// index, or at 0 when it has one point and the request leaves it out (no
+// coordinate is made for that); an axis of several points must be named.
+bool CMultiDimTile::RequestedFrame(CCoordMap& coords, CFrameIdx& frame) {
   CDimensionMap& dims = level_.ParentMultiDimImg().Dimensions();
-  for (auto& entry : coords)
-    if (Exists(dims, entry.first) && entry.second != nullptr)
-      complete[entry.first] = entry.second;
+  unsigned int sub[DimensionType::Count] = {};
   for (auto& entry : dims) {
-    if (IsPositionAxis(entry.first) || Exists(complete, entry.first))
+    const DimensionType::E type = entry.first;
+    if (IsPositionAxis(type))
       continue;
-    if (entry.second->NumOfPoints() != 1) {
-      LOG_A(L"Missing '%s' coordinate!", DimensionTypeToString(entry.first));
+    auto given = coords.find(type);
+    if (given != coords.end() && given->second != nullptr) {
+      sub[type] = given->second->Index();
+    } else if (entry.second->NumOfPoints() != 1) {
+      LOG_A(L"Missing '%s' coordinate!", DimensionTypeToString(type));
       errno = EINVAL;
       return false;
     }
-    temporaries.push_back(new CCoordinate(0u, *entry.second, nullptr));
-    complete[entry.first] = temporaries.back();
+    ZYL_ASSERT(type != DimensionType::Dummy, "FrameIdx", 66);
   }
+  frame = CFrameIdx(sub[DimensionType::Z], sub[DimensionType::C], sub[DimensionType::L], sub[DimensionType::T]);
   return true;
 }
 
 CDeepZoomTile* CMultiDimTile::DeepZoomTile(CCoordMap& coords) {
   if (!CheckRequest(coords, 103))
     return nullptr;
-  CTmpCoordDeletor deletor;
-  CCoordMap complete;
-  if (!CompleteCoords(coords, complete, deletor.coords))
+  CFrameIdx wanted(0, 0, 0, 0);
+  if (!RequestedFrame(coords, wanted))
     return nullptr;
   std::map<CFrameIdx, CFrame*>& frames = level_.ParentMultiDimImg().Frames();
-  auto frame = frames.find(CFrameIdx(complete));
+  auto frame = frames.find(wanted);
   if (frame == frames.end() || frame->second == nullptr) {
     LOG_A(L"Error: Invalid frame index!");
     errno = EINVAL;

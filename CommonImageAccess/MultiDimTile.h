@@ -4,6 +4,7 @@
 // the tile found last as its current tile.
 #include <vector>
 
+#include "FrameIdx.h"
 #include "NoxPropsetProvider.h"
 #include "ObjThatHasCoords.h"
 
@@ -39,7 +40,7 @@ public:
 
 private:
   bool CheckRequest(CCoordMap& coords, int otherAxisLine);
-  bool CompleteCoords(CCoordMap& coords, CCoordMap& complete, std::vector<CCoordinate*>& temporaries);
+  bool RequestedFrame(CCoordMap& coords, CFrameIdx& frame);
 
   CDeepZoomPyramidLevel& level_;
   unsigned int row_;

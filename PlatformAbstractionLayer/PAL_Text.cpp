@@ -82,6 +82,7 @@ locale_t Utf8Locale() {
 bool PAL_DecodeUtf8(const char* text, size_t length, std::wstring& out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const size_t start = out.size();
+  out.reserve(start + length);  // never more elements than bytes
   size_t i = 0;
   while (i < length) {
     const size_t n = SequenceLength(bytes[i]);
@@ -98,6 +99,7 @@ bool PAL_DecodeUtf8(const char* text, size_t length, std::wstring& out) {
 
 bool PAL_EncodeUtf8(const wchar_t* text, size_t length, std::string& out, bool replaceInvalid) {
   const size_t start = out.size();
+  out.reserve(start + length);
   for (size_t i = 0; i < length; ++i) {
     if (HasUtf8Form(text[i])) {
       AppendUtf8(static_cast<uint32_t>(text[i]), out);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,19 +15,21 @@
 
 namespace {
 
-// A failed lock of the locale lock would log through that same lock; the
-// guard keeps a thread from reporting a lock failure inside another one.
+// A failed lock of the locale lock would be reported through that same lock
+// (logging converts text under it). While a thread reports a lock failure, a
+// further one on it is raised without logging, so the report cannot recurse.
 thread_local bool t_reportingLockFailure = false;
 
 [[noreturn]] void LockFailed(const wchar_t* format, int error, int line) {
-  if (!t_reportingLockFailure) {
-    t_reportingLockFailure = true;
-    char text[256];
-    const char* description = strerror_r(error, text, sizeof text);
-    pw_flf(false, "PAL", line == 1101 ? "EnterCriticalSection" : "LeaveCriticalSection", format, line, error,
-           description);
-    t_reportingLockFailure = false;
-  }
+  if (t_reportingLockFailure) throw CInternalError("Assertion failed: file PAL, line " + std::to_string(line));
+  t_reportingLockFailure = true;
+  struct Reset {
+    ~Reset() { t_reportingLockFailure = false; }
+  } reset;
+  char text[256];
+  const char* description = strerror_r(error, text, sizeof text);
+  pw_flf(false, "PAL", line == 1101 ? "EnterCriticalSection" : "LeaveCriticalSection", format, line, error,
+         description);
   AssertionFailed("PAL", line);
 }
 

@@ -49,7 +49,7 @@ TEST_F(TextTest, ValidTextRoundTripsWithoutLogging) {
 TEST_F(TextTest, InvalidUtf8GivesEmptyTextAndOneInternalError) {
   const char* const cases[] = {
       "\x80",                  // stray continuation byte
-      "a\xbf" "b",             // stray continuation byte inside a text
+      ("a\xbf" "b"),           // stray continuation byte inside a text
       "\xc0\x80",              // overlong zero
       "\xc1\xbf",              // overlong ASCII
       "\xe0\x80\xaf",          // overlong three-byte form
