@@ -15,8 +15,9 @@
 #include <map>
 #include <vector>
 
+#include "CommonUtil/Logging.h"
 #include "CommonUtil/ThreadSafe.h"
-#include "PAL_SoftFailure.h"
+#include "PAL_Log.h"
 #include "PAL_Text.h"
 
 namespace {
@@ -114,13 +115,13 @@ HANDLE FindFirstFile(const wchar_t* pattern, WIN32_FIND_DATA* data) {
   state.folder = slash == std::string::npos ? utf8 : utf8.substr(0, slash);
   const std::string namePattern = slash == std::string::npos ? std::string() : utf8.substr(slash + 1);
   if (state.folder.size() >= kMaxPath || utf8.size() >= kFindDataTextSize) {
-    PalSoftFailure("PAL", "FindFirstFile", 1437);
+    PAL_InternalError("PAL", "FindFirstFile", 1437);
     return INVALID_HANDLE_VALUE;
   }
   if (!IsFolder(state.folder)) return INVALID_HANDLE_VALUE;
   if (!ScanFolder(state.folder, namePattern, state.names) || state.names.empty()) return INVALID_HANDLE_VALUE;
   if (!FillRecord(state, 0, data)) {
-    PalSoftFailure("PAL", "FindFirstFile", 1452);
+    PAL_InternalError("PAL", "FindFirstFile", 1452);
     return INVALID_HANDLE_VALUE;
   }
   memcpy(data->cSearchPattern, utf8.c_str(), utf8.size() + 1);
@@ -168,7 +169,7 @@ int GetTempPath(uint32_t capacity, wchar_t* buffer) {
   const std::string folder = UserTempFolder();
   const std::wstring wide = Utf8ToUtf16(folder);
   if (!buffer || wide.size() + 1 > capacity || !EnsurePrivateFolder(folder)) {
-    PalSoftFailure("PAL", "GetTempPath", 1470);
+    PAL_InternalError("PAL", "GetTempPath", 1470);
     return 0;
   }
   wmemcpy(buffer, wide.c_str(), wide.size() + 1);
@@ -189,7 +190,7 @@ int GetTempFileName(const wchar_t* folder, const wchar_t* prefix, uint32_t uniqu
   const std::wstring wideTemplate = std::wstring(folder) + L"/" + prefix + L"XXXXXX.tmp";
   std::string name = Utf16ToUtf8(wideTemplate);
   if (wideTemplate.size() >= kMaxPath || name.size() >= kMaxPath || unique != 0 || !out) {
-    PalSoftFailure("PAL", "GetTempFileName", 1500);
+    PAL_InternalError("PAL", "GetTempFileName", 1500);
     return 0;
   }
   if (name.empty()) return 0;  // the conversion has reported it
@@ -199,7 +200,7 @@ int GetTempFileName(const wchar_t* folder, const wchar_t* prefix, uint32_t uniqu
   if (close(fd) != 0 || created.empty() || created.size() >= kMaxPath) {
     // A file nobody learns the name of would only be litter.
     remove(name.c_str());
-    PalSoftFailure("PAL", "GetTempFileName", 1505);
+    PAL_InternalError("PAL", "GetTempFileName", 1505);
     return 0;
   }
   wmemcpy(out, created.c_str(), created.size() + 1);

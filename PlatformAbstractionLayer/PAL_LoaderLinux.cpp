@@ -13,8 +13,10 @@
 
 namespace {
 
+// Names are copied: another thread may unload an image once the walk is
+// over.
 struct SImageEntry {
-  const char* name;
+  std::string name;
   const void* header;
   uintptr_t displacement;
 };
@@ -28,7 +30,8 @@ int CollectImage(dl_phdr_info* info, size_t /*size*/, void* out) {
       break;
     }
   }
-  static_cast<std::vector<SImageEntry>*>(out)->push_back({info->dlpi_name, header, info->dlpi_addr});
+  static_cast<std::vector<SImageEntry>*>(out)->push_back(
+      {info->dlpi_name ? info->dlpi_name : "", header, info->dlpi_addr});
   return 0;
 }
 
@@ -36,8 +39,8 @@ int CollectImage(dl_phdr_info* info, size_t /*size*/, void* out) {
 // first image is the executable, whose handle is the one of dlopen(NULL).
 void* HandleOfLoadedImage(const SImageEntry& image, bool isExecutable) {
   if (isExecutable) return dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
-  if (!image.name || !image.name[0]) return nullptr;
-  return dlopen(image.name, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+  if (image.name.empty()) return nullptr;
+  return dlopen(image.name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
 }
 
 }  // namespace
@@ -52,7 +55,11 @@ bool LoaderImageOfHandle(void* handle, SLoadedImage& image) {
     if (!candidate) continue;
     dlclose(candidate);
     if (candidate != handle || !entry.header) continue;
-    image.path = i == 1 ? LoaderExecutablePath().c_str() : entry.name;
+    // The handle is known good now; its own link map holds a name that
+    // lives as long as the image.
+    link_map* map = nullptr;
+    if (i > 1 && (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map)) return false;
+    image.path = i == 1 ? LoaderExecutablePath().c_str() : map->l_name;
     image.header = entry.header;
     image.displacement = entry.displacement;
     image.index = static_cast<uint32_t>(i - 1);

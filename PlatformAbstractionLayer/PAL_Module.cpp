@@ -10,7 +10,7 @@
 
 #include "CommonUtil/Logging.h"
 #include "PAL_Loader.h"
-#include "PAL_SoftFailure.h"
+#include "PAL_Log.h"
 #include "PAL_Text.h"
 
 uint32_t g_nox_nNumOfResources = 0;
@@ -150,7 +150,7 @@ void* PAL_GetCurrentModule() {
 
 void* GetModuleHandle(const wchar_t* name) {
   if (!name) return PAL_GetCurrentModule();
-  PalSoftFailure("PAL", "GetModuleHandle", 1752);
+  PAL_InternalError("PAL", "GetModuleHandle", 1752);
   return nullptr;
 }
 

@@ -12,24 +12,24 @@
 
 // Loads name (adding the suffix, then a "lib" prefix when needed); null on
 // failure.
-void* PAL_LoadLibrary(const wchar_t* name);
-void* PAL_GetProcAddress(void* module, const char* symbol);
+ZYL_EXPORT void* PAL_LoadLibrary(const wchar_t* name);
+ZYL_EXPORT void* PAL_GetProcAddress(void* module, const char* symbol);
 // 1 null handle, 0 released, 4 the loader failed.
-int PAL_ReleaseLibrary(void* module);
-void* PAL_GetCurrentModule();
-void* GetModuleHandle(const wchar_t* name);
+ZYL_EXPORT int PAL_ReleaseLibrary(void* module);
+ZYL_EXPORT void* PAL_GetCurrentModule();
+ZYL_EXPORT void* GetModuleHandle(const wchar_t* name);
 // Path of the running executable; 1 / 0.
-int GetModuleFileNameW(void* module, wchar_t* buffer, uint32_t capacity);
+ZYL_EXPORT int GetModuleFileNameW(void* module, wchar_t* buffer, uint32_t capacity);
 
-bool dl_info_and_imgIdx_for_handle(void* module, Dl_info* info, uint32_t* imageIndex);
-const char* pathname_for_handle(void* module);
+ZYL_EXPORT bool dl_info_and_imgIdx_for_handle(void* module, Dl_info* info, uint32_t* imageIndex);
+ZYL_EXPORT const char* pathname_for_handle(void* module);
 // 0, or 1 on an argument mismatch or a handle of no loaded image.
-int PAL_GetModulePath(void* module, wchar_t* buffer, uint32_t capacity, uint32_t* needed);
-std::wstring DirOfCurrentModule();
+ZYL_EXPORT int PAL_GetModulePath(void* module, wchar_t* buffer, uint32_t capacity, uint32_t* needed);
+ZYL_EXPORT std::wstring DirOfCurrentModule();
 
 // Results: 0 ok, 1 argument / module, 2 not found, 5 buffer too small.
-int PAL_GetResource(void* module, const wchar_t* name, void* buffer, uint32_t capacity, uint32_t* size);
-int PAL_GetResourceNameList(wchar_t** names, uint32_t capacity, uint32_t* count);
+ZYL_EXPORT int PAL_GetResource(void* module, const wchar_t* name, void* buffer, uint32_t capacity, uint32_t* size);
+ZYL_EXPORT int PAL_GetResourceNameList(wchar_t** names, uint32_t capacity, uint32_t* count);
 
 // The resource table a host may fill: names and numbers, parallel arrays.
 ZYL_EXPORT_C uint32_t g_nox_nNumOfResources;

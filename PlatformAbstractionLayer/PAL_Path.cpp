@@ -5,7 +5,8 @@
 #include <cwchar>
 #include <memory>
 
-#include "PAL_SoftFailure.h"
+#include "CommonUtil/Logging.h"
+#include "PAL_Log.h"
 #include "PAL_Text.h"
 
 namespace {
@@ -87,7 +88,7 @@ wchar_t* _wfullpath(wchar_t* out, const wchar_t* path, int capacity) {
     return nullptr;
   }
   if (wcslen(path) >= kMaxPathChars) {
-    PalSoftFailure("PAL", "_wfullpath", 1541);
+    PAL_InternalError("PAL", "_wfullpath", 1541);
     return nullptr;
   }
   std::wstring full;
@@ -100,7 +101,7 @@ wchar_t* _wfullpath(wchar_t* out, const wchar_t* path, int capacity) {
 uint32_t GetFullPathName(const wchar_t* path, uint32_t capacity, wchar_t* out, wchar_t** /*filePart*/) {
   std::wstring full;
   if (wcslen(path) >= kMaxPathChars) {
-    PalSoftFailure("PAL", "_wfullpath", 1541);
+    PAL_InternalError("PAL", "_wfullpath", 1541);
   } else if (!FullPath(path, full)) {
     full.clear();
   }

@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <string>
 
-int PathIsUNC(const wchar_t* path);
-const wchar_t* PathFindFileName(const wchar_t* path);
-wchar_t* PathFindFileName(wchar_t* path);
-void PathRemoveExtension(wchar_t* path);
-int PathRemoveFileSpec(wchar_t* path);
-wchar_t* PathRemoveBackslashW(wchar_t* path);
+#include "PAL_Export.h"
+
+ZYL_EXPORT int PathIsUNC(const wchar_t* path);
+ZYL_EXPORT const wchar_t* PathFindFileName(const wchar_t* path);
+ZYL_EXPORT wchar_t* PathFindFileName(wchar_t* path);
+ZYL_EXPORT void PathRemoveExtension(wchar_t* path);
+ZYL_EXPORT int PathRemoveFileSpec(wchar_t* path);
+ZYL_EXPORT wchar_t* PathRemoveBackslashW(wchar_t* path);
 // Absolute path with links, "." and ".." resolved; out, or null.
-wchar_t* _wfullpath(wchar_t* out, const wchar_t* path, int capacity);
+ZYL_EXPORT wchar_t* _wfullpath(wchar_t* out, const wchar_t* path, int capacity);
 // Length written, or length needed with terminator when capacity is short.
-uint32_t GetFullPathName(const wchar_t* path, uint32_t capacity, wchar_t* out, wchar_t** filePart);
+ZYL_EXPORT uint32_t GetFullPathName(const wchar_t* path, uint32_t capacity, wchar_t* out, wchar_t** filePart);
 
 // The resolved absolute form of a UTF-8 path, or false.
 bool ResolvePath(const std::string& path, std::string& resolved);

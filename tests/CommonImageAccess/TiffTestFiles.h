@@ -2,11 +2,17 @@
 // TIFF fixtures written with libtiff by the tests themselves.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "FakeFormat.h"
+#include "TiffDeepZoomTile.h"
+#include "tiffio_ZozDebug.h"
 
 namespace tifftest {
 
@@ -102,5 +108,81 @@ inline void WriteRawStrip(const std::string& path, uint16_t compression, const s
 }
 
 inline std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+}  // namespace tifftest
+
+// A tile of a TIFF-held image: one frame of a fake image whose only level
+// has the directory's tile grid, reading from an open handle.
+
+namespace tifftest {
+
+class Tile : public CTiffDeepZoomTile {
+public:
+  Tile(CFrame& frame, unsigned int col, unsigned int row, TIFF* tif)
+      : CTiffDeepZoomTile(frame, col, row), tif_(tif) {}
+  TIFF* TiffFilePtr() override {
+    ++handleCalls;
+    return tif_;
+  }
+  CDeepZoomTile* NextTileOnDisk() override { return nullptr; }
+  int handleCalls = 0;
+
+private:
+  TIFF* tif_;
+};
+
+// The model side of one TIFF directory: a fake document with one image of
+// one frame, sized like the directory, and the open file.
+class TileSource {
+public:
+  TileSource(const std::string& path, fake::ImageSpec spec) : doc_({std::move(spec)}) {
+    tif_ = ZOZ::TIFFOpenW(Wide(path), "r");
+    if (!tif_) throw std::runtime_error("cannot open " + path);
+  }
+  ~TileSource() {
+    tiles_.clear();
+    if (tif_) ZOZ::TIFFClose(tif_);
+  }
+  TileSource(const TileSource&) = delete;
+  TileSource& operator=(const TileSource&) = delete;
+
+  CFrame& Frame() { return *doc_.FakeImage(0).Frames().begin()->second; }
+  Tile& At(unsigned int col, unsigned int row) {
+    tiles_.emplace_back(new Tile(Frame(), col, row, tif_));
+    return *tiles_.back();
+  }
+  TIFF* Tif() const { return tif_; }
+
+private:
+  fake::Document doc_;
+  TIFF* tif_ = nullptr;
+  std::vector<std::unique_ptr<Tile>> tiles_;
+};
+
+// The fake image that matches a layout written by Write.
+inline fake::ImageSpec SpecFor(const Layout& l, PixelFrameCompressionType::E compression) {
+  fake::ImageSpec spec;
+  spec.width = l.width;
+  spec.height = l.height;
+  spec.compression = compression;
+  spec.bytesPerPixel = l.samples;
+  spec.tileWidth = l.tileWidth != 0 ? l.tileWidth : l.width;
+  spec.tileHeight = l.tileWidth != 0 ? l.tileHeight : l.rowsPerStrip;
+  const uint32_t cols = (l.width + spec.tileWidth - 1) / spec.tileWidth;
+  const uint32_t rows = (l.height + spec.tileHeight - 1) / spec.tileHeight;
+  spec.levels = {fake::LevelSpec{cols, rows, true}};
+  return spec;
+}
+
+// The bytes a read through the tile gives, after a size query.
+inline std::vector<uint8_t> ReadAll(CDeepZoomTile& tile, CPixelRect rect = CPixelRect()) {
+  CArrayStartAndSize<unsigned char> query(nullptr, 0);
+  if (!tile.PixelBuf(query, rect)) throw std::runtime_error("size query failed");
+  std::vector<uint8_t> bytes(query.size);
+  CArrayStartAndSize<unsigned char> buf(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (!tile.PixelBuf(buf, rect)) throw std::runtime_error("read failed");
+  if (buf.size != bytes.size()) throw std::runtime_error("read gave another size");
+  return bytes;
+}
 
 }  // namespace tifftest

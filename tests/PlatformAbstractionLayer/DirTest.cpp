@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "../CommonUtil/LoggingTestHome.h"
 #include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Dir.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 #include "TestSupport.h"
@@ -121,13 +123,16 @@ TEST_F(FindFileTest, InterleavedSearchesKeepTheirOwnFolder) {
 }
 
 TEST_F(FindFileTest, UnknownAndClosedHandles) {
+  PAL_LogCapture log;
   WIN32_FIND_DATA data;
   EXPECT_EQ(FindClose(INVALID_HANDLE_VALUE), 0);
+  EXPECT_TRUE(log.Entries().empty());
   EXPECT_EQ(FindNextFile(INVALID_HANDLE_VALUE, &data), 0);
   HANDLE handle = FindFirstFile(Wide(dir_.Path() + "/*.dll").c_str(), &data);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   EXPECT_EQ(FindClose(handle), 1);
   EXPECT_EQ(FindClose(handle), 0);
+  EXPECT_EQ(log.Count(L"Error \u2013 invalid handle specified!!!"), 1u);
   EXPECT_EQ(FindNextFile(handle, &data), 0);
   // A closed handle is never handed out again, so it cannot reach a new
   // search.
@@ -239,6 +244,20 @@ TEST(TempFolder, TempFileNameRefusals) {
   EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), std::wstring(1000, L'p').c_str(), 0, out), 0);
   EXPECT_EQ(GetTempFileName(Wide(dir.File("missing")).c_str(), L"ab", 0, out), 0);
   EXPECT_EQ(Search(dir.Path() + "/*.tmp"), Found{});  // nothing was left behind
+}
+
+TEST(TempFolder, RefusalsLogAndHonourTheHaltSwitch) {
+  testsupport::TempDir dir;
+  ScopedHome home;
+  PAL_LogCapture log;
+  wchar_t out[1000];
+  EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 5, out), 0);
+  EXPECT_EQ(log.Count(L"Internal error"), 1u);
+  home.MarkerAsFile();
+  EXPECT_THROW(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 5, out), CInternalError);
+  EXPECT_THROW(GetTempPath(3, out), CInternalError);
+  home.RemoveMarker();
+  EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 0, out), 1);  // the lock was given back
 }
 
 TEST(Folders, CreateMkdirAndSetCurrent) {

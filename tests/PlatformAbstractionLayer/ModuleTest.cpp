@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Module.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 #include "TestSupport.h"
@@ -60,7 +61,9 @@ TEST_F(ModuleTest, NamingRulesFindTheLibrary) {
 }
 
 TEST_F(ModuleTest, WhatCannotBeLoadedGivesNull) {
+  PAL_LogCapture log;
   EXPECT_EQ(PAL_LoadLibrary(nullptr), nullptr);
+  EXPECT_TRUE(log.Entries().empty());
   EXPECT_EQ(PAL_LoadLibrary(Wide(dir_.File("nothing")).c_str()), nullptr);
   EXPECT_EQ(PAL_LoadLibrary(L"surely_no_such_library_here"), nullptr);
   // A folder with a library's name is refused before the loader sees it.
@@ -68,6 +71,9 @@ TEST_F(ModuleTest, WhatCannotBeLoadedGivesNull) {
   EXPECT_EQ(PAL_LoadLibrary(Wide(dir_.File("dirlib")).c_str()), nullptr);
   testsupport::WriteFile(dir_.File("libjunk.so"), "not a library");
   EXPECT_EQ(PAL_LoadLibrary(Wide(dir_.File("junk")).c_str()), nullptr);
+  size_t failures = 0;
+  for (const auto& entry : log.Entries()) failures += entry.message.rfind(L"Error loading dylib - ", 0) == 0;
+  EXPECT_EQ(failures, 4u);
   EXPECT_THROW(PAL_LoadLibrary(L"dir\\libfoo.so"), CInternalError);
   EXPECT_EQ(PAL_ReleaseLibrary(nullptr), 1);
 }
@@ -95,7 +101,11 @@ TEST_F(ModuleTest, LoadedImageIsIdentified) {
   std::wstring small(4, L'#');
   EXPECT_EQ(PAL_GetModulePath(module, &small[0], 4, &needed), 0);
   EXPECT_EQ(small, L"####");
+  PAL_LogCapture log;
   EXPECT_EQ(PAL_GetModulePath(module, &small[0], 0, &needed), 1);
+  EXPECT_EQ(log.Count(L"pBuffer and nBufferSize must either be non-NULL and non-zero respectively, or be NULL "
+                      L"and zero respectively."),
+            1u);
   EXPECT_EQ(PAL_GetModulePath(module, nullptr, 4, &needed), 1);
   EXPECT_EQ(PAL_ReleaseLibrary(module), 0);
 }
@@ -166,7 +176,9 @@ TEST(Resources, FromFiles) {
 TEST(Resources, ByNameFromTheTable) {
   void* module = PAL_GetCurrentModule();
   uint32_t size = 0, count = 99;
+  PAL_LogCapture log;
   EXPECT_EQ(PAL_GetResource(module, L"icon", nullptr, 0, &size), 2);
+  EXPECT_EQ(log.Count(L"Internal error! Please initalize g_nNumOfResources, wProperty and id!!!"), 1u);
   EXPECT_EQ(PAL_GetResourceNameList(nullptr, 0, &count), 0);
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(PAL_GetResourceNameList(nullptr, 0, nullptr), 1);

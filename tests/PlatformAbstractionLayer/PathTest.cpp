@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Path.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 #include "TestSupport.h"
@@ -140,4 +141,14 @@ TEST_F(FullPathTest, LongResolvedPathIsNeitherCutNorOverrun) {
   std::wstring small(100, L'#');
   EXPECT_EQ(_wfullpath(&small[0], L"deep", 100), nullptr);
   EXPECT_EQ(small, std::wstring(100, L'#'));
+}
+
+TEST_F(FullPathTest, OverlongInputIsAnInternalError) {
+  PAL_LogCapture log;
+  const std::wstring path(1000, L'a');
+  std::wstring out(2000, L'#');
+  EXPECT_EQ(_wfullpath(&out[0], path.c_str(), 2000), nullptr);
+  EXPECT_EQ(log.Count(L"Internal error"), 1u);
+  EXPECT_EQ(_wfullpath(&out[0], path.substr(1).c_str(), 2000), nullptr);  // merely missing
+  EXPECT_EQ(log.Count(L"Internal error"), 1u);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Profile.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 #include "TestSupport.h"
@@ -161,11 +162,22 @@ TEST_F(ProfileTest, HeaderErrorsAnswerOne) {
   wchar_t buffer[40];
   uint32_t count = 0;
   int32_t value = 0;
-  for (const wchar_t* text : {L"[Sec] x\na=1\n", L"[Sec\na=1\n", L"[A]\nk=1\n[B] junk\n"}) {
-    Write(text);
+  struct { const wchar_t* text; const wchar_t* namesLog; const wchar_t* sectionLog; } cases[] = {
+      {L"[Sec] x\na=1\n", L"Parse error - Unexpected character after section name end",
+       L"Invalid character after end of section name"},
+      {L"[Sec\na=1\n", L"Parse error - incomplete section name", L"Parser error - unterminated section name"},
+      {L"[A]\nk=1\n[B] junk\n", L"Parse error - Unexpected character after section name end",
+       L"Invalid character after end of section name"},
+  };
+  for (const auto& c : cases) {
+    Write(c.text);
+    PAL_LogCapture log;
     EXPECT_EQ(PAL_GetPrivateProfileSectionNames(buffer, 40, File(), &count), 1);
+    EXPECT_EQ(log.Count(c.namesLog), 1u);
     EXPECT_EQ(PAL_GetPrivateProfileSection(L"B", buffer, 40, File(), &count), 1);
+    EXPECT_EQ(log.Count(c.sectionLog), 1u);
     EXPECT_EQ(PAL_GetPrivateProfileString(L"B", L"k", L"d", buffer, 40, File(), &count), 1);
+    EXPECT_STREQ(buffer, L"d");
     EXPECT_EQ(PAL_GetPrivateProfileInt(L"B", L"k", 3, File(), &value), 1);
   }
   // A broken header after the wanted section is never reached.

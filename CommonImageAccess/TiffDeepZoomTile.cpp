@@ -1,0 +1,343 @@
+#include "TiffDeepZoomTile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "CommonUtil/Logging.h"
+#include "DeepZoomPyramidLevel.h"
+#include "Frame.h"
+#include "MultiDimImage.h"
+#include "PixelFrameFormat.h"
+#include "tiffio_ZozDebug.h"
+
+namespace {
+
+const char kSource[] = "TiffDeepZoomTile";
+constexpr uint64_t kMaxBufferBytes = 0xFFFFFFFFull;  // buffer views count in 32 bits
+
+CDeepZoomPyramidLevel& OnlyLevel(CFrame& frame) {
+  std::vector<CDeepZoomPyramidLevel*>& levels = frame.ParentMultiDimImg().DeepZoomPyramidLevels();
+  ZYL_ASSERT(levels.size() == 1 && levels[0] != nullptr, kSource, 21);
+  return *levels[0];
+}
+
+int CellIndex(unsigned int value) {
+  ZYL_ASSERT(value <= static_cast<unsigned int>(INT_MAX), kSource, 22);
+  return static_cast<int>(value);
+}
+
+std::vector<uint8_t> WorkingBuffer(uint64_t size) {
+  ZYL_ASSERT(size <= kMaxBufferBytes, kSource, 30);
+  try {
+    return std::vector<uint8_t>(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    AssertionFailed(kSource, 31);
+  }
+}
+
+// The stored byte count of a tile or strip, checked against the directory
+// and against the bytes the file holds, so that no buffer is sized past them.
+uint32_t StoredSize(TIFF* tif, bool tiled, uint64_t index) {
+  const uint64_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  ZYL_ASSERT(index < count, kSource, 40);
+  uint64_t* offsets = nullptr;
+  uint64_t* byteCounts = nullptr;
+  ZOZ::TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets);
+  ZOZ::TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byteCounts);
+  ZYL_ASSERT(offsets != nullptr && byteCounts != nullptr, kSource, 41);
+  const uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+  const uint64_t offset = offsets[index];
+  const uint64_t size = byteCounts[index];
+  ZYL_ASSERT(size > 0 && size <= kMaxBufferBytes, kSource, 42);
+  ZYL_ASSERT(offset <= fileSize && size <= fileSize - offset, kSource, 43);
+  return static_cast<uint32_t>(size);
+}
+
+// a x b, which must fit a buffer view.
+uint64_t BufferBytes(uint64_t a, uint64_t b, int line) {
+  ZYL_ASSERT(b == 0 || a <= kMaxBufferBytes / b, kSource, line);
+  return a * b;
+}
+
+tmsize_t ReadRaw(TIFF* tif, bool tiled, uint64_t index, void* into, uint64_t size) {
+  const int savedErrno = errno;
+  const tmsize_t read = tiled ? TIFFReadRawTile(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size))
+                              : TIFFReadRawStrip(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size));
+  errno = savedErrno;
+  return read;
+}
+
+}  // namespace
+
+CTiffDeepZoomTile::CTiffDeepZoomTile(CFrame& frame, unsigned int col, unsigned int row)
+    : CDeepZoomTile(CellIndex(col), CellIndex(row), OnlyLevel(frame), frame) {}
+
+TIFF* CTiffDeepZoomTile::Handle() {
+  TIFF* tif = TiffFilePtr();
+  ZYL_ASSERT(tif != nullptr, kSource, 50);
+  return tif;
+}
+
+// An image without a channel for the tile counts as not type 5; the reader
+// leaves errno as it found it.
+PixelFrameCompressionType::E CTiffDeepZoomTile::ChannelCompression() {
+  const int savedErrno = errno;
+  CPixelFrameFormat* channel = Channel();
+  const PixelFrameCompressionType::E type = channel ? channel->CompressionType() : PixelFrameCompressionType::Unset;
+  errno = savedErrno;
+  return type;
+}
+
+uint64_t CTiffDeepZoomTile::TileNumber() {
+  const unsigned int cols = ParentLevel().NumOfCols();
+  ZYL_ASSERT(cols != 0xFFFFFFFFu, kSource, 55);
+  return static_cast<uint64_t>(RowIdx()) * cols + static_cast<uint64_t>(ColIdx());
+}
+
+bool CTiffDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
+  const uint32_t capacity = buf.size;
+  uint16_t planar = 0;
+  ZOZ::TIFFGetField(Handle(), TIFFTAG_PLANARCONFIG, &planar);
+  ZYL_ASSERT(planar == PLANARCONFIG_CONTIG, kSource, 60);
+  const bool partial = PartialTileNeedsToBeRead(rect);
+  TIFF* tif = Handle();
+  if (partial)
+    return ReadPart(tif, buf, rect, capacity);
+  if (ZOZ::TIFFIsTiled(tif))
+    return ReadWholeTile(tif, buf, capacity);
+  return ReadWholeStrip(tif, buf, capacity);
+}
+
+// The channel is RAW, so the stored bytes are the pixels row after row; only
+// the prefix that ends with the last wanted pixel is read.
+bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                                 uint32_t capacity) {
+  const int savedErrno = errno;
+  CPixelFrameFormat* channel = Channel();
+  CPixelFormat* format = channel ? channel->PixelFormat() : nullptr;
+  const uint64_t bpp = format ? format->NumOfBytes() : 0;
+  errno = savedErrno;
+  ZYL_ASSERT(bpp != 0 && bpp != 0xFFFFFFFFu, kSource, 70);
+  const uint64_t x = rect.X(), y = rect.Y(), w = rect.Width(), h = rect.Height();
+  const uint64_t rowBytes = BufferBytes(w, bpp, 71);
+  const uint64_t needed = BufferBytes(h, rowBytes, 71);
+  buf.size = static_cast<uint32_t>(needed);
+  if (capacity < needed || buf.start == nullptr)
+    return true;
+  const uint64_t tileWidth = PixelWidth();
+  ZYL_ASSERT(tileWidth != 0xFFFFFFFFu, kSource, 72);
+  // Below 2^64: the tile's width and the rectangle's bottom fit 32 bits.
+  const uint64_t prefix = BufferBytes(w + x + tileWidth * (y + h - 1), bpp, 77);
+  const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
+  uint64_t index;
+  if (tiled) {
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    ZYL_ASSERT(tileSize >= 0 && static_cast<uint64_t>(tileSize) >= prefix, kSource, 73);
+    index = TileNumber();
+  } else {
+    const uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
+    ZYL_ASSERT(strips != 0 && ColIdx() == 0 && static_cast<uint32_t>(RowIdx()) < strips, kSource, 74);
+    index = static_cast<uint64_t>(RowIdx());
+  }
+  ZYL_ASSERT(StoredSize(tif, tiled, index) >= prefix, kSource, 75);
+  std::vector<uint8_t> stored = WorkingBuffer(prefix);
+  ZYL_ASSERT(ReadRaw(tif, tiled, index, stored.data(), prefix) == static_cast<tmsize_t>(prefix), kSource, 76);
+  for (uint64_t r = 0; r < h; ++r)
+    std::memcpy(buf.start + r * rowBytes, stored.data() + ((y + r) * tileWidth + x) * bpp, rowBytes);
+  return true;
+}
+
+// What a whole tile needs is its stored byte count: for a compressed tile
+// the decoded size would hand out trailing junk or cut the stream.
+bool CTiffDeepZoomTile::ReadWholeTile(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity) {
+  if (ChannelCompression() == PixelFrameCompressionType::JPEG7) {
+    pw_flf(false, kSource, "PixelBuf_rValidated", L"TODO!!!", 80);
+    pw_flf(false, kSource, "PixelBuf_rValidated", L"abort() called.", 80);
+    oldAbortCommonUtil();
+  }
+  const uint64_t index = TileNumber();
+  const uint32_t count = StoredSize(tif, true, index);
+  buf.size = count;
+  if (capacity >= count && buf.start != nullptr)
+    ZYL_ASSERT(ReadRaw(tif, true, index, buf.start, count) == static_cast<tmsize_t>(count), kSource, 81);
+  return true;
+}
+
+bool CTiffDeepZoomTile::ReadWholeStrip(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity) {
+  const uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
+  ZYL_ASSERT(strips != 0, kSource, 90);
+  if (ChannelCompression() == PixelFrameCompressionType::JPEG7)
+    return AssembleJpeg(tif, buf, capacity);
+  ZYL_ASSERT(ColIdx() == 0 && static_cast<uint32_t>(RowIdx()) < strips, kSource, 91);
+  const uint32_t strip = static_cast<uint32_t>(RowIdx());
+  const uint32_t count = StoredSize(tif, false, strip);
+  buf.size = count;
+  if (capacity < count || buf.start == nullptr)
+    return true;
+  ZYL_ASSERT(ReadRaw(tif, false, strip, buf.start, count) == static_cast<tmsize_t>(count), kSource, 92);
+  return true;
+}
+
+// The strip is an abbreviated stream that no decoder reads alone: it is
+// joined with the directory's tables into one baseline stream. The size is
+// known only once the stream is built, so this runs on size queries too.
+bool CTiffDeepZoomTile::AssembleJpeg(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity) {
+  const uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
+  ZYL_ASSERT(strips == 1 && ColIdx() == 0 && RowIdx() == 0, kSource, 100);
+  const uint32_t strip = 0;
+  uint32_t tablesCount = 0;
+  void* tablesField = nullptr;
+  ZOZ::TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tablesCount, &tablesField);
+  const uint8_t* tables = static_cast<const uint8_t*>(tablesField);
+  // A table stream: SOI, tables, EOI; the EOI is dropped when joining.
+  ZYL_ASSERT(tablesCount > 4 && tables != nullptr, kSource, 101);
+  ZYL_ASSERT(tables[tablesCount - 2] == 0xFF && tables[tablesCount - 1] == 0xD9, kSource, 102);
+  const uint32_t stripSize = StoredSize(tif, false, strip);
+  std::vector<uint8_t> stripBytes = WorkingBuffer(stripSize);
+  ZYL_ASSERT(ReadRaw(tif, false, strip, stripBytes.data(), stripSize) == static_cast<tmsize_t>(stripSize), kSource,
+             103);
+  uint16_t photometric = 0;
+  ZOZ::TIFFGetField_mayFail(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  // Without this a decoder takes three components as RGB and skips the
+  // YCbCr conversion.
+  const uint8_t colourTransform = photometric == PHOTOMETRIC_YCBCR ? 1 : 0;
+  uint32_t imageLength = 0;
+  ZOZ::TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &imageLength);
+  // Tables, the strip, and what is added: APP14 (16), DRI (6), a restart
+  // marker (2) and EOI (2).
+  const uint64_t outCapacity = uint64_t{tablesCount} + stripSize + 16 + 6 + 2 + 2;
+  std::vector<uint8_t> out = WorkingBuffer(outCapacity);
+  std::memcpy(out.data(), tables, tablesCount);
+  uint32_t outLen = tablesCount - 2;
+  Apply_Huffman_On_JPEG(stripBytes.data(), &stripSize, out.data(), &outLen, strip, imageLength,
+                        static_cast<uint32_t>(outCapacity), colourTransform);
+  ZYL_ASSERT(uint64_t{outLen} + 2 <= outCapacity, kSource, 104);
+  out[outLen++] = 0xFF;
+  out[outLen++] = 0xD9;
+  buf.size = outLen;
+  if (buf.start != nullptr && outLen <= capacity)
+    std::memcpy(buf.start, out.data(), outLen);
+  return true;
+}
+
+namespace {
+
+// Appends to the output without ever passing its capacity.
+class JpegWriter {
+public:
+  JpegWriter(uint8_t* out, uint32_t* len, uint32_t capacity) : out_(out), len_(len), capacity_(capacity) {}
+  uint32_t Append(const uint8_t* bytes, uint32_t count) {
+    ZYL_ASSERT(*len_ <= capacity_ && count <= capacity_ - *len_, kSource, 120);
+    const uint32_t at = *len_;
+    std::memcpy(out_ + at, bytes, count);
+    *len_ += count;
+    return at;
+  }
+  uint8_t* At(uint32_t position) { return out_ + position; }
+
+private:
+  uint8_t* out_;
+  uint32_t* len_;
+  uint32_t capacity_;
+};
+
+uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+void PutBigEndian16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  p[1] = static_cast<uint8_t>(v & 0xFF);
+}
+
+bool IsHandledFrameHeader(uint8_t code) {
+  return code == 0xC0 || code == 0xC1 || code == 0xC3 || code == 0xC9 || code == 0xCA;
+}
+
+// Copies the frame header of strip 0, gives it the image's height and
+// follows it with a restart interval of the whole strip.
+void WriteFrameHeader(JpegWriter& writer, const uint8_t* segment, uint32_t length, uint32_t imageLength) {
+  // FF Cn, length, precision, lines (2), samples per line (2), Nf, then Nf
+  // component specifications of three bytes.
+  ZYL_ASSERT(length >= 8, kSource, 130);
+  const uint32_t components = segment[9];
+  ZYL_ASSERT(length >= 8 + 3 * components, kSource, 131);
+  const uint32_t at = writer.Append(segment, length + 2);
+  uint32_t hmax = 1, vmax = 1;
+  for (uint32_t i = 0; i < components; ++i) {
+    const uint8_t sampling = segment[10 + 3 * i + 1];
+    const uint32_t h = sampling >> 4, v = sampling & 0x0F;
+    ZYL_ASSERT(h != 0 && v != 0, kSource, 132);
+    hmax = h > hmax ? h : hmax;
+    vmax = v > vmax ? v : vmax;
+  }
+  const uint64_t lines = BigEndian16(segment + 5);
+  const uint64_t samples = BigEndian16(segment + 7);
+  const uint64_t mcus = ((lines + 8 * vmax - 1) / (8 * vmax)) * ((samples + 8 * hmax - 1) / (8 * hmax));
+  PutBigEndian16(writer.At(at + 5), imageLength);
+  uint8_t dri[6] = {0xFF, 0xDD, 0x00, 0x04, 0, 0};
+  PutBigEndian16(dri + 4, static_cast<uint32_t>(mcus & 0xFFFF));
+  writer.Append(dri, sizeof dri);
+}
+
+}  // namespace
+
+bool CTiffDeepZoomTile::Apply_Huffman_On_JPEG(const uint8_t* strip, const uint32_t* stripLen, uint8_t* out,
+                                              uint32_t* outLen, uint32_t stripNo, uint32_t imageLength,
+                                              uint32_t outCapacity, uint8_t colourTransform) {
+  const uint32_t len = *stripLen;
+  ZYL_ASSERT(len == 0 || strip[0] == 0xFF, kSource, 140);
+  if (len < 2)
+    return false;
+  JpegWriter writer(out, outLen, outCapacity);
+  // The walk expects segments to follow each other without fill bytes.
+  for (uint32_t pos = 1; pos < len;) {
+    const uint32_t segment = pos - 1;
+    ZYL_ASSERT(strip[segment] == 0xFF, kSource, 141);
+    const uint8_t code = strip[pos];
+    if (code == 0xD8) {
+      if (stripNo == 0) {
+        const uint8_t app14[16] = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00,
+                                   0x64, 0x00, 0x00, 0x00, 0x00, colourTransform};
+        writer.Append(app14, sizeof app14);
+      }
+      pos += 2;
+      continue;
+    }
+    // EOI ends the strip's image; TEM and RSTn stand alone, without a length.
+    if (code == 0xD9)
+      return false;
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+      pos += 2;
+      continue;
+    }
+    // Every other segment carries a length that counts itself and must end
+    // within the strip.
+    ZYL_ASSERT(uint64_t{segment} + 4 <= len, kSource, 142);
+    const uint32_t length = BigEndian16(strip + segment + 2);
+    ZYL_ASSERT(length >= 2 && uint64_t{segment} + length + 2 <= len, kSource, 143);
+    const uint8_t* bytes = strip + segment;
+    if (code == 0xDB || code == 0xC4) {
+      writer.Append(bytes, length + 2);
+    } else if (IsHandledFrameHeader(code)) {
+      if (stripNo == 0)
+        WriteFrameHeader(writer, bytes, length, imageLength);
+    } else if (code == 0xDA) {
+      if (stripNo == 0) {
+        writer.Append(bytes, length + 2);
+      } else {
+        const uint8_t restart[2] = {0xFF, static_cast<uint8_t>(0xD0 + (stripNo - 1) % 8)};
+        writer.Append(restart, sizeof restart);
+      }
+      const uint32_t data = segment + length + 2;
+      uint32_t end = len;
+      // The strip's own EOI is left out; a strip without one loses no data.
+      if (end - data >= 2 && strip[end - 2] == 0xFF && strip[end - 1] == 0xD9)
+        end -= 2;
+      writer.Append(strip + data, end - data);
+      return true;
+    }
+    pos = segment + length + 2 + 1;
+  }
+  return false;
+}
