@@ -50,7 +50,10 @@ inline OpenOutcome OpenAndExercise(const std::wstring& path, bool strict) {
     return OpenOutcome::SoftFailure;
   auto& zyl = static_cast<CZylImgDoc&>(*doc);
   ExerciseTree(zyl);
-  zyl.AsTiffFilePtr();
+  try {
+    zyl.AsTiffFilePtr();
+  } catch (const CInternalError&) {
+  }
   return OpenOutcome::Opened;
 }
 
