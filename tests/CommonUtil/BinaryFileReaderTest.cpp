@@ -13,6 +13,7 @@
 
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Log.h"
+#include "InternalErrorText.h"
 #include "TestSupport.h"
 
 using CommonUtil::CBinaryFileReader;
@@ -26,18 +27,7 @@ std::string AssertionText(int line) {
   return "Assertion failed: file BinaryFileReader, line " + std::to_string(line);
 }
 
-// Runs fn and answers the text of the internal error it raised, or "" when
-// it raised none.
-std::string InternalErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const CInternalError& e) {
-    return e.Text();
-  }
-  return "";
-}
-
-#define EXPECT_ASSERTION(line, stmt) EXPECT_EQ(InternalErrorOf([&] { stmt; }), AssertionText(line))
+#define EXPECT_ASSERTION(line, stmt) EXPECT_EQ(testsupport::InternalErrorText([&] { stmt; }), AssertionText(line))
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;
@@ -101,7 +91,7 @@ private:
 TEST_F(BinaryFileReaderTest, MissingFileLogsAndLeavesReaderClosed) {
   const std::wstring missing = Wide(dir_.File("missing.bin"));
   LogRecorder log;
-  std::string error = InternalErrorOf([&] {
+  std::string error = testsupport::InternalErrorText([&] {
     CBinaryFileReader r(missing, false);
     EXPECT_EQ(errno, ENOENT);
     unsigned char b[1];
@@ -246,17 +236,17 @@ TEST_F(BinaryFileReaderTest, TypedReadsCheckOpenAndEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(r.Seek(9 - c.width, Dir::FromStart));
-    EXPECT_EQ(InternalErrorOf([&] { c.read(r); }), "");
+    EXPECT_EQ(testsupport::InternalErrorText([&] { c.read(r); }), "");
     EXPECT_EQ(r.GetCurrentOffset(), 9u);
     ASSERT_TRUE(r.Seek(9 - c.width, Dir::FromStart));
     ASSERT_TRUE(r.Seek(1, Dir::FromCurrent));
-    EXPECT_EQ(InternalErrorOf([&] { c.read(r); }), AssertionText(c.pastEndLine));
+    EXPECT_EQ(testsupport::InternalErrorText([&] { c.read(r); }), AssertionText(c.pastEndLine));
   }
   EXPECT_TRUE(r.CloseFile());
   EXPECT_TRUE(r.CloseFile());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(InternalErrorOf([&] { c.read(r); }), AssertionText(c.closedLine));
+    EXPECT_EQ(testsupport::InternalErrorText([&] { c.read(r); }), AssertionText(c.closedLine));
   }
   unsigned char b[1];
   EXPECT_FALSE(r.ReadData(b, 1, 0));

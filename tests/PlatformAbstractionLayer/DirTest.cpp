@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../CommonUtil/LoggingTestHome.h"
+#include "ScopedHome.h"
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Dir.h"

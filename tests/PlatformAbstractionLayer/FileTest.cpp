@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "CommonUtil/Logging.h"
+#include "ScopedHome.h"
 #include "TestSupport.h"
 
 namespace {
@@ -37,23 +38,6 @@ public:
   ~HeldLock() { close(fd_); }
 private:
   int fd_;
-};
-
-// HOME pointed at a folder without the halt marker, so soft failures only log.
-class HomeWithoutMarker {
-public:
-  HomeWithoutMarker() {
-    if (const char* home = getenv("HOME")) saved_ = home, had_ = true;
-    setenv("HOME", dir_.Path().c_str(), 1);
-  }
-  ~HomeWithoutMarker() {
-    if (had_) setenv("HOME", saved_.c_str(), 1);
-    else unsetenv("HOME");
-  }
-private:
-  testsupport::TempDir dir_;
-  std::string saved_;
-  bool had_ = false;
 };
 
 class FileTest : public ::testing::Test {
@@ -111,7 +95,7 @@ TEST_F(FileTest, NonAsciiPathIsUtf8OnDisk) {
   EXPECT_EQ(_waccess(wide.c_str(), R_OK), 0);
 
   // A path with no UTF-8 form (a lone surrogate) names no file.
-  HomeWithoutMarker home;
+  ScopedHome home;  // no halt marker: soft failures only log
   const std::wstring unconvertible = Wide(dir_.Path()) + L"/\xD800";
   errno = 0;
   EXPECT_EQ(PAL_OpenFile(unconvertible.c_str(), L"rb"), nullptr);
@@ -168,7 +152,7 @@ TEST_F(FileTest, OpenVariantsReportThroughResults) {
   EXPECT_EQ(PAL_CloseFile(f), 0);
   EXPECT_EQ(fopen_s(&f, dir_.File("missing").c_str(), "rb"), ENOENT);
 
-  HomeWithoutMarker home;
+  ScopedHome home;  // no halt marker: soft failures only log
   const int before = OpenDescriptorCount();
   EXPECT_EQ(fopen_s(nullptr, file.c_str(), "rb"), 22);
   EXPECT_EQ(OpenDescriptorCount(), before);
