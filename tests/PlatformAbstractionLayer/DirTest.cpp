@@ -243,6 +243,8 @@ TEST(TempFolder, TempFileNameRefusals) {
   EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 0, nullptr), 0);
   EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), std::wstring(1000, L'p').c_str(), 0, out), 0);
   EXPECT_EQ(GetTempFileName(Wide(dir.File("missing")).c_str(), L"ab", 0, out), 0);
+  EXPECT_EQ(GetTempFileName(nullptr, L"ab", 0, out), 0);
+  EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), nullptr, 0, out), 0);
   EXPECT_EQ(Search(dir.Path() + "/*.tmp"), Found{});  // nothing was left behind
 }
 
