@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CommonUtil/TextHelpers.h"
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Log.h"
 #include "InternalErrorText.h"
@@ -20,8 +21,6 @@ using CommonUtil::CBinaryFileReader;
 namespace Dir = CommonUtil::BfrSeekDirection;
 
 namespace {
-
-std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 std::string AssertionText(int line) {
   return "Assertion failed: file BinaryFileReader, line " + std::to_string(line);
@@ -41,7 +40,7 @@ protected:
   CBinaryFileReader& Open(const std::string& bytes, const std::string& name = "f.bin") {
     path_ = dir_.File(name);
     testsupport::WriteFile(path_, bytes);
-    reader_ = std::make_unique<CBinaryFileReader>(Wide(path_), false);
+    reader_ = std::make_unique<CBinaryFileReader>(ToWide(path_), false);
     openErrno_ = errno;
     return *reader_;
   }
@@ -62,17 +61,17 @@ TEST_F(BinaryFileReaderTest, OpensWithSizeAndClearedErrno) {
   EXPECT_EQ(openErrno_, 0);
   EXPECT_EQ(r.FileSize(), 8u);
   EXPECT_EQ(r.GetCurrentOffset(), 0u);
-  EXPECT_EQ(r.FileName(), Wide(path_));
+  EXPECT_EQ(r.FileName(), ToWide(path_));
 }
 
 TEST_F(BinaryFileReaderTest, BackslashesBecomeSlashes) {
   testsupport::WriteFile(dir_.File("a.bin"), "xyz");
-  std::wstring backslashed = Wide(dir_.Path());
+  std::wstring backslashed = ToWide(dir_.Path());
   for (auto& c : backslashed)
     if (c == L'/') c = L'\\';
   CBinaryFileReader r(backslashed + L"\\a.bin", false);
   EXPECT_EQ(errno, 0);
-  EXPECT_EQ(r.FileName(), Wide(dir_.File("a.bin")));
+  EXPECT_EQ(r.FileName(), ToWide(dir_.File("a.bin")));
   EXPECT_EQ(r.FileSize(), 3u);
 }
 
@@ -89,7 +88,7 @@ private:
 };
 
 TEST_F(BinaryFileReaderTest, MissingFileLogsAndLeavesReaderClosed) {
-  const std::wstring missing = Wide(dir_.File("missing.bin"));
+  const std::wstring missing = ToWide(dir_.File("missing.bin"));
   LogRecorder log;
   std::string error = testsupport::InternalErrorText([&] {
     CBinaryFileReader r(missing, false);
@@ -112,7 +111,7 @@ TEST_F(BinaryFileReaderTest, MissingFileLogsAndLeavesReaderClosed) {
 
 TEST_F(BinaryFileReaderTest, TrueModeIsRefusedBeforeOpening) {
   testsupport::WriteFile(dir_.File("a.bin"), "x");
-  EXPECT_ASSERTION(31, CBinaryFileReader(Wide(dir_.File("a.bin")), true));
+  EXPECT_ASSERTION(31, CBinaryFileReader(ToWide(dir_.File("a.bin")), true));
 }
 
 TEST_F(BinaryFileReaderTest, ReadDataBoundsAndPositions) {
@@ -309,7 +308,7 @@ TEST_F(BinaryFileReaderTest, ParallelReadersReadTheirOwnBytes) {
     for (size_t k = 0; k < kSize; ++k) bytes[k] = static_cast<char>((k * 31 + i * 7) & 0xFF);
     const std::string path = dir_.File("p" + std::to_string(i));
     testsupport::WriteFile(path, bytes);
-    readers.push_back(std::make_unique<CBinaryFileReader>(Wide(path), false));
+    readers.push_back(std::make_unique<CBinaryFileReader>(ToWide(path), false));
     contents.push_back(std::move(bytes));
   }
   std::vector<int> good(8, 0);
