@@ -145,11 +145,11 @@ TEST_F(ProfileTest, Integers) {
 }
 
 TEST_F(ProfileTest, OnlyPlainDecimalIntegers) {
-  Write(L"[S]\nneg=-2147483648\nhex=0x10\nplus=+5\nzero=010\nbig=2147483648\nempty=\n");
+  Write(L"[S]\nneg=-2147483648\nhex=0x10\nplus=+5\nzero=010\nbig=2147483648\nempty=\nword=absent\n");
   int32_t value = 0;
   EXPECT_EQ(PAL_GetPrivateProfileInt(L"S", L"neg", 0, File(), &value), 0);
   EXPECT_EQ(value, INT32_MIN);
-  for (const wchar_t* key : {L"hex", L"plus", L"zero", L"big", L"empty"}) {
+  for (const wchar_t* key : {L"hex", L"plus", L"zero", L"big", L"empty", L"word"}) {
     EXPECT_EQ(testsupport::InternalErrorText([&] { PAL_GetPrivateProfileInt(L"S", key, 0, File(), &value); }),
               "Assertion failed: file PAL_mac, line 1246") << "no error for " << Utf16ToUtf8(key);
   }
