@@ -27,7 +27,7 @@ public:
   }
   bool Search(const Key& key) {
     CLock lock(mutex_);
-    return !entries_.empty() && entries_.find(key) != entries_.end();
+    return entries_.find(key) != entries_.end();
   }
   // A missing key gets an entry with a zeroed value; callers ask Search first.
   Value GetAt(const Key& key) {

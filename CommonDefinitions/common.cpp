@@ -6,7 +6,7 @@
 #include "Logging.h"
 #include "PAL_Log.h"
 
-CMyMutex g_XalanInitMutex;
+CMyMutex g_XalanInitMutex{CMyMutex::StaticInit{}};
 int32_t CMN_BYTEORDER = CMN_GetSystemByteOrder();
 bool g_XercesInitFlag = false;
 bool g_XalanInitFlag = false;

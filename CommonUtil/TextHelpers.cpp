@@ -64,11 +64,15 @@ std::wstring RightOf(const std::wstring& text, const std::wstring& separator) { 
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
-  if (suffix.size() > text.size())
-    return false;
-  return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+namespace {
+template <typename Str>
+bool EndsWithT(const Str& text, const Str& suffix) {
+  return suffix.size() <= text.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+}  // namespace
+
+bool EndsWith(const std::string& text, const std::string& suffix) { return EndsWithT(text, suffix); }
+bool EndsWith(const std::wstring& text, const std::wstring& suffix) { return EndsWithT(text, suffix); }
 
 bool Equals(const wchar_t* a, const wchar_t* b) {
   ZYL_ASSERT(a != nullptr && b != nullptr, "CommonUtil", 196);

@@ -55,6 +55,7 @@ std::string RightOf(const std::string& text, const std::string& separator);
 std::wstring RightOf(const std::wstring& text, const std::wstring& separator);
 
 bool Contains(const std::string& text, const std::string& part);
+bool EndsWith(const std::string& text, const std::string& suffix);
 bool EndsWith(const std::wstring& text, const std::wstring& suffix);
 bool Equals(const wchar_t* a, const wchar_t* b);
 

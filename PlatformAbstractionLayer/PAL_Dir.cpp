@@ -30,13 +30,15 @@ struct SFFF_State {
   std::string folder;
 };
 
-CMyMutex FFF_Mutex;
+// Both locks are constants, usable from the first to the last moment of the
+// process, whatever the order in which statics are built and destroyed.
+CMyMutex FFF_Mutex{CMyMutex::StaticInit{}};
 // Handles are numbers of this layer, never reused, so a stale handle can
 // only be unknown, not someone else's search.
 std::map<uintptr_t, SFFF_State> FFF_States;
 uintptr_t FFF_LastHandle = 0;
 
-CMyMutex tempFileMutex;
+CMyMutex tempFileMutex{CMyMutex::StaticInit{}};
 
 constexpr size_t kMaxPath = 1000;
 
@@ -187,9 +189,10 @@ int GetTempFilePath(std::wstring& path) {
 
 int GetTempFileName(const wchar_t* folder, const wchar_t* prefix, uint32_t unique, wchar_t* out) {
   CLock lock(tempFileMutex);
-  const std::wstring wideTemplate = std::wstring(folder) + L"/" + prefix + L"XXXXXX.tmp";
+  const std::wstring wideTemplate =
+      (folder && prefix) ? std::wstring(folder) + L"/" + prefix + L"XXXXXX.tmp" : std::wstring();
   std::string name = Utf16ToUtf8(wideTemplate);
-  if (wideTemplate.size() >= kMaxPath || name.size() >= kMaxPath || unique != 0 || !out) {
+  if (!folder || !prefix || wideTemplate.size() >= kMaxPath || name.size() >= kMaxPath || unique != 0 || !out) {
     PAL_InternalError("PAL", "GetTempFileName", 1500);
     return 0;
   }

@@ -84,9 +84,7 @@ bool LockOrClose(int fd, int shareFlag, const char* caller) {
 
 FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode) {
   if (!path || !mode) return nullptr;
-  const std::string systemPath = ToSystemText(path);
-  const std::string systemMode = ToSystemText(mode);
-  return fopen(systemPath.c_str(), systemMode.c_str());
+  return _wfopen(path, mode);
 }
 
 int PAL_CloseFile(FILE* stream) {

@@ -13,8 +13,8 @@
 
 namespace {
 
-// One conversion of a format, as read by Formatter::ReadSpec.
-struct Spec {
+// One conversion of a format, as read by Formatter::ReadField.
+struct Field {
   std::string flags;  // narrow copy of the flag characters
   int width = -1;
   int precision = -1;
@@ -53,9 +53,9 @@ public:
         p += 2;
         continue;
       }
-      Spec spec;
-      p = ReadSpec(p + 1, spec, args);
-      if (ok_) Convert(spec, args);
+      Field field;
+      p = ReadField(p + 1, field, args);
+      if (ok_) Convert(field, args);
     }
     return ok_ ? static_cast<long>(std::min<size_t>(total_, LONG_MAX)) : -1;
   }
@@ -95,17 +95,17 @@ private:
     return true;
   }
 
-  const Ch* ReadSpec(const Ch* p, Spec& spec, va_list& args) {
+  const Ch* ReadField(const Ch* p, Field& field, va_list& args) {
     static const char kFlags[] = "-+ #0'";
-    while (*p != 0 && *p < 0x80 && std::strchr(kFlags, static_cast<char>(*p)) != nullptr) spec.flags += static_cast<char>(*p++);
+    while (*p != 0 && *p < 0x80 && std::strchr(kFlags, static_cast<char>(*p)) != nullptr) field.flags += static_cast<char>(*p++);
     if (*p == '*') {
       ++p;
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.flags += '-';
-        spec.width = spec.width == INT_MIN ? INT_MAX : -spec.width;
+      field.width = va_arg(args, int);
+      if (field.width < 0) {
+        field.flags += '-';
+        field.width = field.width == INT_MIN ? INT_MAX : -field.width;
       }
-    } else if (IsDigit(*p) && !ReadNumber(p, spec.width)) {
+    } else if (IsDigit(*p) && !ReadNumber(p, field.width)) {
       Fail(EOVERFLOW);
       return p;
     }
@@ -113,40 +113,40 @@ private:
       ++p;
       if (*p == '*') {
         ++p;
-        spec.precision = va_arg(args, int);
-        if (spec.precision < 0) spec.precision = -1;
-      } else if (!ReadNumber(p, spec.precision)) {
+        field.precision = va_arg(args, int);
+        if (field.precision < 0) field.precision = -1;
+      } else if (!ReadNumber(p, field.precision)) {
         Fail(EOVERFLOW);
         return p;
-      } else if (spec.precision < 0) {
-        spec.precision = 0;
+      } else if (field.precision < 0) {
+        field.precision = 0;
       }
     }
     while (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'j' || *p == 'z' || *p == 't' || *p == 'q') {
-      spec.length += static_cast<char>(*p == 'q' ? 'l' : *p);
-      if (*p == 'q') spec.length += 'l';
+      field.length += static_cast<char>(*p == 'q' ? 'l' : *p);
+      if (*p == 'q') field.length += 'l';
       ++p;
     }
     if (*p == 0 || *p >= 0x80) {
       Fail(EINVAL);
       return p;
     }
-    spec.conversion = static_cast<char>(*p++);
+    field.conversion = static_cast<char>(*p++);
     return p;
   }
 
   // The conversion as a narrow format for the C library, with the given
   // length modifier in place of the caller's.
-  static std::string NarrowFormat(const Spec& spec, const char* length) {
-    std::string format = "%" + spec.flags;
-    if (spec.width >= 0) format += std::to_string(spec.width);
-    if (spec.precision >= 0) format += "." + std::to_string(spec.precision);
-    return format + length + spec.conversion;
+  static std::string NarrowFormat(const Field& field, const char* length) {
+    std::string format = "%" + field.flags;
+    if (field.width >= 0) format += std::to_string(field.width);
+    if (field.precision >= 0) format += "." + std::to_string(field.precision);
+    return format + length + field.conversion;
   }
 
   template <class T>
-  void Number(const Spec& spec, const char* length, T value) {
-    const std::string format = NarrowFormat(spec, length);
+  void Number(const Field& field, const char* length, T value) {
+    const std::string format = NarrowFormat(field, length);
     char small[128];
     const int n = std::snprintf(small, sizeof small, format.c_str(), value);
     if (n < 0) return Fail(EINVAL);
@@ -158,8 +158,8 @@ private:
     total_ += static_cast<size_t>(n) - (big.size() - 1);
   }
 
-  void Signed(const Spec& spec, va_list& args) {
-    const std::string& l = spec.length;
+  void Signed(const Field& field, va_list& args) {
+    const std::string& l = field.length;
     long long v;
     if (l == "hh") v = static_cast<signed char>(va_arg(args, int));
     else if (l == "h") v = static_cast<short>(va_arg(args, int));
@@ -170,11 +170,11 @@ private:
     else if (l == "z") v = va_arg(args, ssize_t);
     else if (l == "t") v = va_arg(args, ptrdiff_t);
     else return Fail(EINVAL);
-    Number(spec, "ll", v);
+    Number(field, "ll", v);
   }
 
-  void Unsigned(const Spec& spec, va_list& args) {
-    const std::string& l = spec.length;
+  void Unsigned(const Field& field, va_list& args) {
+    const std::string& l = field.length;
     unsigned long long v;
     if (l == "hh") v = static_cast<unsigned char>(va_arg(args, unsigned));
     else if (l == "h") v = static_cast<unsigned short>(va_arg(args, unsigned));
@@ -185,38 +185,38 @@ private:
     else if (l == "z") v = va_arg(args, size_t);
     else if (l == "t") v = static_cast<unsigned long long>(va_arg(args, ptrdiff_t));
     else return Fail(EINVAL);
-    Number(spec, "ll", v);
+    Number(field, "ll", v);
   }
 
-  void Real(const Spec& spec, va_list& args) {
-    if (spec.length == "L") return Number(spec, "L", va_arg(args, long double));
-    if (spec.length != "" && spec.length != "l") return Fail(EINVAL);
-    Number(spec, "", va_arg(args, double));
+  void Real(const Field& field, va_list& args) {
+    if (field.length == "L") return Number(field, "L", va_arg(args, long double));
+    if (field.length != "" && field.length != "l") return Fail(EINVAL);
+    Number(field, "", va_arg(args, double));
   }
 
   // Pads to the field width and appends; precision was applied by the caller.
-  void Padded(const Spec& spec, const Ch* text, size_t n) {
-    const bool left = spec.flags.find('-') != std::string::npos;
-    const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+  void Padded(const Field& field, const Ch* text, size_t n) {
+    const bool left = field.flags.find('-') != std::string::npos;
+    const size_t width = field.width > 0 ? static_cast<size_t>(field.width) : 0;
     const size_t fill = width > n ? width - n : 0;
     if (!left) AppendFill(fill);
     Append(text, n);
     if (left) AppendFill(fill);
   }
 
-  void Text(const Spec& spec, bool wideArgument, va_list& args);
-  void Character(const Spec& spec, bool wideArgument, va_list& args);
+  void Text(const Field& field, bool wideArgument, va_list& args);
+  void Character(const Field& field, bool wideArgument, va_list& args);
 
-  void Convert(const Spec& spec, va_list& args) {
-    switch (spec.conversion) {
-      case 'd': case 'i': return Signed(spec, args);
-      case 'o': case 'u': case 'x': case 'X': return Unsigned(spec, args);
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return Real(spec, args);
-      case 'p': return Number(spec, "", va_arg(args, void*));
-      case 's': return Text(spec, spec.length == "l", args);
-      case 'S': return Text(spec, true, args);
-      case 'c': return Character(spec, spec.length == "l", args);
-      case 'C': return Character(spec, true, args);
+  void Convert(const Field& field, va_list& args) {
+    switch (field.conversion) {
+      case 'd': case 'i': return Signed(field, args);
+      case 'o': case 'u': case 'x': case 'X': return Unsigned(field, args);
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return Real(field, args);
+      case 'p': return Number(field, "", va_arg(args, void*));
+      case 's': return Text(field, field.length == "l", args);
+      case 'S': return Text(field, true, args);
+      case 'c': return Character(field, field.length == "l", args);
+      case 'C': return Character(field, true, args);
       default: return Fail(EINVAL);  // %n, %m and anything unknown
     }
   }
@@ -230,8 +230,8 @@ private:
 // A text argument in the output's own form: precision counts elements of the
 // output (bytes of UTF-8 are never cut inside a character).
 template <>
-void Formatter<char>::Text(const Spec& spec, bool wideArgument, va_list& args) {
-  const size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+void Formatter<char>::Text(const Field& field, bool wideArgument, va_list& args) {
+  const size_t limit = field.precision >= 0 ? static_cast<size_t>(field.precision) : SIZE_MAX;
   std::string text;
   if (wideArgument) {
     const wchar_t* arg = va_arg(args, const wchar_t*);
@@ -242,17 +242,17 @@ void Formatter<char>::Text(const Spec& spec, bool wideArgument, va_list& args) {
     text = arg == nullptr ? "(null)" : std::string(arg, Length(arg, limit));
   }
   if (text.size() > limit) text.resize(limit);
-  if (spec.precision >= 0) text.resize(PAL_Utf8CompletePrefix(text.data(), text.size()));
-  Padded(spec, text.data(), text.size());
+  if (field.precision >= 0) text.resize(PAL_Utf8CompletePrefix(text.data(), text.size()));
+  Padded(field, text.data(), text.size());
 }
 
 template <>
-void Formatter<wchar_t>::Text(const Spec& spec, bool wideArgument, va_list& args) {
-  const size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+void Formatter<wchar_t>::Text(const Field& field, bool wideArgument, va_list& args) {
+  const size_t limit = field.precision >= 0 ? static_cast<size_t>(field.precision) : SIZE_MAX;
   if (wideArgument) {
     const wchar_t* arg = va_arg(args, const wchar_t*);
     if (arg == nullptr) arg = L"(null)";
-    return Padded(spec, arg, Length(arg, limit));
+    return Padded(field, arg, Length(arg, limit));
   }
   const char* arg = va_arg(args, const char*);
   if (arg == nullptr) arg = "(null)";
@@ -261,11 +261,11 @@ void Formatter<wchar_t>::Text(const Spec& spec, bool wideArgument, va_list& args
   std::wstring text;
   if (!PAL_DecodeUtf8(arg, PAL_Utf8CompletePrefix(arg, bytes), text)) return Fail(EILSEQ);
   if (text.size() > limit) text.resize(limit);
-  Padded(spec, text.data(), text.size());
+  Padded(field, text.data(), text.size());
 }
 
 template <>
-void Formatter<char>::Character(const Spec& spec, bool wideArgument, va_list& args) {
+void Formatter<char>::Character(const Field& field, bool wideArgument, va_list& args) {
   std::string text;
   if (wideArgument) {
     const auto element = static_cast<wchar_t>(va_arg(args, wint_t));
@@ -273,11 +273,11 @@ void Formatter<char>::Character(const Spec& spec, bool wideArgument, va_list& ar
   } else {
     text = static_cast<char>(va_arg(args, int));
   }
-  Padded(spec, text.data(), text.size());
+  Padded(field, text.data(), text.size());
 }
 
 template <>
-void Formatter<wchar_t>::Character(const Spec& spec, bool wideArgument, va_list& args) {
+void Formatter<wchar_t>::Character(const Field& field, bool wideArgument, va_list& args) {
   wchar_t element;
   if (wideArgument) {
     element = static_cast<wchar_t>(va_arg(args, wint_t));
@@ -286,7 +286,7 @@ void Formatter<wchar_t>::Character(const Spec& spec, bool wideArgument, va_list&
     if (byte >= 0x80) return Fail(EILSEQ);  // half of a UTF-8 character
     element = static_cast<wchar_t>(byte);
   }
-  Padded(spec, &element, 1);
+  Padded(field, &element, 1);
 }
 
 template <class Ch>
@@ -332,7 +332,7 @@ long PAL_FormatV(std::wstring& out, size_t limit, const wchar_t* format, va_list
 }
 
 const wchar_t* PAL_fmt_return_scstr(std::wstring format, std::wstring& out) {
-  static const wchar_t kSpecChars[] = L"-+ #0'123456789.*$";
+  static const wchar_t kFieldChars[] = L"-+ #0'123456789.*$";
   out.clear();
   out.reserve(format.size());
   for (size_t i = 0; i < format.size(); ++i) {
@@ -342,7 +342,7 @@ const wchar_t* PAL_fmt_return_scstr(std::wstring format, std::wstring& out) {
       out += format[++i];
       continue;
     }
-    while (i + 1 < format.size() && std::wcschr(kSpecChars, format[i + 1]) != nullptr) out += format[++i];
+    while (i + 1 < format.size() && std::wcschr(kFieldChars, format[i + 1]) != nullptr) out += format[++i];
     if (i + 1 < format.size() && format[i + 1] == L's') {
       out += L'S';
       ++i;
@@ -422,6 +422,16 @@ int swprintf(wchar_t* target, const wchar_t* format, ...) {
 
 namespace {
 
+// Moves p from the "[" of a scan set to its closing "]" (a "]" right after
+// "[" or "[^" belongs to the set); false when the format ends first.
+bool SkipScanSet(const wchar_t*& p) {
+  ++p;
+  if (*p == L'^') ++p;
+  if (*p == L']') ++p;
+  while (*p != 0 && *p != L']') ++p;
+  return *p != 0;
+}
+
 // True when every string conversion of the scan format is bounded: it stores
 // wide text (narrow targets would take up to four bytes per character read)
 // and carries a field width.
@@ -449,26 +459,14 @@ bool ScanFormatIsBounded(const wchar_t* format) {
     if (conversion == 0) return true;  // vswscanf reports the broken format
     if (conversion == L'S' || conversion == L'C') wide = true;
     if (suppressed) {
-      if (conversion == L'[') {
-        ++p;
-        if (*p == L'^') ++p;
-        if (*p == L']') ++p;
-        while (*p != 0 && *p != L']') ++p;
-        if (*p == 0) return true;
-      }
+      if (conversion == L'[' && !SkipScanSet(p)) return true;
       continue;
     }
     const bool isString = conversion == L's' || conversion == L'S' || conversion == L'[';
     const bool isChars = conversion == L'c' || conversion == L'C';
     if ((isString || isChars) && !wide) return false;
     if (isString && !hasWidth) return false;
-    if (conversion == L'[') {
-      ++p;
-      if (*p == L'^') ++p;
-      if (*p == L']') ++p;
-      while (*p != 0 && *p != L']') ++p;
-      if (*p == 0) return true;
-    }
+    if (conversion == L'[' && !SkipScanSet(p)) return true;
   }
   return true;
 }

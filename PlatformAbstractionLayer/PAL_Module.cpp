@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/TextHelpers.h"
 #include "PAL_Loader.h"
 #include "PAL_Log.h"
 #include "PAL_Text.h"
@@ -28,11 +29,6 @@ constexpr int kLineImageWithoutBase = 1812;
 constexpr int kLineModuleDirUnknown = 2031;
 
 std::atomic<void*> HandleOfCurrentModule{nullptr};
-
-bool EndsWith(const std::string& text, const char* tail) {
-  const size_t n = strlen(tail);
-  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
 
 // An entry that the loader may be handed: it exists and is not a folder.
 bool IsLoadableEntry(const std::string& path) {

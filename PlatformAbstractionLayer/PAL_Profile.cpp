@@ -298,9 +298,11 @@ int32_t PAL_GetPrivateProfileInt(const wchar_t* sectionName, const wchar_t* keyN
   if (!value) return 1;
   wchar_t text[50];
   uint32_t filled = 0;
-  const int32_t result = PAL_GetPrivateProfileString(sectionName, keyName, L"absent", text, 50, fileName, &filled);
+  // Without a default text a missing key fills nothing, while a present one
+  // fills at least its terminator: no value can pass for a missing key.
+  const int32_t result = PAL_GetPrivateProfileString(sectionName, keyName, nullptr, text, 50, fileName, &filled);
   if (result != 0) return result;
-  if (wcscmp(text, L"absent") == 0) {
+  if (filled == 0) {
     *value = defaultValue;
     return 0;
   }

@@ -75,8 +75,6 @@ locale_t Utf8Locale() {
   return locale;
 }
 
-[[noreturn]] void Refuse(const char* source, int line) { AssertionFailed(source, line); }
-
 }  // namespace
 
 bool PAL_DecodeUtf8(const char* text, size_t length, std::wstring& out) {
@@ -176,10 +174,10 @@ int ConvertIntoBuffer(const From* source, To* target, unsigned long capacity, un
                       const char* sourceFile, int invalidLine, int tooSmallLine, int tooLongLine,
                       bool (*convert)(const From*, size_t, std::basic_string<To>&), size_t sourceLength) {
   std::basic_string<To> text;
-  if (!convert(source, sourceLength, text)) Refuse(sourceFile, invalidLine);
-  if (text.size() >= kMaxConvertedLength) Refuse(sourceFile, tooLongLine);
+  if (!convert(source, sourceLength, text)) AssertionFailed(sourceFile, invalidLine);
+  if (text.size() >= kMaxConvertedLength) AssertionFailed(sourceFile, tooLongLine);
   if (target != nullptr) {
-    if (text.size() >= capacity) Refuse(sourceFile, tooSmallLine);
+    if (text.size() >= capacity) AssertionFailed(sourceFile, tooSmallLine);
     std::memcpy(target, text.c_str(), (text.size() + 1) * sizeof(To));
   }
   *count = static_cast<unsigned int>(text.size() + 1);

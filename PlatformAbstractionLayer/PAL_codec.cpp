@@ -23,7 +23,7 @@ constexpr int kLz4Acceleration = 17;
 enum LogKind { kKindWarning = 0, kKindError = 1, kKindRegistration = 2 };
 
 CMN_CGlobalContainerMap<std::wstring, tagAC_DATACODEC_ACCESSOR_DEF> g_DataCodecAccessorRegisteryGCMap;
-CMyMutex s_mutexDataCodec;
+CMyMutex s_mutexDataCodec{CMyMutex::StaticInit{}};
 bool s_bSearched = false;
 
 // Codec calls share it while they use a library's code; the release takes it

@@ -26,9 +26,9 @@ CMN_CGlobalContainerMap<std::wstring, const XalanCompiledStylesheet*> Precompile
 CMN_CGlobalContainerMap<std::wstring, XalanTransformer*> PreinitializedXalanObjectGCMap;
 CMN_CGlobalContainerMap<std::wstring, const xalanc::XalanParsedSource*> PreinitializedParsedObjectGCMap;
 
-// Built before the releaser, so that the release at unload can still take it
-// and never runs into a compilation.
-CMyMutex CompiledXSLMutex;
+// Set up as a constant and destroyed after the releaser, so that the release
+// at unload can still take it and never runs into a compilation.
+CMyMutex CompiledXSLMutex{CMyMutex::StaticInit{}};
 
 class CPrecompiledXslObjsReleaser {
 public:
@@ -99,6 +99,9 @@ void TerminateXalanIfNeeded() {
 }
 
 bool GetCompiledXSLT(const std::wstring& key, const char* xslText, const XalanCompiledStylesheet*& compiled) {
+  // The cache is read under the lock that a release holds while it deletes
+  // the cached stylesheets.
+  CLock lock(CompiledXSLMutex);
   const XalanCompiledStylesheet* cached = Cached(key);
   if (cached != nullptr) {
     compiled = cached;

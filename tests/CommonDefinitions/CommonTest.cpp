@@ -10,6 +10,7 @@
 #include "Logging.h"
 #include "PAL_LogCapture.h"
 #include "PAL_Text.h"
+#include "InternalErrorText.h"
 
 namespace {
 
@@ -38,12 +39,8 @@ TEST_F(CommonTest, SizesOfTheValueTypes) {
   EXPECT_EQ(CMN_sizeof(CMN_VALUE_64BIT), 8);
   for (int type : {3, -1}) {
     log_.Clear();
-    try {
-      CMN_sizeof(static_cast<tagCMN_ValueType>(type));
-      FAIL();
-    } catch (const CInternalError& e) {
-      EXPECT_STREQ(e.what(), "abort() called.");
-    }
+    EXPECT_EQ(testsupport::InternalErrorText([&] { CMN_sizeof(static_cast<tagCMN_ValueType>(type)); }),
+              "abort() called.");
     EXPECT_EQ(log_.Count(L"TODO", 71), 1u);
     EXPECT_EQ(log_.Count(L"abort() called.", 72), 1u);
   }

@@ -4,6 +4,7 @@
 
 #include "ArrayStartAndSize.h"
 #include "Logging.h"
+#include "InternalErrorText.h"
 
 namespace {
 TEST(ArrayStartAndSize, StoresStartAndSizeUnchecked) {
@@ -46,11 +47,7 @@ TEST(BasicArray, NullDataIsAcceptedWithAnyCount) {
 
 TEST(BasicArray, DataWithoutElementsIsAnInternalError) {
   unsigned char byte = 0;
-  try {
-    CBasicArray array(&byte, 1, 0, 0);
-    FAIL() << "no internal error";
-  } catch (const CInternalError& e) {
-    EXPECT_EQ(e.Text(), "Assertion failed: file BasicArray, line 37");
-  }
+  EXPECT_EQ(testsupport::InternalErrorText([&] { CBasicArray array(&byte, 1, 0, 0); }),
+            "Assertion failed: file BasicArray, line 37");
 }
 }  // namespace

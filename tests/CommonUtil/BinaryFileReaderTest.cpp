@@ -11,8 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CommonUtil/TextHelpers.h"
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Log.h"
+#include "InternalErrorText.h"
 #include "TestSupport.h"
 
 using CommonUtil::CBinaryFileReader;
@@ -20,24 +22,11 @@ namespace Dir = CommonUtil::BfrSeekDirection;
 
 namespace {
 
-std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
 std::string AssertionText(int line) {
   return "Assertion failed: file BinaryFileReader, line " + std::to_string(line);
 }
 
-// Runs fn and answers the text of the internal error it raised, or "" when
-// it raised none.
-std::string InternalErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const CInternalError& e) {
-    return e.Text();
-  }
-  return "";
-}
-
-#define EXPECT_ASSERTION(line, stmt) EXPECT_EQ(InternalErrorOf([&] { stmt; }), AssertionText(line))
+#define EXPECT_ASSERTION(line, stmt) EXPECT_EQ(testsupport::InternalErrorText([&] { stmt; }), AssertionText(line))
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;
@@ -51,7 +40,7 @@ protected:
   CBinaryFileReader& Open(const std::string& bytes, const std::string& name = "f.bin") {
     path_ = dir_.File(name);
     testsupport::WriteFile(path_, bytes);
-    reader_ = std::make_unique<CBinaryFileReader>(Wide(path_), false);
+    reader_ = std::make_unique<CBinaryFileReader>(ToWide(path_), false);
     openErrno_ = errno;
     return *reader_;
   }
@@ -72,17 +61,17 @@ TEST_F(BinaryFileReaderTest, OpensWithSizeAndClearedErrno) {
   EXPECT_EQ(openErrno_, 0);
   EXPECT_EQ(r.FileSize(), 8u);
   EXPECT_EQ(r.GetCurrentOffset(), 0u);
-  EXPECT_EQ(r.FileName(), Wide(path_));
+  EXPECT_EQ(r.FileName(), ToWide(path_));
 }
 
 TEST_F(BinaryFileReaderTest, BackslashesBecomeSlashes) {
   testsupport::WriteFile(dir_.File("a.bin"), "xyz");
-  std::wstring backslashed = Wide(dir_.Path());
+  std::wstring backslashed = ToWide(dir_.Path());
   for (auto& c : backslashed)
     if (c == L'/') c = L'\\';
   CBinaryFileReader r(backslashed + L"\\a.bin", false);
   EXPECT_EQ(errno, 0);
-  EXPECT_EQ(r.FileName(), Wide(dir_.File("a.bin")));
+  EXPECT_EQ(r.FileName(), ToWide(dir_.File("a.bin")));
   EXPECT_EQ(r.FileSize(), 3u);
 }
 
@@ -99,9 +88,9 @@ private:
 };
 
 TEST_F(BinaryFileReaderTest, MissingFileLogsAndLeavesReaderClosed) {
-  const std::wstring missing = Wide(dir_.File("missing.bin"));
+  const std::wstring missing = ToWide(dir_.File("missing.bin"));
   LogRecorder log;
-  std::string error = InternalErrorOf([&] {
+  std::string error = testsupport::InternalErrorText([&] {
     CBinaryFileReader r(missing, false);
     EXPECT_EQ(errno, ENOENT);
     unsigned char b[1];
@@ -122,7 +111,7 @@ TEST_F(BinaryFileReaderTest, MissingFileLogsAndLeavesReaderClosed) {
 
 TEST_F(BinaryFileReaderTest, TrueModeIsRefusedBeforeOpening) {
   testsupport::WriteFile(dir_.File("a.bin"), "x");
-  EXPECT_ASSERTION(31, CBinaryFileReader(Wide(dir_.File("a.bin")), true));
+  EXPECT_ASSERTION(31, CBinaryFileReader(ToWide(dir_.File("a.bin")), true));
 }
 
 TEST_F(BinaryFileReaderTest, ReadDataBoundsAndPositions) {
@@ -246,17 +235,17 @@ TEST_F(BinaryFileReaderTest, TypedReadsCheckOpenAndEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(r.Seek(9 - c.width, Dir::FromStart));
-    EXPECT_EQ(InternalErrorOf([&] { c.read(r); }), "");
+    EXPECT_EQ(testsupport::InternalErrorText([&] { c.read(r); }), "");
     EXPECT_EQ(r.GetCurrentOffset(), 9u);
     ASSERT_TRUE(r.Seek(9 - c.width, Dir::FromStart));
     ASSERT_TRUE(r.Seek(1, Dir::FromCurrent));
-    EXPECT_EQ(InternalErrorOf([&] { c.read(r); }), AssertionText(c.pastEndLine));
+    EXPECT_EQ(testsupport::InternalErrorText([&] { c.read(r); }), AssertionText(c.pastEndLine));
   }
   EXPECT_TRUE(r.CloseFile());
   EXPECT_TRUE(r.CloseFile());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(InternalErrorOf([&] { c.read(r); }), AssertionText(c.closedLine));
+    EXPECT_EQ(testsupport::InternalErrorText([&] { c.read(r); }), AssertionText(c.closedLine));
   }
   unsigned char b[1];
   EXPECT_FALSE(r.ReadData(b, 1, 0));
@@ -319,7 +308,7 @@ TEST_F(BinaryFileReaderTest, ParallelReadersReadTheirOwnBytes) {
     for (size_t k = 0; k < kSize; ++k) bytes[k] = static_cast<char>((k * 31 + i * 7) & 0xFF);
     const std::string path = dir_.File("p" + std::to_string(i));
     testsupport::WriteFile(path, bytes);
-    readers.push_back(std::make_unique<CBinaryFileReader>(Wide(path), false));
+    readers.push_back(std::make_unique<CBinaryFileReader>(ToWide(path), false));
     contents.push_back(std::move(bytes));
   }
   std::vector<int> good(8, 0);

@@ -4,6 +4,7 @@
 
 #include "BasicArray.h"
 #include "Logging.h"
+#include "InternalErrorText.h"
 
 namespace {
 CDataWithType Make(int32_t type) {
@@ -75,12 +76,8 @@ TEST(DataWithType, GetDataAddressesTheValueOrTheArray) {
 TEST(DataWithType, GetDataOfAnUnknownCodeIsAnInternalError) {
   for (const int32_t code : {13, -1}) {
     CDataWithType v = Make(code);
-    try {
-      v.GetData();
-      FAIL() << "no internal error for " << code;
-    } catch (const CInternalError& e) {
-      EXPECT_EQ(e.Text(), "Assertion failed: file DataWithType, line 56");
-    }
+    EXPECT_EQ(testsupport::InternalErrorText([&] { v.GetData(); }),
+              "Assertion failed: file DataWithType, line 56") << "no internal error for " << code;
   }
 }
 

@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
-#include "LoggingTestHome.h"
+#include "ScopedHome.h"
 #include "PAL_LogCapture.h"
 #include "PAL_Text.h"
+#include "InternalErrorText.h"
 
 namespace {
 
@@ -120,12 +121,7 @@ TEST_F(LoggingTest, NeverThrowsEvenWhenTheHaltSwitchRaises) {
 
 TEST_F(LoggingTest, BreakOrThrowLogsStoresAndThrowsTheTextUnchanged) {
   errno = EBADF;
-  try {
-    BreakOrThrow("odd %s %d text");
-    FAIL() << "no exception";
-  } catch (const CInternalError& e) {
-    EXPECT_STREQ(e.what(), "odd %s %d text");
-  }
+  EXPECT_EQ(testsupport::InternalErrorText([&] { BreakOrThrow("odd %s %d text"); }), "odd %s %d text");
   EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(ErrMsg, "odd %s %d text");
   ASSERT_EQ(log_.Entries().size(), 1u);
@@ -150,19 +146,10 @@ TEST_F(LoggingTest, EachInternalErrorKeepsItsOwnText) {
 }
 
 TEST_F(LoggingTest, AssertionAndAbortTexts) {
-  try {
-    ZYL_ASSERT(1 + 1 == 3, "some/folder\\Frame", 103);
-    FAIL();
-  } catch (const CInternalError& e) {
-    EXPECT_STREQ(e.what(), "Assertion failed: file Frame, line 103");
-  }
+  EXPECT_EQ(testsupport::InternalErrorText([&] { ZYL_ASSERT(1 + 1 == 3, "some/folder\\Frame", 103); }),
+            "Assertion failed: file Frame, line 103");
   EXPECT_NO_THROW(ZYL_ASSERT(true, "Frame", 1));
-  try {
-    ZYL_ABORT();
-    FAIL();
-  } catch (const CInternalError& e) {
-    EXPECT_STREQ(e.what(), "abort() called.");
-  }
+  EXPECT_EQ(testsupport::InternalErrorText([&] { ZYL_ABORT(); }), "abort() called.");
 }
 
 TEST_F(LoggingTest, ReturnErrLogsAndPassesTheResultThrough) {

@@ -75,6 +75,8 @@ TEST(TextHelpers, ContainsEndsWithEquals) {
   EXPECT_TRUE(EndsWith(L"file.tif", L".tif"));
   EXPECT_TRUE(EndsWith(L"file.tif", L""));
   EXPECT_FALSE(EndsWith(L"file.tif", L".TIF"));
+  EXPECT_TRUE(EndsWith(std::string("libx.so"), ".so"));
+  EXPECT_FALSE(EndsWith(std::string("so"), ".so"));
   EXPECT_TRUE(Equals(L"ab", L"ab"));
   EXPECT_FALSE(Equals(L"ab", L"abc"));
   EXPECT_THROW(Equals(nullptr, L"a"), CInternalError);

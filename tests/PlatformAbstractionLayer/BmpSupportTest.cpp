@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommonUtil/Logging.h"
+#include "InternalErrorText.h"
 #include "TestSupport.h"
 
 namespace {
@@ -31,12 +32,7 @@ std::vector<uint8_t> SaveAll(CImage& img) {
 // The internal error's text names the asserting source line.
 std::string InternalErrorOf(int32_t w, int32_t h, int32_t bpp, uint32_t compression) {
   CImage img;
-  try {
-    img.CreateEx(w, h, bpp, compression, nullptr, 0);
-  } catch (const CInternalError& e) {
-    return e.Text();
-  }
-  return "";
+  return testsupport::InternalErrorText([&] { img.CreateEx(w, h, bpp, compression, nullptr, 0); });
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "../CommonUtil/LoggingTestHome.h"
+#include "CommonUtil/TextHelpers.h"
+#include "ScopedHome.h"
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Dir.h"
@@ -18,8 +19,6 @@
 #include "TestSupport.h"
 
 namespace {
-
-std::wstring Wide(const std::string& text) { return Utf8ToUtf16(text); }
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -30,7 +29,7 @@ bool Exists(const std::string& path) {
 std::vector<std::pair<std::wstring, uint32_t>> Search(const std::string& pattern) {
   std::vector<std::pair<std::wstring, uint32_t>> found;
   WIN32_FIND_DATA data;
-  HANDLE handle = FindFirstFile(Wide(pattern).c_str(), &data);
+  HANDLE handle = FindFirstFile(ToWide(pattern).c_str(), &data);
   if (handle == INVALID_HANDLE_VALUE) return found;
   do {
     found.emplace_back(data.cFileName, data.dwFileAttributes);
@@ -68,7 +67,7 @@ TEST_F(FindFileTest, StarAlsoListsDotEntries) {
 TEST_F(FindFileTest, FirstRecordCarriesThePattern) {
   WIN32_FIND_DATA data;
   const std::string pattern = dir_.Path() + "/*.txt";
-  HANDLE handle = FindFirstFile(Wide(pattern).c_str(), &data);
+  HANDLE handle = FindFirstFile(ToWide(pattern).c_str(), &data);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   EXPECT_STREQ(data.cSearchPattern, pattern.c_str());
   EXPECT_EQ(FindNextFile(handle, &data), 0);
@@ -77,8 +76,8 @@ TEST_F(FindFileTest, FirstRecordCarriesThePattern) {
 
 TEST_F(FindFileTest, MissingFolderOrNoSlashFails) {
   WIN32_FIND_DATA data;
-  EXPECT_EQ(FindFirstFile(Wide(dir_.Path() + "/nothere/*").c_str(), &data), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(FindFirstFile(Wide(dir_.File("c.txt") + "/*").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFile(ToWide(dir_.Path() + "/nothere/*").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFile(ToWide(dir_.File("c.txt") + "/*").c_str(), &data), INVALID_HANDLE_VALUE);
   // Without a slash the whole text is the folder, and no name can match.
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -108,8 +107,8 @@ TEST_F(FindFileTest, InterleavedSearchesKeepTheirOwnFolder) {
   ASSERT_EQ(mkdir(other.File("a.dll").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(other.File("b.dll").c_str(), 0700), 0);
   WIN32_FIND_DATA first, second;
-  HANDLE h1 = FindFirstFile(Wide(dir_.Path() + "/*.dll").c_str(), &first);
-  HANDLE h2 = FindFirstFile(Wide(other.Path() + "/*.dll").c_str(), &second);
+  HANDLE h1 = FindFirstFile(ToWide(dir_.Path() + "/*.dll").c_str(), &first);
+  HANDLE h2 = FindFirstFile(ToWide(other.Path() + "/*.dll").c_str(), &second);
   ASSERT_NE(h1, INVALID_HANDLE_VALUE);
   ASSERT_NE(h2, INVALID_HANDLE_VALUE);
   EXPECT_NE(h1, h2);
@@ -128,7 +127,7 @@ TEST_F(FindFileTest, UnknownAndClosedHandles) {
   EXPECT_EQ(FindClose(INVALID_HANDLE_VALUE), 0);
   EXPECT_TRUE(log.Entries().empty());
   EXPECT_EQ(FindNextFile(INVALID_HANDLE_VALUE, &data), 0);
-  HANDLE handle = FindFirstFile(Wide(dir_.Path() + "/*.dll").c_str(), &data);
+  HANDLE handle = FindFirstFile(ToWide(dir_.Path() + "/*.dll").c_str(), &data);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   EXPECT_EQ(FindClose(handle), 1);
   EXPECT_EQ(FindClose(handle), 0);
@@ -136,7 +135,7 @@ TEST_F(FindFileTest, UnknownAndClosedHandles) {
   EXPECT_EQ(FindNextFile(handle, &data), 0);
   // A closed handle is never handed out again, so it cannot reach a new
   // search.
-  HANDLE next = FindFirstFile(Wide(dir_.Path() + "/*.dll").c_str(), &data);
+  HANDLE next = FindFirstFile(ToWide(dir_.Path() + "/*.dll").c_str(), &data);
   EXPECT_NE(next, handle);
   EXPECT_EQ(FindClose(next), 1);
 }
@@ -222,7 +221,7 @@ TEST(TempFolder, TempFilePathsAreUuidsInTheFolder) {
 TEST(TempFolder, TempFileNameCreatesAnEmptyPrivateFile) {
   testsupport::TempDir dir;
   wchar_t out[1000];
-  ASSERT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 0, out), 1);
+  ASSERT_EQ(GetTempFileName(ToWide(dir.Path()).c_str(), L"ab", 0, out), 1);
   const std::string name = Utf16ToUtf8(out);
   ASSERT_EQ(name.size(), dir.Path().size() + 1 + 2 + 6 + 4);
   EXPECT_EQ(name.compare(0, dir.Path().size() + 3, dir.Path() + "/ab"), 0);
@@ -232,17 +231,19 @@ TEST(TempFolder, TempFileNameCreatesAnEmptyPrivateFile) {
   EXPECT_EQ(st.st_size, 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   wchar_t second[1000];
-  ASSERT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 0, second), 1);
+  ASSERT_EQ(GetTempFileName(ToWide(dir.Path()).c_str(), L"ab", 0, second), 1);
   EXPECT_STRNE(out, second);
 }
 
 TEST(TempFolder, TempFileNameRefusals) {
   testsupport::TempDir dir;
   wchar_t out[1000];
-  EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 5, out), 0);
-  EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 0, nullptr), 0);
-  EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), std::wstring(1000, L'p').c_str(), 0, out), 0);
-  EXPECT_EQ(GetTempFileName(Wide(dir.File("missing")).c_str(), L"ab", 0, out), 0);
+  EXPECT_EQ(GetTempFileName(ToWide(dir.Path()).c_str(), L"ab", 5, out), 0);
+  EXPECT_EQ(GetTempFileName(ToWide(dir.Path()).c_str(), L"ab", 0, nullptr), 0);
+  EXPECT_EQ(GetTempFileName(ToWide(dir.Path()).c_str(), std::wstring(1000, L'p').c_str(), 0, out), 0);
+  EXPECT_EQ(GetTempFileName(ToWide(dir.File("missing")).c_str(), L"ab", 0, out), 0);
+  EXPECT_EQ(GetTempFileName(nullptr, L"ab", 0, out), 0);
+  EXPECT_EQ(GetTempFileName(ToWide(dir.Path()).c_str(), nullptr, 0, out), 0);
   EXPECT_EQ(Search(dir.Path() + "/*.tmp"), Found{});  // nothing was left behind
 }
 
@@ -251,18 +252,18 @@ TEST(TempFolder, RefusalsLogAndHonourTheHaltSwitch) {
   ScopedHome home;
   PAL_LogCapture log;
   wchar_t out[1000];
-  EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 5, out), 0);
+  EXPECT_EQ(GetTempFileName(ToWide(dir.Path()).c_str(), L"ab", 5, out), 0);
   EXPECT_EQ(log.Count(L"Internal error"), 1u);
   home.MarkerAsFile();
-  EXPECT_THROW(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 5, out), CInternalError);
+  EXPECT_THROW(GetTempFileName(ToWide(dir.Path()).c_str(), L"ab", 5, out), CInternalError);
   EXPECT_THROW(GetTempPath(3, out), CInternalError);
   home.RemoveMarker();
-  EXPECT_EQ(GetTempFileName(Wide(dir.Path()).c_str(), L"ab", 0, out), 1);  // the lock was given back
+  EXPECT_EQ(GetTempFileName(ToWide(dir.Path()).c_str(), L"ab", 0, out), 1);  // the lock was given back
 }
 
 TEST(Folders, CreateMkdirAndSetCurrent) {
   testsupport::TempDir dir;
-  const std::wstring a = Wide(dir.File("a"));
+  const std::wstring a = ToWide(dir.File("a"));
   EXPECT_EQ(CreateDirectory(a.c_str(), nullptr), 1);
   struct stat st;
   ASSERT_EQ(stat(dir.File("a").c_str(), &st), 0);
@@ -271,11 +272,11 @@ TEST(Folders, CreateMkdirAndSetCurrent) {
   errno = 0;
   EXPECT_EQ(_wmkdir(a.c_str()), -1);
   EXPECT_EQ(errno, EEXIST);
-  EXPECT_EQ(_wmkdir(Wide(dir.File("b")).c_str()), 0);
+  EXPECT_EQ(_wmkdir(ToWide(dir.File("b")).c_str()), 0);
 
   char before[4096];
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
-  EXPECT_EQ(SetCurrentDirectory(Wide(dir.File("missing")).c_str()), 0);
+  EXPECT_EQ(SetCurrentDirectory(ToWide(dir.File("missing")).c_str()), 0);
   char after[4096];
   ASSERT_NE(getcwd(after, sizeof after), nullptr);
   EXPECT_STREQ(before, after);
@@ -290,21 +291,21 @@ TEST(Folders, DeleteGoesOneLevelDeep) {
   testsupport::WriteFile(top + "/f1", "1");
   testsupport::WriteFile(top + "/f2", "2");
   ASSERT_EQ(mkdir((top + "/empty").c_str(), 0700), 0);
-  EXPECT_EQ(delete_dir_recursive(Wide(top).c_str()), 0);
+  EXPECT_EQ(delete_dir_recursive(ToWide(top).c_str()), 0);
   EXPECT_FALSE(Exists(top));
 
   ASSERT_EQ(mkdir(top.c_str(), 0700), 0);
   ASSERT_EQ(mkdir((top + "/full").c_str(), 0700), 0);
   testsupport::WriteFile(top + "/full/x", "x");
   testsupport::WriteFile(top + "/f", "x");
-  EXPECT_EQ(DeleteDirectoryWithFiles(Wide(top).c_str()), -1);
+  EXPECT_EQ(DeleteDirectoryWithFiles(ToWide(top).c_str()), -1);
   EXPECT_TRUE(Exists(top + "/full/x"));
   EXPECT_FALSE(Exists(top + "/f"));
 
   testsupport::WriteFile(dir.File("plain"), "x");
-  EXPECT_EQ(delete_dir_recursive(Wide(dir.File("plain")).c_str()), 0);
+  EXPECT_EQ(delete_dir_recursive(ToWide(dir.File("plain")).c_str()), 0);
   EXPECT_FALSE(Exists(dir.File("plain")));
-  EXPECT_EQ(delete_dir_recursive(Wide(dir.File("plain")).c_str()), -1);
+  EXPECT_EQ(delete_dir_recursive(ToWide(dir.File("plain")).c_str()), -1);
 }
 
 // A link inside the folder goes as a link; what it points at stays.
@@ -316,7 +317,7 @@ TEST(Folders, DeleteDoesNotFollowLinks) {
   testsupport::WriteFile(kept + "/precious", "x");
   ASSERT_EQ(symlink(kept.c_str(), (top + "/link").c_str()), 0);
   SHFILEOPSTRUCTW request{FO_DELETE, nullptr};
-  const std::wstring wideTop = Wide(top);
+  const std::wstring wideTop = ToWide(top);
   request.pFrom = wideTop.c_str();
   EXPECT_EQ(SHFileOperationW(&request), 0);
   EXPECT_FALSE(Exists(top));

@@ -10,12 +10,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "CommonUtil/TextHelpers.h"
 #include "CommonUtil/Logging.h"
+#include "ScopedHome.h"
 #include "TestSupport.h"
 
 namespace {
-
-std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 // Open descriptors of this process; a call that leaks one changes it.
 int OpenDescriptorCount() {
@@ -39,23 +39,6 @@ private:
   int fd_;
 };
 
-// HOME pointed at a folder without the halt marker, so soft failures only log.
-class HomeWithoutMarker {
-public:
-  HomeWithoutMarker() {
-    if (const char* home = getenv("HOME")) saved_ = home, had_ = true;
-    setenv("HOME", dir_.Path().c_str(), 1);
-  }
-  ~HomeWithoutMarker() {
-    if (had_) setenv("HOME", saved_.c_str(), 1);
-    else unsetenv("HOME");
-  }
-private:
-  testsupport::TempDir dir_;
-  std::string saved_;
-  bool had_ = false;
-};
-
 class FileTest : public ::testing::Test {
 protected:
   std::string Make(const std::string& name, const std::string& bytes) {
@@ -72,14 +55,14 @@ TEST_F(FileTest, OpenAndCloseByWidePath) {
   const std::string path = Make("a.bin", "hello");
   errno = 1234;
   EXPECT_EQ(PAL_OpenFile(nullptr, L"rb"), nullptr);
-  EXPECT_EQ(PAL_OpenFile(Wide(path).c_str(), nullptr), nullptr);
+  EXPECT_EQ(PAL_OpenFile(ToWide(path).c_str(), nullptr), nullptr);
   EXPECT_EQ(errno, 1234);
 
   errno = 0;
-  EXPECT_EQ(PAL_OpenFile(Wide(dir_.File("missing")).c_str(), L"rb"), nullptr);
+  EXPECT_EQ(PAL_OpenFile(ToWide(dir_.File("missing")).c_str(), L"rb"), nullptr);
   EXPECT_EQ(errno, ENOENT);
 
-  FILE* f = PAL_OpenFile(Wide(path).c_str(), L"rb");
+  FILE* f = PAL_OpenFile(ToWide(path).c_str(), L"rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(ftello(f), 0);
   char buf[5];
@@ -99,7 +82,7 @@ TEST_F(FileTest, OpenAndCloseByWidePath) {
 
 // Wide paths reach the system as UTF-8.
 TEST_F(FileTest, NonAsciiPathIsUtf8OnDisk) {
-  const std::wstring wide = Wide(dir_.Path()) + L"/\u00e9t\u00e9-\u65e5\u672c-\U0001F600.bin";
+  const std::wstring wide = ToWide(dir_.Path()) + L"/\u00e9t\u00e9-\u65e5\u672c-\U0001F600.bin";
   FILE* f = _wfopen(wide.c_str(), L"wb");
   ASSERT_NE(f, nullptr);
   fputs("abc", f);
@@ -111,8 +94,8 @@ TEST_F(FileTest, NonAsciiPathIsUtf8OnDisk) {
   EXPECT_EQ(_waccess(wide.c_str(), R_OK), 0);
 
   // A path with no UTF-8 form (a lone surrogate) names no file.
-  HomeWithoutMarker home;
-  const std::wstring unconvertible = Wide(dir_.Path()) + L"/\xD800";
+  ScopedHome home;  // no halt marker: soft failures only log
+  const std::wstring unconvertible = ToWide(dir_.Path()) + L"/\xD800";
   errno = 0;
   EXPECT_EQ(PAL_OpenFile(unconvertible.c_str(), L"rb"), nullptr);
   EXPECT_EQ(errno, ENOENT);
@@ -121,9 +104,9 @@ TEST_F(FileTest, NonAsciiPathIsUtf8OnDisk) {
 
 TEST_F(FileTest, StatAccessAndAttributes) {
   const std::string file = Make("f", "12345");
-  const std::wstring missing = Wide(dir_.File("missing"));
+  const std::wstring missing = ToWide(dir_.File("missing"));
   struct stat64 st;
-  ASSERT_EQ(_wstat64(Wide(file).c_str(), &st), 0);
+  ASSERT_EQ(_wstat64(ToWide(file).c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 5);
   errno = 0;
   EXPECT_EQ(_wstat64(missing.c_str(), &st), -1);
@@ -132,43 +115,43 @@ TEST_F(FileTest, StatAccessAndAttributes) {
   EXPECT_EQ(_waccess(missing.c_str(), F_OK), -1);
   EXPECT_EQ(errno, ENOENT);
 
-  EXPECT_EQ(GetFileAttributes(Wide(file).c_str()), 128u);
-  EXPECT_EQ(GetFileAttributes(Wide(dir_.Path()).c_str()), 16u);
+  EXPECT_EQ(GetFileAttributes(ToWide(file).c_str()), 128u);
+  EXPECT_EQ(GetFileAttributes(ToWide(dir_.Path()).c_str()), 16u);
   EXPECT_EQ(GetFileAttributes(missing.c_str()), 0xFFFFFFFFu);
   EXPECT_EQ(GetFileAttributes(nullptr), 0xFFFFFFFFu);
 }
 
 TEST_F(FileTest, DeleteFileAndRemove) {
   const std::string file = Make("f", "x");
-  EXPECT_EQ(DeleteFile(Wide(file).c_str()), 0);
+  EXPECT_EQ(DeleteFile(ToWide(file).c_str()), 0);
   EXPECT_NE(access(file.c_str(), F_OK), 0);
-  EXPECT_EQ(DeleteFile(Wide(file).c_str()), 1);
+  EXPECT_EQ(DeleteFile(ToWide(file).c_str()), 1);
 
   const std::string empty = dir_.File("empty");
   const std::string full = dir_.File("full");
   ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
   ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
   testsupport::WriteFile(full + "/inside", "y");
-  EXPECT_EQ(_wremove(Wide(empty).c_str()), 0);
+  EXPECT_EQ(_wremove(ToWide(empty).c_str()), 0);
   EXPECT_NE(access(empty.c_str(), F_OK), 0);
-  EXPECT_EQ(_wremove(Wide(full).c_str()), -1);
+  EXPECT_EQ(_wremove(ToWide(full).c_str()), -1);
   EXPECT_EQ(access(full.c_str(), F_OK), 0);
-  EXPECT_EQ(DeleteFile(Wide(full).c_str()), 1);
+  EXPECT_EQ(DeleteFile(ToWide(full).c_str()), 1);
 }
 
 TEST_F(FileTest, OpenVariantsReportThroughResults) {
   const std::string file = Make("f", "abc");
   FILE* f = reinterpret_cast<FILE*>(1);
-  EXPECT_EQ(_wfopen_s(&f, Wide(dir_.File("missing")).c_str(), L"rb"), ENOENT);
+  EXPECT_EQ(_wfopen_s(&f, ToWide(dir_.File("missing")).c_str(), L"rb"), ENOENT);
   EXPECT_EQ(f, nullptr);
-  ASSERT_EQ(_wfopen_s(&f, Wide(file).c_str(), L"rb"), 0);
+  ASSERT_EQ(_wfopen_s(&f, ToWide(file).c_str(), L"rb"), 0);
   EXPECT_EQ(PAL_CloseFile(f), 0);
 
   ASSERT_EQ(fopen_s(&f, file.c_str(), "rb"), 0);
   EXPECT_EQ(PAL_CloseFile(f), 0);
   EXPECT_EQ(fopen_s(&f, dir_.File("missing").c_str(), "rb"), ENOENT);
 
-  HomeWithoutMarker home;
+  ScopedHome home;  // no halt marker: soft failures only log
   const int before = OpenDescriptorCount();
   EXPECT_EQ(fopen_s(nullptr, file.c_str(), "rb"), 22);
   EXPECT_EQ(OpenDescriptorCount(), before);
@@ -178,7 +161,7 @@ TEST_F(FileTest, OpenVariantsReportThroughResults) {
 // another holder has locked, and no descriptor stays behind.
 TEST_F(FileTest, ShareOpenLocksBeforeTruncating) {
   const std::string file = Make("locked", "precious bytes");
-  const std::wstring wide = Wide(file);
+  const std::wstring wide = ToWide(file);
   {
     HeldLock other(file, LOCK_EX);
     const int before = OpenDescriptorCount();
@@ -210,7 +193,7 @@ TEST_F(FileTest, ShareOpenLocksBeforeTruncating) {
 
 TEST_F(FileTest, ShareOpenModesAndLocksHeld) {
   const std::string file = Make("f", "abc");
-  const std::wstring wide = Wide(file);
+  const std::wstring wide = ToWide(file);
   FILE* appending = _wfsopen(wide.c_str(), L"a", _SH_DENYWR);
   ASSERT_NE(appending, nullptr);
   // The stream's exclusive lock excludes a second opener, also in-process.
@@ -231,7 +214,7 @@ TEST_F(FileTest, ShareOpenModesAndLocksHeld) {
   EXPECT_EQ(PAL_CloseFile(first), 0);
 
   errno = 0;
-  EXPECT_EQ(_wfsopen(Wide(dir_.File("missing")).c_str(), L"rb", _SH_DENYNO), nullptr);
+  EXPECT_EQ(_wfsopen(ToWide(dir_.File("missing")).c_str(), L"rb", _SH_DENYNO), nullptr);
   EXPECT_EQ(errno, ENOENT);
   errno = 0;
   EXPECT_EQ(_wfsopen(wide.c_str(), L"q", _SH_DENYNO), nullptr);
@@ -240,7 +223,7 @@ TEST_F(FileTest, ShareOpenModesAndLocksHeld) {
 
 TEST_F(FileTest, UnknownShareFlagRaisesWithoutLeaking) {
   const std::string file = Make("f", "keep");
-  const std::wstring wide = Wide(file);
+  const std::wstring wide = ToWide(file);
   const int before = OpenDescriptorCount();
   for (int flag : {0, 0x05, 0x50, 0x60, 0x70, 0x11, 0x90}) {
     SCOPED_TRACE(flag);
@@ -255,11 +238,11 @@ TEST_F(FileTest, UnknownShareFlagRaisesWithoutLeaking) {
 
 TEST_F(FileTest, DescriptorOpenAndResize) {
   int fd = 7;
-  EXPECT_EQ(_wsopen_s(&fd, Wide(dir_.File("missing")).c_str(), O_RDONLY, _SH_DENYNO, 0), ENOENT);
+  EXPECT_EQ(_wsopen_s(&fd, ToWide(dir_.File("missing")).c_str(), O_RDONLY, _SH_DENYNO, 0), ENOENT);
   EXPECT_EQ(fd, -1);
 
   const std::string file = Make("f", "abcdef");
-  ASSERT_EQ(_wsopen_s(&fd, Wide(file).c_str(), O_RDWR, _SH_DENYRW, 0), 0);
+  ASSERT_EQ(_wsopen_s(&fd, ToWide(file).c_str(), O_RDWR, _SH_DENYRW, 0), 0);
   ASSERT_GE(fd, 0);
   // The descriptor holds its exclusive lock.
   const int probe = open(file.c_str(), O_RDONLY);
@@ -275,7 +258,7 @@ TEST_F(FileTest, DescriptorOpenAndResize) {
 
   // With the lock held by nobody else, O_TRUNC empties the file.
   testsupport::WriteFile(file, "xyz");
-  ASSERT_EQ(_wsopen_s(&fd, Wide(file).c_str(), O_WRONLY | O_TRUNC, _SH_DENYWR, 0), 0);
+  ASSERT_EQ(_wsopen_s(&fd, ToWide(file).c_str(), O_WRONLY | O_TRUNC, _SH_DENYWR, 0), 0);
   EXPECT_EQ(testsupport::ReadFile(file), "");
   close(fd);
 }

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
-#include "../CommonUtil/LoggingTestHome.h"
+#include "ScopedHome.h"
 #include "Logging.h"
 #include "PAL_LogCapture.h"
 #include "PAL_Text.h"
+#include "InternalErrorText.h"
 
 namespace {
 
@@ -81,12 +82,8 @@ TEST_F(LogTest, ErrorTypeTexts) {
   EXPECT_EQ(PalLogErrorTypeToString(PAL_LOG_WARNING), "Warning");
   EXPECT_EQ(PalLogErrorTypeToString(PAL_LOG_ERROR), "Error");
   EXPECT_EQ(PalLogErrorTypeToString(PAL_LOG_FATAL), "Fatal");
-  try {
-    PalLogErrorTypeToString(static_cast<tagPAL_LogError>(3));
-    FAIL();
-  } catch (const CInternalError& e) {
-    EXPECT_STREQ(e.what(), "abort() called.");
-  }
+  EXPECT_EQ(testsupport::InternalErrorText([&] { PalLogErrorTypeToString(static_cast<tagPAL_LogError>(3)); }),
+            "abort() called.");
   EXPECT_EQ(log_.Count(L"abort() called.", 611), 1u);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CommonUtil/TextHelpers.h"
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Module.h"
@@ -15,8 +16,6 @@
 #include "TestSupport.h"
 
 namespace {
-
-std::wstring Wide(const std::string& text) { return Utf8ToUtf16(text); }
 
 std::string ExecutablePath() {
   char* real = realpath("/proc/self/exe", nullptr);
@@ -49,7 +48,7 @@ using VersionFn = int (*)();
 
 TEST_F(ModuleTest, NamingRulesFindTheLibrary) {
   for (const char* name : {"foo", "foo.so", "libfoo", "bar", "bar.so"}) {
-    void* module = PAL_LoadLibrary(Wide(dir_.File(name)).c_str());
+    void* module = PAL_LoadLibrary(ToWide(dir_.File(name)).c_str());
     ASSERT_NE(module, nullptr) << name;
     auto version = reinterpret_cast<VersionFn>(PAL_GetProcAddress(module, "LZ4_versionNumber"));
     ASSERT_NE(version, nullptr) << name;
@@ -64,13 +63,13 @@ TEST_F(ModuleTest, WhatCannotBeLoadedGivesNull) {
   PAL_LogCapture log;
   EXPECT_EQ(PAL_LoadLibrary(nullptr), nullptr);
   EXPECT_TRUE(log.Entries().empty());
-  EXPECT_EQ(PAL_LoadLibrary(Wide(dir_.File("nothing")).c_str()), nullptr);
+  EXPECT_EQ(PAL_LoadLibrary(ToWide(dir_.File("nothing")).c_str()), nullptr);
   EXPECT_EQ(PAL_LoadLibrary(L"surely_no_such_library_here"), nullptr);
   // A folder with a library's name is refused before the loader sees it.
   ASSERT_EQ(mkdir(dir_.File("libdirlib.so").c_str(), 0700), 0);
-  EXPECT_EQ(PAL_LoadLibrary(Wide(dir_.File("dirlib")).c_str()), nullptr);
+  EXPECT_EQ(PAL_LoadLibrary(ToWide(dir_.File("dirlib")).c_str()), nullptr);
   testsupport::WriteFile(dir_.File("libjunk.so"), "not a library");
-  EXPECT_EQ(PAL_LoadLibrary(Wide(dir_.File("junk")).c_str()), nullptr);
+  EXPECT_EQ(PAL_LoadLibrary(ToWide(dir_.File("junk")).c_str()), nullptr);
   size_t failures = 0;
   for (const auto& entry : log.Entries()) failures += entry.message.rfind(L"Error loading dylib - ", 0) == 0;
   EXPECT_EQ(failures, 4u);
@@ -80,7 +79,7 @@ TEST_F(ModuleTest, WhatCannotBeLoadedGivesNull) {
 
 TEST_F(ModuleTest, LoadedImageIsIdentified) {
   const std::string path = dir_.File("libfoo.so");
-  void* module = PAL_LoadLibrary(Wide(path).c_str());
+  void* module = PAL_LoadLibrary(ToWide(path).c_str());
   ASSERT_NE(module, nullptr);
   Dl_info info;
   uint32_t index = 0;
@@ -97,7 +96,7 @@ TEST_F(ModuleTest, LoadedImageIsIdentified) {
   EXPECT_EQ(needed, path.size() + 1);
   std::wstring buffer(needed, L'#');
   EXPECT_EQ(PAL_GetModulePath(module, &buffer[0], needed, &needed), 0);
-  EXPECT_STREQ(buffer.c_str(), Wide(path).c_str());
+  EXPECT_STREQ(buffer.c_str(), ToWide(path).c_str());
   std::wstring small(4, L'#');
   EXPECT_EQ(PAL_GetModulePath(module, &small[0], 4, &needed), 0);
   EXPECT_EQ(small, L"####");
@@ -133,14 +132,14 @@ TEST(CurrentModule, IsTheImageHoldingThisCode) {
   EXPECT_EQ(module, self);
   dlclose(self);
   const std::string exe = ExecutablePath();
-  EXPECT_EQ(DirOfCurrentModule(), Wide(exe.substr(0, exe.rfind('/'))));
+  EXPECT_EQ(DirOfCurrentModule(), ToWide(exe.substr(0, exe.rfind('/'))));
   uint32_t needed = 0;
   EXPECT_EQ(PAL_GetModulePath(module, nullptr, 0, &needed), 0);
   EXPECT_EQ(needed, exe.size() + 1);
 }
 
 TEST(CurrentModule, ExecutableFileName) {
-  const std::wstring exe = Wide(ExecutablePath());
+  const std::wstring exe = ToWide(ExecutablePath());
   std::wstring buffer(exe.size() + 1, L'#');
   EXPECT_EQ(GetModuleFileNameW(nullptr, &buffer[0], static_cast<uint32_t>(buffer.size())), 1);
   EXPECT_STREQ(buffer.c_str(), exe.c_str());
@@ -150,7 +149,7 @@ TEST(CurrentModule, ExecutableFileName) {
 TEST(Resources, FromFiles) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.File("ten.bin"), "0123456789");
-  const std::wstring path = Wide(dir.File("ten.bin"));
+  const std::wstring path = ToWide(dir.File("ten.bin"));
   void* module = PAL_GetCurrentModule();
   char buffer[16] = {};
   uint32_t size = 0;
@@ -163,10 +162,10 @@ TEST(Resources, FromFiles) {
   EXPECT_EQ(PAL_GetResource(module, path.c_str(), buffer, 10, &size), 0);
   EXPECT_EQ(std::string(buffer, 10), "0123456789");
 
-  EXPECT_EQ(PAL_GetResource(module, Wide(dir.File("missing")).c_str(), buffer, 16, &size), 2);
-  EXPECT_EQ(PAL_GetResource(module, Wide(dir.Path()).c_str(), buffer, 16, &size), 2);
+  EXPECT_EQ(PAL_GetResource(module, ToWide(dir.File("missing")).c_str(), buffer, 16, &size), 2);
+  EXPECT_EQ(PAL_GetResource(module, ToWide(dir.Path()).c_str(), buffer, 16, &size), 2);
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(PAL_GetResource(module, Wide(dir.File("fifo")).c_str(), buffer, 16, &size), 2);
+  EXPECT_EQ(PAL_GetResource(module, ToWide(dir.File("fifo")).c_str(), buffer, 16, &size), 2);
   EXPECT_THROW(PAL_GetResource(module, L"a\\b", buffer, 16, &size), CInternalError);
   EXPECT_EQ(PAL_GetResource(nullptr, path.c_str(), buffer, 16, &size), 1);
   EXPECT_EQ(PAL_GetResource(module, nullptr, buffer, 16, &size), 1);

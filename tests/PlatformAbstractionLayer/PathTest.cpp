@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Path.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
@@ -21,8 +22,6 @@ std::wstring InPlace(const std::wstring& path, F call) {
   call(&buffer[0]);
   return std::wstring(buffer.c_str());
 }
-
-std::wstring Wide(const std::string& text) { return Utf8ToUtf16(text); }
 
 }  // namespace
 
@@ -94,7 +93,7 @@ protected:
 };
 
 TEST_F(FullPathTest, CapacityDecidesWhetherTheFullPathIsWritten) {
-  const std::wstring expected = Wide(resolvedDir_ + "/file.txt");
+  const std::wstring expected = ToWide(resolvedDir_ + "/file.txt");
   const uint32_t length = static_cast<uint32_t>(expected.size());
   std::wstring out(length + 8, L'#');
   EXPECT_EQ(GetFullPathName(L"./sub/../file.txt", length, &out[0], nullptr), length + 1);
@@ -112,7 +111,7 @@ TEST_F(FullPathTest, MissingPathGivesEmptyText) {
 
 TEST_F(FullPathTest, WfullpathResolvesLinksAndChecksCapacity) {
   ASSERT_EQ(symlink("file.txt", "link"), 0);
-  const std::wstring expected = Wide(resolvedDir_ + "/file.txt");
+  const std::wstring expected = ToWide(resolvedDir_ + "/file.txt");
   std::wstring out(expected.size() + 1, L'#');
   EXPECT_EQ(_wfullpath(&out[0], L"link", static_cast<int>(out.size())), &out[0]);
   EXPECT_STREQ(out.c_str(), expected.c_str());
@@ -133,7 +132,7 @@ TEST_F(FullPathTest, LongResolvedPathIsNeitherCutNorOverrun) {
     ASSERT_EQ(mkdir(rel.c_str(), 0700), 0);
   }
   ASSERT_EQ(symlink(rel.c_str(), "deep"), 0);
-  const std::wstring expected = Wide(resolvedDir_ + "/" + rel);
+  const std::wstring expected = ToWide(resolvedDir_ + "/" + rel);
   ASSERT_GT(expected.size(), 1200u);
   std::wstring out(2000, L'#');
   EXPECT_EQ(GetFullPathName(L"deep", 2000, &out[0], nullptr), expected.size());

@@ -7,6 +7,7 @@
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Profile.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
+#include "InternalErrorText.h"
 #include "TestSupport.h"
 
 namespace {
@@ -144,17 +145,13 @@ TEST_F(ProfileTest, Integers) {
 }
 
 TEST_F(ProfileTest, OnlyPlainDecimalIntegers) {
-  Write(L"[S]\nneg=-2147483648\nhex=0x10\nplus=+5\nzero=010\nbig=2147483648\nempty=\n");
+  Write(L"[S]\nneg=-2147483648\nhex=0x10\nplus=+5\nzero=010\nbig=2147483648\nempty=\nword=absent\n");
   int32_t value = 0;
   EXPECT_EQ(PAL_GetPrivateProfileInt(L"S", L"neg", 0, File(), &value), 0);
   EXPECT_EQ(value, INT32_MIN);
-  for (const wchar_t* key : {L"hex", L"plus", L"zero", L"big", L"empty"}) {
-    try {
-      PAL_GetPrivateProfileInt(L"S", key, 0, File(), &value);
-      ADD_FAILURE() << "no error for " << Utf16ToUtf8(key);
-    } catch (const CInternalError& e) {
-      EXPECT_EQ(e.Text(), "Assertion failed: file PAL_mac, line 1246");
-    }
+  for (const wchar_t* key : {L"hex", L"plus", L"zero", L"big", L"empty", L"word"}) {
+    EXPECT_EQ(testsupport::InternalErrorText([&] { PAL_GetPrivateProfileInt(L"S", key, 0, File(), &value); }),
+              "Assertion failed: file PAL_mac, line 1246") << "no error for " << Utf16ToUtf8(key);
   }
 }
 
@@ -229,12 +226,8 @@ TEST_F(ProfileTest, EncodingAndReading) {
   testsupport::WriteFile(dir_.File("p.ini"), Utf16LeFile(L"[S]\na=1\n", false));
   uint32_t needed = 0;
   wchar_t buffer[20];
-  try {
-    PAL_GetPrivateProfileSectionNames(buffer, 20, File(), &needed);
-    ADD_FAILURE() << "no error";
-  } catch (const CInternalError& e) {
-    EXPECT_EQ(e.Text(), "Assertion failed: file PAL_mac, line 844");
-  }
+  EXPECT_EQ(testsupport::InternalErrorText([&] { PAL_GetPrivateProfileSectionNames(buffer, 20, File(), &needed); }),
+            "Assertion failed: file PAL_mac, line 844");
 }
 
 TEST_F(ProfileTest, FifoIsRefusedWithoutBlocking) {

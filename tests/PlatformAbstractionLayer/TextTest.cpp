@@ -7,9 +7,10 @@
 #include <future>
 #include <thread>
 
-#include "../CommonUtil/LoggingTestHome.h"
+#include "ScopedHome.h"
 #include "Logging.h"
 #include "PAL_LogCapture.h"
+#include "InternalErrorText.h"
 
 namespace {
 
@@ -111,12 +112,7 @@ TEST(TextInit, FirstConversionOfTheProcessLogsOnce) {
 TEST_F(TextTest, HaltMarkerTurnsAFailedConversionIntoAnInternalError) {
   ScopedHome home;
   home.MarkerAsFile();
-  try {
-    Utf8ToUtf16("\x80");
-    FAIL() << "no exception";
-  } catch (const CInternalError& e) {
-    EXPECT_STREQ(e.what(), "Assertion failed: file PAL, line 40");
-  }
+  EXPECT_EQ(testsupport::InternalErrorText([&] { Utf8ToUtf16("\x80"); }), "Assertion failed: file PAL, line 40");
   EXPECT_EQ(log_.Count(L"Internal error", 1176), 1u);
   EXPECT_EQ(log_.Count(L"Internal error, halting as '~/HaltOnInternalErrors...' is present.", 39), 1u);
   // The locale lock was released on the way out.
@@ -153,19 +149,11 @@ TEST_F(TextTest, ConvertToUnicodeChecksArgumentsAndCapacity) {
   EXPECT_EQ(count, 4u);
 
   std::wmemset(buffer, L'#', 8);
-  try {
-    PAL_ConvertToUnicode("abcd", buffer, 4, &count);
-    FAIL();
-  } catch (const CInternalError& e) {
-    EXPECT_STREQ(e.what(), "Assertion failed: file PAL_mac, line 772");
-  }
+  EXPECT_EQ(testsupport::InternalErrorText([&] { PAL_ConvertToUnicode("abcd", buffer, 4, &count); }),
+            "Assertion failed: file PAL_mac, line 772");
   EXPECT_EQ(buffer[0], L'#') << "a text that does not fit writes nothing";
-  try {
-    PAL_ConvertToUnicode("\xc3", buffer, 8, &count);
-    FAIL();
-  } catch (const CInternalError& e) {
-    EXPECT_STREQ(e.what(), "Assertion failed: file PAL_mac, line 769");
-  }
+  EXPECT_EQ(testsupport::InternalErrorText([&] { PAL_ConvertToUnicode("\xc3", buffer, 8, &count); }),
+            "Assertion failed: file PAL_mac, line 769");
 }
 
 TEST_F(TextTest, ConvertFromUnicodeChecksArgumentsAndCapacity) {
@@ -239,12 +227,7 @@ TEST(WcslwrS, LowersInPlaceOrRefusesAWrongSize) {
   }
   for (unsigned long size : {2ul, 5ul}) {
     wchar_t text[] = L"AbC";
-    try {
-      _wcslwr_s(text, size);
-      FAIL();
-    } catch (const CInternalError& e) {
-      EXPECT_STREQ(e.what(), "Assertion failed: file PAL, line 1249");
-    }
+    EXPECT_EQ(testsupport::InternalErrorText([&] { _wcslwr_s(text, size); }), "Assertion failed: file PAL, line 1249");
     EXPECT_EQ(std::wstring(text), L"AbC");
   }
 }

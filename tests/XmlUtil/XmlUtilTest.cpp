@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "CommonUtil/Logging.h"
+#include "InternalErrorText.h"
 #include "TestSupport.h"
 
 using xercesc::DOMDocument;
@@ -34,14 +34,7 @@ private:
   DOMDocument* doc_ = nullptr;
 };
 
-std::string InternalErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const CInternalError& e) {
-    return e.Text();
-  }
-  return "";
-}
+using testsupport::InternalErrorText;
 
 std::vector<std::wstring> Names(const std::vector<DOMElement*>& elements) {
   std::vector<std::wstring> names;

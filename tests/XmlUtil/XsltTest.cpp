@@ -6,6 +6,7 @@
 
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
+#include "tests/support/InternalErrorText.h"
 #include "tests/support/TestSupport.h"
 #include "UtilityProjects/XmlUtil/XmlUtil.h"
 #include "UtilityProjects/XmlUtil/XsltUtil.h"
@@ -40,14 +41,6 @@ std::wstring Transform(const XalanCompiledStylesheet* compiled, const std::wstri
   return GetTransformedXSLT(xml, compiled, info);
 }
 
-std::string ThrownText(void (*call)()) {
-  try {
-    call();
-  } catch (const CInternalError& e) {
-    return e.Text();
-  }
-  return "nothing thrown";
-}
 }  // namespace
 
 TEST(XsltCompileTest, OneKeyCompilesOnce) {
@@ -72,11 +65,11 @@ TEST(XsltCompileTest, FailedCompileCachesNothingAndNullsTheOutPointer) {
 
 TEST(XsltCompileTest, EmptyKeyOrNullTextIsAnInternalError) {
   const std::string expected = "Assertion failed: file XmlUtil, line 131";
-  EXPECT_EQ(expected, ThrownText([] {
+  EXPECT_EQ(expected, testsupport::InternalErrorText([] {
     const XalanCompiledStylesheet* compiled = nullptr;
     CreateCompiledXsl(L"", Stylesheet("A").c_str(), compiled);
   }));
-  EXPECT_EQ(expected, ThrownText([] {
+  EXPECT_EQ(expected, testsupport::InternalErrorText([] {
     const XalanCompiledStylesheet* compiled = nullptr;
     GetCompiledXSLT(L"null-text", nullptr, compiled);
   }));
