@@ -25,7 +25,9 @@ for target in "${targets[@]}"; do
   "$dir/tests/fuzz/zyl_fuzz_seeds" "$target" "$corpus"
   echo "fuzzing $target for ${seconds}s"
   "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
-    -dict="tests/fuzz/$target.dict" -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus"
+    -dict="tests/fuzz/$target.dict" -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" \
+    2>"$dir/fuzz/$target.log" || { tail -n 60 "$dir/fuzz/$target.log"; exit 1; }
+  tail -n 12 "$dir/fuzz/$target.log"
 done
 
 # The native Kbt container target seeds itself from the container writer.
