@@ -1,0 +1,29 @@
+#pragma once
+// A small but representative Zyl document for trying the plug-in end to end:
+// document properties, one image stack whose pixels lie in a Kbt container
+// beside the document, a channel, a measurement blob and a TIFF directory.
+#include <cstdint>
+#include <string>
+
+#include "KbtWriter.h"
+#include "ZylWriter.h"
+
+namespace zylsample {
+
+constexpr uint32_t kStackId = 1;
+// The image: two tiles wide, one high; level 1 fits one tile.
+constexpr uint32_t kWidth = 512;
+constexpr uint32_t kHeight = 256;
+
+zylw::Document Document();
+kbtwriter::Native Container();
+
+// Where a stack's container goes for a document at documentPath:
+// <folder>/_<name>_/stack<id>/frame_t.kbt, name being the file name before
+// its last ".".
+std::string ContainerPath(const std::string& documentPath, uint32_t stackId);
+
+// Writes the document and its container (creating the container's folders).
+void Write(const std::string& documentPath);
+
+}  // namespace zylsample
