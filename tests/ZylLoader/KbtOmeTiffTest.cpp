@@ -41,7 +41,7 @@ protected:
 
   testsupport::TempDir dir;
   fake::Document doc;
-  kbttest::Image image{fake::ImageSpec{}, doc, {DT::Z}};
+  kbttest::Image image{fake::ImagePlan{}, doc, {DT::Z}};
 };
 
 TEST_F(KbtOmeTiffTest, WithoutDescriptionEachDirectoryIsALevel) {

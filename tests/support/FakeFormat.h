@@ -2,7 +2,7 @@
 // A small format that answers the model's hooks from a table, so tests can
 // drive documents, images, levels, areas and tiles without any file format.
 //
-//   fake::ImageSpec image;                 // 512 x 512, one channel, RAW,
+//   fake::ImagePlan image;                 // 512 x 512, one channel, RAW,
 //   image.z = 3; image.channels = 2;       // one level of 2 x 2 tiles
 //   image.levels = {{2, 2}, {1, 1}};       // add a second level
 //   fake::Document doc({image});           // writes a small file and opens it
@@ -43,13 +43,13 @@ struct TileKey {
   }
 };
 
-struct LevelSpec {
+struct LevelPlan {
   unsigned int cols = 2;
   unsigned int rows = 2;
   bool present = true;  // false: a null entry in the level vector
 };
 
-struct ImageSpec {
+struct ImagePlan {
   unsigned int id = 0;
   unsigned int width = 512, height = 512;  // level-0 pixels
   double pixelSize = 1.0;                  // micrometres per pixel
@@ -59,7 +59,7 @@ struct ImageSpec {
   PixelFrameCompressionType::E compression = PixelFrameCompressionType::RAW;
   unsigned int bytesPerPixel = 1;
   unsigned int tileWidth = 256, tileHeight = 256;  // 0xFFFFFFFF: unknown
-  std::vector<LevelSpec> levels = std::vector<LevelSpec>(1);
+  std::vector<LevelPlan> levels = std::vector<LevelPlan>(1);
   bool missingTiles = false;  // the format allows frames to lack tiles
   std::set<TileKey> omitted;  // tiles that are not stored
   // The stored bytes of a tile; default: StoredBytes().
@@ -67,8 +67,8 @@ struct ImageSpec {
   bool onlyX = false;  // deliver X only (a missing mandatory axis)
 };
 
-struct DocumentSpec {
-  std::vector<ImageSpec> images;
+struct DocumentPlan {
+  std::vector<ImagePlan> images;
   unsigned int fileSize = 4096;  // bytes of the document file
 };
 
@@ -89,9 +89,9 @@ struct DocumentFile {
 
 class Document : private DocumentFile, public CImgDoc {
 public:
-  Document() : Document(DocumentSpec{}) {}
-  explicit Document(DocumentSpec spec);
-  explicit Document(std::vector<ImageSpec> images) : Document(DocumentSpec{std::move(images)}) {}
+  Document() : Document(DocumentPlan{}) {}
+  explicit Document(DocumentPlan plan);
+  explicit Document(std::vector<ImagePlan> images) : Document(DocumentPlan{std::move(images)}) {}
   ~Document() override;
 
   Image& FakeImage(unsigned int id);
@@ -121,14 +121,14 @@ public:
   const wchar_t* UserDefinedProperties() override { return L""; }
   bool SlideProperties_init(std::map<std::wstring, const wchar_t*>&) override { return true; }
 
-  DocumentSpec spec;
+  DocumentPlan plan;
 };
 
 class Image : public CMultiDimImage {
 public:
-  Image(ImageSpec spec, Document& doc);
+  Image(ImagePlan plan, Document& doc);
 
-  ImageSpec spec;
+  ImagePlan plan;
   CallCounts calls;
   // Makes a hook fail with this errno while it is in the map.
   std::map<std::string, int> failing;
@@ -143,7 +143,7 @@ public:
   const wchar_t* Name() override { return L"fake image"; }
   const wchar_t* Description() override { return L""; }
   std::wstring CreationTime() override { return L""; }
-  bool HasMissingTilesConcept() override { return spec.missingTiles; }
+  bool HasMissingTilesConcept() override { return plan.missingTiles; }
   bool GetCroppedLevelImageSize(unsigned int, int*) override { return false; }
   bool DbgValidateNullDeepZoomTile() override { return true; }
   bool DimensionHavingUnits_init(CDimensionMap& dims) override;
@@ -210,7 +210,7 @@ private:
 // The default stored bytes: for RAW the whole tile (width x height x bytes
 // per pixel), otherwise a short stream; each byte a function of the key and
 // its offset.
-std::string StoredBytes(const ImageSpec& spec, const TileKey& key);
+std::string StoredBytes(const ImagePlan& plan, const TileKey& key);
 // The tile of the image at that key (through Frames() and DeepZoomTiles()),
 // or null.
 Tile* FindTile(Image& image, const TileKey& key);
