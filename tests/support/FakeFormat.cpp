@@ -13,31 +13,6 @@
 namespace fake {
 namespace {
 
-// X or Y: evenly spaced pixels of the plan's size, in micrometres.
-class PixelAxis : public CPixelDimension {
-public:
-  PixelAxis(DimensionType::E type, Image& image, unsigned int count)
-      : CPixelDimension(type, image), count_(count), gap_(image.plan.pixelSize) {}
-  bool HasEvenlySpacedPoints_init(bool& evenly) override {
-    evenly = true;
-    return true;
-  }
-  bool NumOfPoints_init(unsigned int& count) override {
-    count = count_;
-    return true;
-  }
-  bool GapBetweenPoints_init(double& gap) override {
-    gap = gap_;
-    return true;
-  }
-  bool Points_init(std::vector<double>&) override { return false; }
-  const wchar_t* NativeUnits() override { return L"10^-6m^1"; }
-
-private:
-  unsigned int count_;
-  double gap_;
-};
-
 // Z, T or L: points 0, 1, 2, ... in the axis' usual unit.
 class PlaneAxis : public CDimension {
 public:
@@ -212,10 +187,10 @@ bool Image::PixelOrRealWorldHeight_init(double& height) {
 bool Image::DimensionHavingUnits_init(CDimensionMap& dims) {
   if (!Answers("DimensionHavingUnits_init"))
     return false;
-  dims[DimensionType::X] = new PixelAxis(DimensionType::X, *this, plan.width);
+  dims[DimensionType::X] = new PixelAxis(DimensionType::X, *this, plan.width, plan.pixelSize);
   if (plan.onlyX)
     return true;
-  dims[DimensionType::Y] = new PixelAxis(DimensionType::Y, *this, plan.height);
+  dims[DimensionType::Y] = new PixelAxis(DimensionType::Y, *this, plan.height, plan.pixelSize);
   const std::pair<DimensionType::E, unsigned int> planes[] = {
       {DimensionType::Z, plan.z}, {DimensionType::T, plan.t}, {DimensionType::L, plan.l}};
   for (const auto& plane : planes)

@@ -29,6 +29,7 @@
 #include "CommonImageAccess/MultiDimImage.h"
 #include "CommonImageAccess/MultiDimTile.h"
 #include "CommonImageAccess/PixelFrameFormat.h"
+#include "CommonImageAccess/PixelDimension.h"
 #include "CommonImageAccess/PixelFormat.h"
 #include "TestSupport.h"
 
@@ -70,6 +71,35 @@ struct ImagePlan {
 struct DocumentPlan {
   std::vector<ImagePlan> images;
   unsigned int fileSize = 4096;  // bytes of the document file
+};
+
+// X or Y: evenly spaced pixels; the first point comes from the pixel
+// dimension itself (the image's origin), so only count, gap (micrometres
+// per pixel) and units are answered here.
+class PixelAxis : public CPixelDimension {
+public:
+  PixelAxis(DimensionType::E type, CMultiDimImage& image, unsigned int count, double gap,
+            const wchar_t* native = L"10^-6m^1")
+      : CPixelDimension(type, image), count_(count), gap_(gap), native_(native) {}
+  bool HasEvenlySpacedPoints_init(bool& evenly) override {
+    evenly = true;
+    return true;
+  }
+  bool NumOfPoints_init(unsigned int& count) override {
+    count = count_;
+    return true;
+  }
+  bool GapBetweenPoints_init(double& gap) override {
+    gap = gap_;
+    return true;
+  }
+  bool Points_init(std::vector<double>&) override { return false; }
+  const wchar_t* NativeUnits() override { return native_; }
+
+private:
+  unsigned int count_;
+  double gap_;
+  const wchar_t* native_;
 };
 
 class Image;
@@ -226,6 +256,7 @@ std::string Assertion(const char* file, int line);
 
 #define EXPECT_RAISES_ASSERTION(statement, file, line) \
   EXPECT_EQ(fake::InternalErrorOf([&] { (void)(statement); }), fake::Assertion(file, line))
+#define EXPECT_INTERNAL_ERROR(statement) EXPECT_NE(fake::InternalErrorOf([&] { (void)(statement); }), "")
 
 namespace fake {
 // Collects the log lines handed to the platform's log hooks while it lives.
