@@ -53,14 +53,19 @@ TEST(ZylBlob, TheBlobHeaderGivesBodyOffsetIdVersionAndSize) {
   EXPECT_EQ(blob->DataSizeInBytes(), 5u);
 }
 
+// The field holds the 12-byte header and the body: a larger size would hand
+// out the header of the field stored next.
 TEST(ZylBlob, ABlobLargerThanItsFieldIsKeptWithinTheField) {
-  PAL_LogCapture log;
-  const Opened opened = Open(WithBlob({6, 1, "slide", 1000}));
-  ASSERT_TRUE(opened.Ok());
-  EXPECT_EQ(Dump(opened.Root()), "V 0\n  B 2024 id=6 v=1 size=17\n  9 = i32 9\n");
-  EXPECT_EQ(log.Count(L"WARNING: Unexpected possibly fatal file format error: sizeOfBlob > dataSizeInBytes..trying "
-                      L"with dataSizeInBytes..."),
-            1u);
+  for (uint32_t sizeOfBlob : {1000u, 17u, 6u}) {
+    SCOPED_TRACE(sizeOfBlob);
+    PAL_LogCapture log;
+    const Opened opened = Open(WithBlob({6, 1, "slide", sizeOfBlob}));
+    ASSERT_TRUE(opened.Ok());
+    EXPECT_EQ(Dump(opened.Root()), "V 0\n  B 2024 id=6 v=1 size=5\n  9 = i32 9\n");
+    EXPECT_EQ(log.Count(L"WARNING: Unexpected possibly fatal file format error: sizeOfBlob > dataSizeInBytes..trying "
+                        L"with dataSizeInBytes..."),
+              1u);
+  }
 }
 
 TEST(ZylBlob, AnInlineBlobFieldRaises) {
