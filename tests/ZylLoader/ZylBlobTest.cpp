@@ -176,4 +176,31 @@ TEST(ZylBlob, ADirectoryIndexBeyondTheChainRaises) {
                  CInternalError);
 }
 
+// The last directory leads back to the first: a walk to an index far past
+// the chain's length stops on the loop instead of running on.
+TEST(ZylBlob, ADirectoryChainThatLoopsRaisesForAnIndexPastIt) {
+  Document doc = zylw::fixtures::Rich();
+  doc.root.Add(TiffIfd(7, 0xFFFFFFF0u));
+  const zylw::Layout layout = doc.Lay();
+  ASSERT_GE(layout.directories.size(), 2u);
+  std::string bytes = layout.bytes;
+  const uint64_t last = layout.directories.back();
+  const uint16_t entries = static_cast<uint16_t>(static_cast<unsigned char>(bytes[last]) |
+                                                 static_cast<unsigned char>(bytes[last + 1]) << 8);
+  const uint64_t nextAt = last + 2 + 12 * uint64_t{entries};
+  const uint64_t first = layout.directories.front();
+  for (int i = 0; i < 4; ++i)
+    bytes[nextAt + i] = static_cast<char>((first >> (8 * i)) & 0xFF);
+  const Opened opened = zyltest::OpenBytes(bytes);
+  ASSERT_TRUE(opened.Ok());
+  auto* field = static_cast<CZylDataFieldForTiffIfd*>(zyltest::Child(opened.Root(), 7));
+  std::string raised;
+  try {
+    field->TiffIfd(*opened.doc);
+  } catch (const CInternalError& e) {
+    raised = e.Text();
+  }
+  EXPECT_EQ(raised, zyltest::AssertionText("ZylImgDoc_Blob", 96));
+}
+
 }  // namespace
