@@ -128,6 +128,10 @@ bool CKbtFile::ReadOmeTiffMetaData() {
     const uint64_t budget = maxRecords - m_KbtTiles.size();
     if (cols > INT32_MAX || rows > INT32_MAX || (numOfSteps != 0 && cols * rows > budget / numOfSteps))
       return Refused(L"more tiles than the file can hold");
+    // An image without planes stores nothing: its grid, which only the
+    // directory's tags size, is not walked.
+    if (numOfSteps == 0)
+      continue;
     for (uint64_t row = 0; row < rows; ++row)
       for (uint64_t col = 0; col < cols; ++col) {
         CKbtTile* previous = nullptr;

@@ -1,7 +1,5 @@
 #include "ZylDataField.h"
 
-#include <set>
-
 #include "CommonImageAccess/TiffIfd.h"
 #include "CommonUtil/BasicArray.h"
 #include "CommonUtil/ContainerHelpers.h"
@@ -45,12 +43,22 @@ CTiffIfd* CZylDataFieldForTiffIfd::TiffIfd(CommonUtil::CBinaryFileReader& reader
   if (m_TiffIfd != nullptr)
     return m_TiffIfd;
   // Walk the chain to the node's directory without building the ones before
-  // it. Every directory passed must lie within the file, and an offset met
-  // twice ends the walk, so the file cannot make it run long.
+  // it. Every directory passed must lie within the file, and a chain that
+  // returns on itself ends the walk: each offset is compared with a
+  // checkpoint that moves on at doubling distances, which finds any loop
+  // within a few rounds of it in constant memory, however far the index
+  // sends the walk.
   uint64_t offset = m_OffsetOfFirstIfd;
-  std::set<uint64_t> passed;
+  uint64_t checkpoint = 0;
+  uint64_t sinceCheckpoint = 0;
+  uint64_t checkpointDistance = 1;
   for (uint32_t index = 0; index < SecondTag(); ++index) {
-    ZYL_ASSERT(offset != 0 && passed.insert(offset).second, kBlobSource, 96);
+    ZYL_ASSERT(offset != 0 && offset != checkpoint, kBlobSource, 96);
+    if (++sinceCheckpoint == checkpointDistance) {
+      checkpoint = offset;
+      checkpointDistance *= 2;
+      sinceCheckpoint = 0;
+    }
     ZYL_ASSERT(offset + 2 <= reader.FileSize(), kBlobSource, 97);
     reader.Seek(offset, CommonUtil::BfrSeekDirection::FromStart);
     const uint64_t count = reader.ReadUInt16();

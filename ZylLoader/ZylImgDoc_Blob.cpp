@@ -6,6 +6,8 @@
 
 namespace {
 const char kSource[] = "ZylImgDoc_Blob";
+// Blob ID, size of the body and blob version, ahead of the body.
+constexpr uint32_t kBlobHeaderBytes = 12;
 // The three words that open a version-3 measurement body.
 constexpr uint64_t kMeasBodyHeaderBytes = 12;
 // The length word and first word of an object record.
@@ -34,11 +36,14 @@ CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForBlob(uint32_t tag, uint32
   uint32_t sizeOfBlob = ReadUInt32();
   const uint32_t blobVersion = ReadUInt32();
   // The body never reaches past its field, nor past the bytes of the read.
-  if (sizeOfBlob > dataSizeInBytes) {
+  // The field holds the header and then the body, so the body has the
+  // field's bytes less the header's.
+  const uint32_t bodyRoom = dataSizeInBytes > kBlobHeaderBytes ? dataSizeInBytes - kBlobHeaderBytes : 0;
+  if (sizeOfBlob > bodyRoom) {
     ZYL_LOG(kSource, "FinishReadingZylDataFieldForBlob", 36,
             L"WARNING: Unexpected possibly fatal file format error: sizeOfBlob > dataSizeInBytes..trying with "
             L"dataSizeInBytes...");
-    sizeOfBlob = dataSizeInBytes;
+    sizeOfBlob = bodyRoom;
   }
   const uint64_t offset = GetCurrentOffset();
   const uint64_t available = offset < ReadLimit() ? ReadLimit() - offset : 0;

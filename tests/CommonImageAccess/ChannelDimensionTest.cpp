@@ -64,9 +64,9 @@ TEST_F(CountedAxisTest, CountedAxesAnswerThatTheyHaveNoUnits) {
 TEST_F(CountedAxisTest, HooksRefuseFilledOutArguments) {
   CChannelDimension c(DimensionType::C, image);
   unsigned int count = 5;
-  EXPECT_ASSERTION(c.NumOfPoints_init(count), "ChannelDimension", 12);
+  EXPECT_RAISES_ASSERTION(c.NumOfPoints_init(count), "ChannelDimension", 12);
   std::vector<double> points = {1.0};
-  EXPECT_ASSERTION(c.Points_init(points), "UnitlessDimension", 21);
+  EXPECT_RAISES_ASSERTION(c.Points_init(points), "UnitlessDimension", 21);
 }
 
 TEST_F(CountedAxisTest, PyramidAxisCountsLevelPlacesIncludingEmptyOnes) {

@@ -38,18 +38,18 @@ TEST_F(CoordinateTest, ByIndexOnCountedAndMeasuredAxes) {
 }
 
 TEST_F(CoordinateTest, IndexBoundsByAxis) {
-  FakePixelDimension x(DimensionType::X, image, 4, 1.0);
+  fake::PixelAxis x(DimensionType::X, image, 4, 1.0);
   CCoordinate past(4, x, nullptr);  // pixel axes reach past their own pixels
   EXPECT_EQ(past.Index(), 4u);
 
   FakeDimension z(DimensionType::Z, image, Even(0, 1, 4));
-  EXPECT_ASSERTION(CCoordinate(4, z, nullptr), "Coordinate", 27);
-  EXPECT_ASSERTION(CCoordinate(0xFFFFFFFFu, x, nullptr), "Coordinate", 24);
+  EXPECT_RAISES_ASSERTION(CCoordinate(4, z, nullptr), "Coordinate", 27);
+  EXPECT_RAISES_ASSERTION(CCoordinate(0xFFFFFFFFu, x, nullptr), "Coordinate", 24);
 
   DimensionAnswers failing = Even(0, 1, 4);
   failing.countErrno = ENOEXEC;
   FakeDimension unknown(DimensionType::Z, image, failing);
-  EXPECT_ASSERTION(CCoordinate(2, unknown, nullptr), "Coordinate", 27);
+  EXPECT_RAISES_ASSERTION(CCoordinate(2, unknown, nullptr), "Coordinate", 27);
   errno = 0;
 }
 
@@ -69,9 +69,9 @@ TEST_F(CoordinateTest, ByValueOffTheAxis) {
   // second request does not serve a stale index.
   CCoordinate below(z, 5.0, nullptr);
   EXPECT_DOUBLE_EQ(below.Value(), 5.0);
-  EXPECT_ASSERTION(below.Index(), "Coordinate", 65);
-  EXPECT_ASSERTION(below.Index(), "Coordinate", 65);
-  EXPECT_ASSERTION(CCoordinate(z, 12.5, nullptr), "Coordinate", 38);
+  EXPECT_RAISES_ASSERTION(below.Index(), "Coordinate", 65);
+  EXPECT_RAISES_ASSERTION(below.Index(), "Coordinate", 65);
+  EXPECT_RAISES_ASSERTION(CCoordinate(z, 12.5, nullptr), "Coordinate", 38);
   CCoordinate inside(z, 11.4, nullptr);
   EXPECT_EQ(inside.Index(), 1u);
 }
@@ -119,8 +119,8 @@ TEST_F(CoordinateTest, FrameIdxFromCoordinates) {
   const CFrameIdx idx(coords);
   EXPECT_TRUE(idx == CFrameIdx(4, 2, 0, 1));
 
-  FakePixelDimension x(DimensionType::X, image, 4, 1.0);
+  fake::PixelAxis x(DimensionType::X, image, 4, 1.0);
   CCoordinate onX(0, x, nullptr);
   coords[DimensionType::X] = &onX;
-  EXPECT_ASSERTION(CFrameIdx{coords}, "FrameIdx", 20);
+  EXPECT_RAISES_ASSERTION(CFrameIdx{coords}, "FrameIdx", 20);
 }

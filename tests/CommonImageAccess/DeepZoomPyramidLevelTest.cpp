@@ -12,7 +12,7 @@ CDeepZoomPyramidLevel& LevelOf(fake::Document& doc, size_t level) {
 }
 
 TEST(DeepZoomPyramidLevel, NumberBelowHundred) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   fake::Image& image = doc.FakeImage(0);
   fake::PyramidLevel last(99, image);
   EXPECT_EQ(last.Level(), 99u);
@@ -20,11 +20,11 @@ TEST(DeepZoomPyramidLevel, NumberBelowHundred) {
 }
 
 TEST(DeepZoomPyramidLevel, SizeIsAWholeNumberOfTiles) {
-  fake::ImageSpec spec;
-  spec.width = 1400;
-  spec.tileWidth = 512;
-  spec.levels = {{3, 2}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.width = 1400;
+  plan.tileWidth = 512;
+  plan.levels = {{3, 2}};
+  fake::Document doc({plan});
   CDeepZoomPyramidLevel& level = LevelOf(doc, 0);
   EXPECT_EQ(level.PixelWidth(), 1536u);
   EXPECT_EQ(level.PixelHeight(), 512u);
@@ -32,24 +32,24 @@ TEST(DeepZoomPyramidLevel, SizeIsAWholeNumberOfTiles) {
 }
 
 TEST(DeepZoomPyramidLevel, ZoomoutFactorFromTheLevelWidth) {
-  fake::ImageSpec spec;
-  spec.levels = {{2, 2}, {1, 1}, {1, 1}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.levels = {{2, 2}, {1, 1}, {1, 1}};
+  fake::Document doc({plan});
   EXPECT_EQ(LevelOf(doc, 1).ZoomoutFactor(), 2.0);
   EXPECT_EQ(LevelOf(doc, 2).ZoomoutFactor(), 4.0);
 }
 
 TEST(DeepZoomPyramidLevel, OversizedOrUnknownGridFailsSoftly) {
-  fake::ImageSpec spec;
-  spec.tileWidth = 0x10000;
-  spec.levels = {{0x10000, 1}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.tileWidth = 0x10000;
+  plan.levels = {{0x10000, 1}};
+  fake::Document doc({plan});
   CDeepZoomPyramidLevel& level = LevelOf(doc, 0);
   errno = 0;
   EXPECT_EQ(level.PixelWidth(), 0xFFFFFFFFu) << "65536 x 65536 pixels do not fit 32 bits";
   EXPECT_EQ(errno, ENOEXEC);
 
-  fake::Document unknown({fake::ImageSpec{}});
+  fake::Document unknown({fake::ImagePlan{}});
   fake::Image& image = unknown.FakeImage(0);
   image.failing["NumOfCols_init"] = ENOEXEC;
   CDeepZoomPyramidLevel& l = LevelOf(unknown, 0);
@@ -62,16 +62,16 @@ TEST(DeepZoomPyramidLevel, OversizedOrUnknownGridFailsSoftly) {
 }
 
 TEST(DeepZoomPyramidLevel, ZeroTileSizeRaises) {
-  fake::ImageSpec spec;
-  spec.tileHeight = 0;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.tileHeight = 0;
+  fake::Document doc({plan});
   EXPECT_RAISES_ASSERTION(LevelOf(doc, 0).PixelHeight(), "DeepZoomPyramidLevel", 100);
 }
 
 TEST(DeepZoomPyramidLevel, CoordinatesAreOriginAndLevelNumber) {
-  fake::ImageSpec spec;
-  spec.levels = {{4, 4}, {2, 2}, {1, 1}, {1, 1}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.levels = {{4, 4}, {2, 2}, {1, 1}, {1, 1}};
+  fake::Document doc({plan});
   CCoordMap& coords = LevelOf(doc, 3).Coords();
   EXPECT_EQ(coords.at(DimensionType::P)->Index(), 3u);
   EXPECT_EQ(coords.at(DimensionType::X)->Index(), 0u);
@@ -79,9 +79,9 @@ TEST(DeepZoomPyramidLevel, CoordinatesAreOriginAndLevelNumber) {
 }
 
 TEST(DeepZoomPyramidLevel, AreasAreMadeOnceInsideTheGrid) {
-  fake::ImageSpec spec;
-  spec.levels = {{3, 2}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.levels = {{3, 2}};
+  fake::Document doc({plan});
   CDeepZoomPyramidLevel& level = LevelOf(doc, 0);
   CMultiDimTile* area = level.MultiDimTile(5);
   ASSERT_NE(area, nullptr);
@@ -97,15 +97,15 @@ TEST(DeepZoomPyramidLevel, AreasAreMadeOnceInsideTheGrid) {
 }
 
 TEST(DeepZoomPyramidLevel, AreasNeedAKnownGridWithColumns) {
-  fake::ImageSpec spec;
-  spec.levels = {{0, 3}};
-  fake::Document zero({spec});
+  fake::ImagePlan plan;
+  plan.levels = {{0, 3}};
+  fake::Document zero({plan});
   errno = 0;
   EXPECT_EQ(LevelOf(zero, 0).MultiDimTile(0), nullptr);
   EXPECT_EQ(errno, ENOEXEC);
 
-  spec.levels = {{0xFFFFFFFFu, 3}};
-  fake::Document unknown({spec});
+  plan.levels = {{0xFFFFFFFFu, 3}};
+  fake::Document unknown({plan});
   errno = 0;
   EXPECT_EQ(LevelOf(unknown, 0).MultiDimTile(0), nullptr);
   EXPECT_EQ(errno, ENOEXEC);
@@ -113,10 +113,10 @@ TEST(DeepZoomPyramidLevel, AreasNeedAKnownGridWithColumns) {
 
 // Stored order: level by level, frames in map order, rows then columns.
 TEST(DeepZoomPyramidLevel, WalkFollowsStoredOrderWithinTheLevel) {
-  fake::ImageSpec spec;
-  spec.channels = 2;
-  spec.levels = {{2, 1}, {1, 1}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.channels = 2;
+  plan.levels = {{2, 1}, {1, 1}};
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CDeepZoomPyramidLevel& level0 = LevelOf(doc, 0);
   CCoordMap none;
@@ -135,10 +135,10 @@ TEST(DeepZoomPyramidLevel, WalkFollowsStoredOrderWithinTheLevel) {
 }
 
 TEST(DeepZoomPyramidLevel, WalkMatchesTheWantedPlane) {
-  fake::ImageSpec spec;
-  spec.z = 2;
-  spec.levels = {{1, 1}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.z = 2;
+  plan.levels = {{1, 1}};
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CCoordinate z1(1u, *image.Dimensions().at(DimensionType::Z), nullptr);
   CCoordMap wanted{{DimensionType::Z, &z1}};

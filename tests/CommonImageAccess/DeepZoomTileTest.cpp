@@ -14,11 +14,11 @@ fake::Tile& TileAt(fake::Document& doc, const fake::TileKey& key) {
   return *tile;
 }
 
-fake::ImageSpec Raw512() {
-  fake::ImageSpec spec;
-  spec.width = spec.height = 1024;
-  spec.tileWidth = spec.tileHeight = 512;
-  return spec;
+fake::ImagePlan Raw512() {
+  fake::ImagePlan plan;
+  plan.width = plan.height = 1024;
+  plan.tileWidth = plan.tileHeight = 512;
+  return plan;
 }
 
 TEST(PixelRect, FieldsMustStayBelow32BitsAllOnes) {
@@ -37,14 +37,14 @@ TEST(PixelRect, FieldsMustStayBelow32BitsAllOnes) {
 
 TEST(DeepZoomTile, WholeTileForEveryCompression) {
   for (auto compression : {PixelFrameCompressionType::RAW, PixelFrameCompressionType::JPEG}) {
-    fake::ImageSpec spec;
-    spec.compression = compression;
-    fake::Document doc({spec});
+    fake::ImagePlan plan;
+    plan.compression = compression;
+    fake::Document doc({plan});
     fake::Tile& tile = TileAt(doc, {0, 0, 0, 0, 1, 0, 0});
     fake::LogCapture log;
     CArrayStartAndSize<unsigned char> probe(nullptr, 0);
     ASSERT_TRUE(tile.PixelBuf(probe));
-    const std::string expected = fake::StoredBytes(spec, tile.Key());
+    const std::string expected = fake::StoredBytes(plan, tile.Key());
     EXPECT_EQ(probe.size, expected.size());
     std::vector<unsigned char> bytes(probe.size);
     CArrayStartAndSize<unsigned char> buf(bytes.data(), probe.size);
@@ -57,9 +57,9 @@ TEST(DeepZoomTile, WholeTileForEveryCompression) {
 }
 
 TEST(DeepZoomTile, PartialRectangleOfACompressedTileIsRefusedBeforeTheReader) {
-  fake::ImageSpec spec;
-  spec.compression = PixelFrameCompressionType::JPEG;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.compression = PixelFrameCompressionType::JPEG;
+  fake::Document doc({plan});
   fake::Tile& tile = TileAt(doc, {});
   fake::LogCapture log;
   CArrayStartAndSize<unsigned char> buf(nullptr, 0);
@@ -100,11 +100,11 @@ TEST(DeepZoomTile, RectangleOfARawTileReadsThoseRows) {
 }
 
 TEST(DeepZoomTile, UnknownTileSizeRefusesEveryPartialRectangle) {
-  fake::ImageSpec spec;
-  spec.tileWidth = 0xFFFFFFFFu;
-  spec.levels = {{1, 1}};
-  spec.bytes = [](const fake::TileKey&) { return std::string(16, 'x'); };
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.tileWidth = 0xFFFFFFFFu;
+  plan.levels = {{1, 1}};
+  plan.bytes = [](const fake::TileKey&) { return std::string(16, 'x'); };
+  fake::Document doc({plan});
   fake::Tile& tile = TileAt(doc, {});
   CArrayStartAndSize<unsigned char> buf(nullptr, 0);
   CPixelRect rect(0, 0, 1000000, 1);
@@ -116,7 +116,7 @@ TEST(DeepZoomTile, UnknownTileSizeRefusesEveryPartialRectangle) {
 }
 
 TEST(DeepZoomTile, ReaderFailurePassesThrough) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   fake::Tile& tile = TileAt(doc, {});
   doc.FakeImage(0).failing["PixelBuf_rValidated"] = ENOENT;
   CArrayStartAndSize<unsigned char> buf(nullptr, 0);
@@ -125,11 +125,11 @@ TEST(DeepZoomTile, ReaderFailurePassesThrough) {
 }
 
 TEST(DeepZoomTile, PositionInLevelZeroTileSteps) {
-  fake::ImageSpec spec;
-  spec.width = spec.height = 1024;
-  spec.levels = {{4, 4}, {2, 2}};
-  spec.channels = 2;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.width = plan.height = 1024;
+  plan.levels = {{4, 4}, {2, 2}};
+  plan.channels = 2;
+  fake::Document doc({plan});
   for (unsigned int level : {0u, 1u}) {
     fake::Tile& tile = TileAt(doc, {0, 1, 0, 0, 2 - level, 1, level});
     CCoordMap& coords = tile.Coords();
@@ -144,11 +144,11 @@ TEST(DeepZoomTile, PositionInLevelZeroTileSteps) {
 }
 
 TEST(DeepZoomTile, PositionPastThe32BitPixelSpaceIsRefused) {
-  fake::ImageSpec spec;
-  spec.width = spec.height = 0xFFFFFF00u;
-  spec.tileWidth = 0x60000000u;
-  spec.levels = {{4, 1}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.width = plan.height = 0xFFFFFF00u;
+  plan.tileWidth = 0x60000000u;
+  plan.levels = {{4, 1}};
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CFrame& frame = *image.Frames().begin()->second;
   fake::Tile tile({0, 0, 0, 0, 3, 0, 0}, 0, *image.DeepZoomPyramidLevels().at(0), static_cast<fake::Frame&>(frame),
@@ -162,7 +162,7 @@ TEST(DeepZoomTile, PositionPastThe32BitPixelSpaceIsRefused) {
 }
 
 TEST(DeepZoomTile, RowOutsideTheLevelRaises) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   fake::Image& image = doc.FakeImage(0);
   CFrame& frame = *image.Frames().begin()->second;
   fake::Tile tile({0, 0, 0, 0, 0, 2, 0}, 0, *image.DeepZoomPyramidLevels().at(0), static_cast<fake::Frame&>(frame),

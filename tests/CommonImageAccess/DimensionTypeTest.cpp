@@ -11,8 +11,8 @@ TEST(DimensionType, ShortNamesAndPlaceholder) {
     EXPECT_STREQ(DimensionTypeToString(static_cast<DimensionType::E>(v)), names[v]);
   EXPECT_STREQ(DimensionTypeToString(DimensionType::Dummy),
                "dummy dimension (used for file formats having dummy dim metadata)");
-  EXPECT_ASSERTION(DimensionTypeToString(static_cast<DimensionType::E>(8)), "DimensionType", 29);
-  EXPECT_ASSERTION(DimensionTypeToString(static_cast<DimensionType::E>(0xFFFFFFFFu)), "DimensionType", 29);
+  EXPECT_RAISES_ASSERTION(DimensionTypeToString(static_cast<DimensionType::E>(8)), "DimensionType", 29);
+  EXPECT_RAISES_ASSERTION(DimensionTypeToString(static_cast<DimensionType::E>(0xFFFFFFFFu)), "DimensionType", 29);
 }
 
 TEST(DimensionType, MandatoryDimensionsInOrder) {

@@ -8,30 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "Dimension.h"
+#include "FakeFormat.h"
 #include "PixelDimension.h"
 #include "PixelFormat.h"
 #include "PixelFrameFormat.h"
-
-// The text of the internal error that f raises, or "" when it raises none.
-inline std::string InternalErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const CInternalError& e) {
-    return e.Text();
-  }
-  return "";
-}
-
-inline std::string AssertionText(const char* file, int line) {
-  return std::string("Assertion failed: file ") + file + ", line " + std::to_string(line);
-}
-
-#define EXPECT_ASSERTION(statement, file, line) \
-  EXPECT_EQ(InternalErrorOf([&] { (void)(statement); }), AssertionText(file, line))
-#define EXPECT_INTERNAL_ERROR(statement) EXPECT_NE(InternalErrorOf([&] { (void)(statement); }), "")
 
 // The hooks' answers; a non-zero *Errno makes that hook fail with it.
 struct DimensionAnswers {
@@ -120,36 +102,6 @@ public:
 };
 
 using FakeDimension = AnsweringDimension<FakeDimensionBase>;
-
-// X or Y: evenly spaced pixels; the first point comes from the pixel
-// dimension itself (the image's origin), so only count, gap and units are
-// answered here.
-class FakePixelDimension : public CPixelDimension {
-public:
-  FakePixelDimension(DimensionType::E type, CMultiDimImage& image, unsigned int count, double gap,
-                     const wchar_t* native = L"10^-6m^1")
-      : CPixelDimension(type, image), count_(count), gap_(gap), native_(native) {}
-
-  bool HasEvenlySpacedPoints_init(bool& evenly) override {
-    evenly = true;
-    return true;
-  }
-  bool NumOfPoints_init(unsigned int& count) override {
-    count = count_;
-    return true;
-  }
-  bool GapBetweenPoints_init(double& gap) override {
-    gap = gap_;
-    return true;
-  }
-  bool Points_init(std::vector<double>&) override { return false; }
-  const wchar_t* NativeUnits() override { return native_; }
-
-private:
-  unsigned int count_;
-  double gap_;
-  const wchar_t* native_;
-};
 
 inline DimensionAnswers Even(double first, double gap, unsigned int count) {
   DimensionAnswers a;

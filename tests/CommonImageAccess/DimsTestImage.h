@@ -16,46 +16,12 @@
 
 class DimsImage;
 
-struct DimsDocumentFile {
-  DimsDocumentFile() {
-    testsupport::WriteFile(dir.File("doc.zyl"), "II*\0\x08\0\0\0");
-    path = ToWide(dir.File("doc.zyl"));
-  }
-  testsupport::TempDir dir;
-  std::wstring path;
-  std::vector<std::wstring> extensions{L"zyl"};
-};
-
-class DimsDocument : private DimsDocumentFile, public CImgDoc {
+// The fake format's document without images of its own: a test adds the
+// images it needs.
+class DimsDocument : public fake::Document {
 public:
-  DimsDocument() : CImgDoc(path, extensions, false, true) { ContinueCtor(); }
-
   // The document owns the image.
   DimsImage& AddImage(unsigned int id);
-
-  bool ReadFileHeader() override { return true; }
-  bool ReadFileMetaData() override { return true; }
-  unsigned int Format() override { return 0; }
-  std::wstring FileFormatVersion() override { return L""; }
-  bool MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>&) override { return true; }
-  bool NoxCustomProperty(const wchar_t*, CArrayStartAndSize<tagAC_PARAM_ELEMENT>&,
-                         CArrayStartAndSize<unsigned char>&) override {
-    return false;
-  }
-  bool NoxCustomProperties_init(std::map<std::wstring, const wchar_t*>&) override { return true; }
-  bool Thumbnail(CArrayStartAndSize<unsigned char>&) override { return false; }
-  const wchar_t* Name() override { return L""; }
-  const wchar_t* Description() override { return L""; }
-  std::wstring CreationTime() override { return L""; }
-  const wchar_t* Author() override { return L""; }
-  const wchar_t* AuthorCompany() override { return L""; }
-  const wchar_t* CreatorSoftwareName() override { return L""; }
-  std::wstring CreatorSoftwareVersion() override { return L""; }
-  std::wstring CreatorSoftwareBuildNumber() override { return L""; }
-  const wchar_t* CreatorHardwareName() override { return L""; }
-  const wchar_t* CreatorHardwareVersion() override { return L""; }
-  const wchar_t* UserDefinedProperties() override { return L""; }
-  bool SlideProperties_init(std::map<std::wstring, const wchar_t*>&) override { return true; }
 };
 
 class DimsImage : public CMultiDimImage {
@@ -92,7 +58,7 @@ public:
   bool DimensionHavingUnits_init(CDimensionMap& dims) override {
     for (DimensionType::E type : {DimensionType::X, DimensionType::Y})
       if (makers_.count(type) == 0)
-        dims[type] = new FakePixelDimension(type, *this, 100, 1.0);
+        dims[type] = new fake::PixelAxis(type, *this, 100, 1.0);
     for (auto& entry : makers_)
       dims[entry.first] = entry.second(*this);
     return true;

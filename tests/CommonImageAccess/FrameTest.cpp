@@ -8,7 +8,7 @@
 namespace {
 
 TEST(Frame, IndexOnAnAxisTheImageLacksRaises) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   fake::Image& image = doc.FakeImage(0);
   const std::pair<CFrameIdx, int> cases[] = {
       {CFrameIdx(1, 0, 0, 0), 106}, {CFrameIdx(0, 0, 0, 1), 109}, {CFrameIdx(0, 0, 1, 0), 112}};
@@ -20,9 +20,9 @@ TEST(Frame, IndexOnAnAxisTheImageLacksRaises) {
 }
 
 TEST(Frame, FromCoordinatesOnlyPlaneAxesTheImageHas) {
-  fake::ImageSpec spec;
-  spec.z = 2;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.z = 2;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CCoordinate z(1u, *image.Dimensions().at(DimensionType::Z), nullptr);
   CCoordinate x(0u, *image.Dimensions().at(DimensionType::X), nullptr);
@@ -42,10 +42,10 @@ TEST(Frame, FromCoordinatesOnlyPlaneAxesTheImageHas) {
 }
 
 TEST(Frame, CoordinatesArePlanePositionsAndTheImageOrigin) {
-  fake::ImageSpec spec;
-  spec.z = 3;
-  spec.channels = 2;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.z = 3;
+  plan.channels = 2;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CFrame& frame = *image.Frames().at(CFrameIdx(2, 1, 0, 0));
   CCoordMap& coords = frame.Coords();
@@ -60,7 +60,7 @@ TEST(Frame, CoordinatesArePlanePositionsAndTheImageOrigin) {
 }
 
 TEST(Frame, StandaloneFrameLeavesTheImageOriginAlive) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   fake::Image& image = doc.FakeImage(0);
   {
     fake::Frame frame(image, *new CFrameIdx(0, 0, 0, 0));
@@ -70,7 +70,7 @@ TEST(Frame, StandaloneFrameLeavesTheImageOriginAlive) {
 }
 
 TEST(Frame, JpegTablesOnlyForCompressionFive) {
-  fake::Document raw({fake::ImageSpec{}});
+  fake::Document raw({fake::ImagePlan{}});
   CFrame& rawFrame = *raw.FakeImage(0).Frames().begin()->second;
   fake::LogCapture log;
   for (int call = 0; call < 2; ++call) {
@@ -81,9 +81,9 @@ TEST(Frame, JpegTablesOnlyForCompressionFive) {
   EXPECT_TRUE(log.Contains(L"Call to 'JpegTables' is only valid in case the frame compression type is Jpeg7!!!"));
   EXPECT_EQ(raw.FakeImage(0).calls["JpegTables_init"], 0);
 
-  fake::ImageSpec spec;
-  spec.compression = PixelFrameCompressionType::JPEG7;
-  fake::Document jpeg({spec});
+  fake::ImagePlan plan;
+  plan.compression = PixelFrameCompressionType::JPEG7;
+  fake::Document jpeg({plan});
   fake::Image& image = jpeg.FakeImage(0);
   CFrame& frame = *image.Frames().begin()->second;
   CArrayStartAndSize<unsigned char>& tables = frame.JpegTables();
@@ -94,9 +94,9 @@ TEST(Frame, JpegTablesOnlyForCompressionFive) {
 }
 
 TEST(Frame, FailingJpegTablesHook) {
-  fake::ImageSpec spec;
-  spec.compression = PixelFrameCompressionType::JPEG7;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.compression = PixelFrameCompressionType::JPEG7;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CFrame& frame = *image.Frames().begin()->second;
   image.failing["JpegTables_init"] = ENODATA;
@@ -111,10 +111,10 @@ TEST(Frame, FailingJpegTablesHook) {
 }
 
 TEST(Frame, ChannelMissingFromTheImageIsENOEXECNotACrash) {
-  fake::ImageSpec spec;
-  spec.channels = 2;
-  spec.compression = PixelFrameCompressionType::JPEG7;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.channels = 2;
+  plan.compression = PixelFrameCompressionType::JPEG7;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CFrame& frame = *image.Frames().at(CFrameIdx(0, 1, 0, 0));
   frame.Coords();
@@ -127,7 +127,7 @@ TEST(Frame, ChannelMissingFromTheImageIsENOEXECNotACrash) {
 }
 
 TEST(Frame, TileCountMustAgreeWithThePyramid) {
-  fake::ImageSpec full;
+  fake::ImagePlan full;
   full.levels = {{2, 2}, {1, 1}};
   fake::Document doc({full});
   EXPECT_EQ(doc.FakeImage(0).Frames().begin()->second->DeepZoomTiles().size(), 5u);
@@ -138,22 +138,22 @@ TEST(Frame, TileCountMustAgreeWithThePyramid) {
 }
 
 TEST(Frame, ImagesThatMayMissTilesNeedOnePerLevel) {
-  fake::ImageSpec spec;
-  spec.missingTiles = true;
-  spec.levels = {{2, 2}, {1, 1}, {1, 1}};
-  spec.omitted = {fake::TileKey{0, 0, 0, 0, 0, 0, 0}, fake::TileKey{0, 0, 0, 0, 1, 0, 0}};
-  fake::Document three({spec});
+  fake::ImagePlan plan;
+  plan.missingTiles = true;
+  plan.levels = {{2, 2}, {1, 1}, {1, 1}};
+  plan.omitted = {fake::TileKey{0, 0, 0, 0, 0, 0, 0}, fake::TileKey{0, 0, 0, 0, 1, 0, 0}};
+  fake::Document three({plan});
   EXPECT_EQ(three.FakeImage(0).Frames().begin()->second->DeepZoomTiles().size(), 4u);
 
-  spec.omitted.insert(fake::TileKey{0, 0, 0, 0, 0, 1, 0});
-  spec.omitted.insert(fake::TileKey{0, 0, 0, 0, 1, 1, 0});
-  spec.omitted.insert(fake::TileKey{0, 0, 0, 0, 0, 0, 1});
-  fake::Document two({spec});
+  plan.omitted.insert(fake::TileKey{0, 0, 0, 0, 0, 1, 0});
+  plan.omitted.insert(fake::TileKey{0, 0, 0, 0, 1, 1, 0});
+  plan.omitted.insert(fake::TileKey{0, 0, 0, 0, 0, 0, 1});
+  fake::Document two({plan});
   EXPECT_RAISES_ASSERTION(two.FakeImage(0).Frames().begin()->second->DeepZoomTiles(), "Frame", 108);
 }
 
 TEST(Frame, UnknownGridMakesTheTilesUnusable) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   fake::Image& image = doc.FakeImage(0);
   CFrame& frame = *image.Frames().begin()->second;
   image.failing["NumOfRows_init"] = ENOEXEC;
@@ -166,7 +166,7 @@ TEST(Frame, UnknownGridMakesTheTilesUnusable) {
 }
 
 TEST(Frame, FailingTileHookLeavesAnEmptyMapAndIsAskedAgain) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   fake::Image& image = doc.FakeImage(0);
   CFrame& frame = *image.Frames().begin()->second;
   image.failing["DeepZoomTiles_init"] = ENOENT;
@@ -177,10 +177,10 @@ TEST(Frame, FailingTileHookLeavesAnEmptyMapAndIsAskedAgain) {
 }
 
 TEST(FrameIdx, FromCoordinates) {
-  fake::ImageSpec spec;
-  spec.z = 3;
-  spec.channels = 2;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.z = 3;
+  plan.channels = 2;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CCoordinate z(2u, *image.Dimensions().at(DimensionType::Z), nullptr);
   CCoordinate c(1u, *image.Dimensions().at(DimensionType::C), nullptr);

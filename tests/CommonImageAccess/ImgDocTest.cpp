@@ -127,7 +127,7 @@ TEST(ImgDoc, ImagesAreBuiltOnceAndRetriedWhileEmptyOrFailing) {
   EXPECT_TRUE(empty.MultiDimImages().empty());
   EXPECT_EQ(empty.calls["MultiDimImages_init"], 2) << "an empty result is asked for again";
 
-  fake::Document failing({fake::ImageSpec{}});
+  fake::Document failing({fake::ImagePlan{}});
   failing.imagesErrno = ENOEXEC;
   EXPECT_TRUE(failing.MultiDimImages().empty()) << "the images made are deleted";
   EXPECT_EQ(errno, ENOEXEC);
@@ -142,7 +142,7 @@ TEST(ImgDoc, ImagesAreBuiltOnceAndRetriedWhileEmptyOrFailing) {
 class ImageWatchingUnit : public fake::Image {
 public:
   ImageWatchingUnit(fake::Document& doc, bool& unitAlive, bool& sawUnit)
-      : fake::Image(fake::ImageSpec{}, doc), unitAlive_(unitAlive), sawUnit_(sawUnit) {}
+      : fake::Image(fake::ImagePlan{}, doc), unitAlive_(unitAlive), sawUnit_(sawUnit) {}
   ~ImageWatchingUnit() override { sawUnit_ = unitAlive_; }
 
 private:
@@ -164,10 +164,10 @@ TEST(ImgDoc, DeletesImagesBeforeItsFurtherUnits) {
 }
 
 TEST(ParentLinks, EveryHandleReachesItsDocumentsMutex) {
-  fake::ImageSpec spec;
-  spec.levels = {{2, 2}, {1, 1}, {1, 1}};
-  fake::Document doc({spec});
-  fake::Document other({spec});
+  fake::ImagePlan plan;
+  plan.levels = {{2, 2}, {1, 1}, {1, 1}};
+  fake::Document doc({plan});
+  fake::Document other({plan});
   EXPECT_EQ(&doc.ThreadSafetyMutex(), &doc.ThreadSafetyMutex());
   EXPECT_NE(&doc.ThreadSafetyMutex(), &other.ThreadSafetyMutex());
 

@@ -212,16 +212,16 @@ class JpegDirectory : public testing::Test {
 protected:
   std::string File(const std::string& name) const { return dir_.File(name); }
   // A fake image of one strip of the directory's size, channel type 5.
-  static fake::ImageSpec OneStrip(uint32_t width, uint32_t height, uint32_t components) {
-    fake::ImageSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.tileWidth = width;
-    spec.tileHeight = height;
-    spec.bytesPerPixel = components;
-    spec.compression = PixelFrameCompressionType::JPEG7;
-    spec.levels = {fake::LevelSpec{1, 1, true}};
-    return spec;
+  static fake::ImagePlan OneStrip(uint32_t width, uint32_t height, uint32_t components) {
+    fake::ImagePlan plan;
+    plan.width = width;
+    plan.height = height;
+    plan.tileWidth = width;
+    plan.tileHeight = height;
+    plan.bytesPerPixel = components;
+    plan.compression = PixelFrameCompressionType::JPEG7;
+    plan.levels = {fake::LevelPlan{1, 1, true}};
+    return plan;
   }
   testsupport::TempDir dir_;
 };
@@ -376,10 +376,10 @@ TEST_F(JpegDirectory, DirectoriesThatCannotBeJoinedRaise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::WriteFile(File("bad.tif"), CraftJpegTiff(c.tables, c.strips));
-    fake::ImageSpec spec = OneStrip(8, 8 * static_cast<uint32_t>(c.strips.size()), 1);
-    spec.tileHeight = 8;
-    spec.levels = {fake::LevelSpec{1, static_cast<unsigned int>(c.strips.size()), true}};
-    tifftest::TileSource source(File("bad.tif"), spec);
+    fake::ImagePlan plan = OneStrip(8, 8 * static_cast<uint32_t>(c.strips.size()), 1);
+    plan.tileHeight = 8;
+    plan.levels = {fake::LevelPlan{1, static_cast<unsigned int>(c.strips.size()), true}};
+    tifftest::TileSource source(File("bad.tif"), plan);
     CArrayStartAndSize<unsigned char> query(nullptr, 0);
     EXPECT_RAISES_ASSERTION(source.At(0, 0).PixelBuf(query), "TiffDeepZoomTile", c.line);
   }

@@ -15,9 +15,9 @@ std::vector<DimensionType::E> Keys(const CDimensionMap& dims) {
 }
 
 TEST(MultiDimImage, MissingMandatoryAxisIsENOEXECAndAskedAgain) {
-  fake::ImageSpec spec;
-  spec.onlyX = true;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.onlyX = true;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   fake::LogCapture log;
   errno = 0;
@@ -29,9 +29,9 @@ TEST(MultiDimImage, MissingMandatoryAxisIsENOEXECAndAskedAgain) {
 }
 
 TEST(MultiDimImage, AxesAndSignificantAxes) {
-  fake::ImageSpec flat;
+  fake::ImagePlan flat;
   flat.z = 1;
-  fake::ImageSpec stack;
+  fake::ImagePlan stack;
   stack.id = 1;
   stack.z = 3;
   fake::Document doc({flat, stack});
@@ -46,7 +46,7 @@ TEST(MultiDimImage, AxesAndSignificantAxes) {
 }
 
 TEST(MultiDimImage, TileSizeIsAskedEveryTimeAndUnknownWhenTheHookFails) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   fake::Image& image = doc.FakeImage(0);
   EXPECT_EQ(image.DeepZoomTilePixelWidth(0), 256u);
   image.failing["DeepZoomTilePixelWidth_init"] = 0;
@@ -57,9 +57,9 @@ TEST(MultiDimImage, TileSizeIsAskedEveryTimeAndUnknownWhenTheHookFails) {
 }
 
 TEST(MultiDimImage, LevelVectorKeepsNullEntries) {
-  fake::ImageSpec spec;
-  spec.levels = {{2, 2}, {1, 1, false}, {1, 1}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.levels = {{2, 2}, {1, 1, false}, {1, 1}};
+  fake::Document doc({plan});
   std::vector<CDeepZoomPyramidLevel*>& levels = doc.MultiDimImages().at(0)->DeepZoomPyramidLevels();
   ASSERT_EQ(levels.size(), 3u);
   EXPECT_NE(levels[0], nullptr);
@@ -68,9 +68,9 @@ TEST(MultiDimImage, LevelVectorKeepsNullEntries) {
 }
 
 TEST(MultiDimImage, FailedLevelsAndChannelsAreDeletedAndAskedAgain) {
-  fake::ImageSpec spec;
-  spec.channels = 2;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.channels = 2;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   image.failing["DeepZoomPyramidLevels_init"] = ENOEXEC;
   image.failing["Channels_init"] = ENODATA;
@@ -84,9 +84,9 @@ TEST(MultiDimImage, FailedLevelsAndChannelsAreDeletedAndAskedAgain) {
 }
 
 TEST(MultiDimImage, ChannelsAreAskedAgainWhileEmpty) {
-  fake::ImageSpec spec;
-  spec.channels = 0;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.channels = 0;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   image.Channels();
   image.Channels();
@@ -94,7 +94,7 @@ TEST(MultiDimImage, ChannelsAreAskedAgainWhileEmpty) {
 }
 
 TEST(MultiDimImage, FailingLensIsNullAndLoggedEachTime) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   fake::Image& image = doc.FakeImage(0);
   fake::LogCapture log;
   EXPECT_EQ(image.ObjectiveLens(), nullptr);
@@ -115,10 +115,10 @@ std::vector<std::vector<unsigned int>> ZCLT(const std::vector<CFrameIdx>& indice
 }
 
 TEST(Frames, OneFramePerCombinationInNestedOrder) {
-  fake::ImageSpec spec;
-  spec.z = 3;
-  spec.channels = 2;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.z = 3;
+  plan.channels = 2;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   EXPECT_EQ(image.Frames().size(), 6u);
   EXPECT_EQ(ZCLT(image.madeFrames), (std::vector<std::vector<unsigned int>>{
@@ -126,10 +126,10 @@ TEST(Frames, OneFramePerCombinationInNestedOrder) {
 }
 
 TEST(Frames, MakingOrderAndMapOrderDiffer) {
-  fake::ImageSpec spec;
-  spec.t = 2;
-  spec.l = 2;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.t = 2;
+  plan.l = 2;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   std::vector<CFrameIdx> mapOrder;
   for (auto& entry : image.Frames())
@@ -142,16 +142,16 @@ TEST(Frames, MakingOrderAndMapOrderDiffer) {
 }
 
 TEST(Frames, SingleChannelImageHasOneFrame) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   auto& frames = doc.FakeImage(0).Frames();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_TRUE(frames.begin()->first == CFrameIdx(0, 0, 0, 0));
 }
 
 TEST(Frames, FailingFactoryLeavesNoFrames) {
-  fake::ImageSpec spec;
-  spec.z = 2;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.z = 2;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   image.failing["Frame_init"] = ENOEXEC;
   EXPECT_TRUE(image.Frames().empty());
@@ -161,29 +161,29 @@ TEST(Frames, FailingFactoryLeavesNoFrames) {
 }
 
 TEST(Frames, CountIsBoundedByWhatTheFilesHold) {
-  fake::ImageSpec huge;
+  fake::ImagePlan huge;
   huge.z = 60000;
   huge.t = 60000;
   huge.channels = 3;
-  fake::Document doc(fake::DocumentSpec{{huge}, 4096});
+  fake::Document doc(fake::DocumentPlan{{huge}, 4096});
   fake::Image& image = doc.FakeImage(0);
   EXPECT_TRUE(image.Frames().empty());
   EXPECT_EQ(errno, ENOEXEC);
   EXPECT_TRUE(image.madeFrames.empty()) << "refused before any frame is made";
 
-  fake::ImageSpec fits;
+  fake::ImagePlan fits;
   fits.z = 16;
   fits.channels = 16;
-  fake::Document small(fake::DocumentSpec{{fits}, 4096});
+  fake::Document small(fake::DocumentPlan{{fits}, 4096});
   EXPECT_EQ(small.FakeImage(0).Frames().size(), 256u) << "4096 bytes back 256 frames";
-  fake::Document tooSmall(fake::DocumentSpec{{fits}, 4095});
+  fake::Document tooSmall(fake::DocumentPlan{{fits}, 4095});
   EXPECT_TRUE(tooSmall.FakeImage(0).Frames().empty());
 }
 
 TEST(Frames, UnknownPointCountMakesNoFrames) {
-  fake::ImageSpec spec;
-  spec.z = 0xFFFFFFFFu;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.z = 0xFFFFFFFFu;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   EXPECT_TRUE(image.Frames().empty());
   EXPECT_TRUE(image.madeFrames.empty());

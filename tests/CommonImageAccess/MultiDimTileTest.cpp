@@ -11,9 +11,9 @@ CDeepZoomPyramidLevel& LevelOf(fake::Document& doc, size_t level) {
 }
 
 TEST(MultiDimTile, RowAndColumnFromTheIndex) {
-  fake::ImageSpec spec;
-  spec.levels = {{5, 3}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.levels = {{5, 3}};
+  fake::Document doc({plan});
   CDeepZoomPyramidLevel& level = LevelOf(doc, 0);
   EXPECT_EQ(level.MultiDimTile(12)->RowIdx(), 2u);
   EXPECT_EQ(level.MultiDimTile(12)->ColIdx(), 2u);
@@ -22,17 +22,17 @@ TEST(MultiDimTile, RowAndColumnFromTheIndex) {
 }
 
 TEST(MultiDimTile, ConstructedDirectlyOnAnEmptyGridRaisesInsteadOfDividing) {
-  fake::ImageSpec spec;
-  spec.levels = {{0, 1}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.levels = {{0, 1}};
+  fake::Document doc({plan});
   EXPECT_RAISES_ASSERTION(CMultiDimTile(LevelOf(doc, 0), 0), "MultiDimTile", 20);
 }
 
 TEST(MultiDimTile, CoordinatesCountInLevelZeroTileSteps) {
-  fake::ImageSpec spec;
-  spec.width = spec.height = 1024;
-  spec.levels = {{4, 4}, {2, 2}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.width = plan.height = 1024;
+  plan.levels = {{4, 4}, {2, 2}};
+  fake::Document doc({plan});
   CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(1 * 4 + 3);
   EXPECT_EQ(area->Coords().at(DimensionType::X)->Index(), 768u);
   EXPECT_EQ(area->Coords().at(DimensionType::Y)->Index(), 256u);
@@ -45,9 +45,9 @@ TEST(MultiDimTile, CoordinatesCountInLevelZeroTileSteps) {
 }
 
 TEST(MultiDimTile, UnknownTileSizeGivesNoPosition) {
-  fake::ImageSpec spec;
-  spec.tileWidth = 0xFFFFFFFFu;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.tileWidth = 0xFFFFFFFFu;
+  fake::Document doc({plan});
   CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(1);
   errno = 0;
   EXPECT_TRUE(area->Coords().empty());
@@ -56,9 +56,9 @@ TEST(MultiDimTile, UnknownTileSizeGivesNoPosition) {
 }
 
 TEST(MultiDimTile, ParticularRequestFindsTheFrameOfOnePointAxesByItself) {
-  fake::ImageSpec spec;
-  spec.z = 1;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.z = 1;
+  fake::Document doc({plan});
   CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(3);
   CCoordMap none;
   CDeepZoomTile* tile = area->DeepZoomTile(none);
@@ -69,9 +69,9 @@ TEST(MultiDimTile, ParticularRequestFindsTheFrameOfOnePointAxesByItself) {
 }
 
 TEST(MultiDimTile, ParticularRequestErrors) {
-  fake::ImageSpec spec;
-  spec.z = 3;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.z = 3;
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(0);
   CDimension& zDim = *image.Dimensions().at(DimensionType::Z);
@@ -102,10 +102,10 @@ TEST(MultiDimTile, ParticularRequestErrors) {
 }
 
 TEST(MultiDimTile, FrameWithoutTheTileIsSuccessWithNoTile) {
-  fake::ImageSpec spec;
-  spec.missingTiles = true;
-  spec.omitted = {fake::TileKey{0, 0, 0, 0, 1, 0, 0}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.missingTiles = true;
+  plan.omitted = {fake::TileKey{0, 0, 0, 0, 1, 0, 0}};
+  fake::Document doc({plan});
   CDeepZoomPyramidLevel& level = LevelOf(doc, 0);
   CCoordMap none;
   CDeepZoomTile* found = level.MultiDimTile(0)->DeepZoomTile(none);
@@ -118,10 +118,10 @@ TEST(MultiDimTile, FrameWithoutTheTileIsSuccessWithNoTile) {
 }
 
 TEST(MultiDimTile, NextRequestsWalkFromTheCurrentTileToTheEnd) {
-  fake::ImageSpec spec;
-  spec.channels = 2;
-  spec.levels = {{2, 1}, {1, 1}};
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.channels = 2;
+  plan.levels = {{2, 1}, {1, 1}};
+  fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(0);
   CCoordMap none;

@@ -161,7 +161,7 @@ TEST(NoxPropsetProvider, KeySetsAreDisjointAndComplete) {
 }
 
 TEST(NoxPropsetProvider, ModelObjectsRefuseKeysThatAreNotTheirs) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   CMultiDimImage& image = *doc.MultiDimImages().at(0);
   void* h = nullptr;
   EXPECT_EQ(doc.NoxPropset(L"GroupName", nullptr, &h), 1);

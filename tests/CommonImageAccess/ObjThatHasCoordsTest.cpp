@@ -88,7 +88,7 @@ TEST(ObjThatHasCoords, ZoomoutFactorIsKeptOnlyOnSuccess) {
 }
 
 TEST(ObjThatHasCoords, CoordinatesAreBuiltOnceAndRetriedWhileEmpty) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   CDimension& x = *doc.MultiDimImages().at(0)->Dimensions().at(DimensionType::X);
   Obj o;
   EXPECT_TRUE(o.Coords().empty());
@@ -101,7 +101,7 @@ TEST(ObjThatHasCoords, CoordinatesAreBuiltOnceAndRetriedWhileEmpty) {
 }
 
 TEST(ObjThatHasCoords, FailedBuildDeletesOnlyItsOwnCoordinates) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   CDimension& x = *doc.MultiDimImages().at(0)->Dimensions().at(DimensionType::X);
   CCoordinate parents(1u, x, nullptr);
   Obj o;
@@ -115,7 +115,7 @@ TEST(ObjThatHasCoords, FailedBuildDeletesOnlyItsOwnCoordinates) {
 }
 
 TEST(ObjThatHasCoords, DestructionLeavesOtherCreatorsCoordinates) {
-  fake::Document doc({fake::ImageSpec{}});
+  fake::Document doc({fake::ImagePlan{}});
   CDimension& x = *doc.MultiDimImages().at(0)->Dimensions().at(DimensionType::X);
   CCoordinate parents(1u, x, nullptr);
   {
@@ -149,10 +149,10 @@ TEST(ObjThatHasCoords, PixelPositionNeedsXAndY) {
 }
 
 TEST(ObjThatHasCoords, PixelRectOfAnImage) {
-  fake::ImageSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  fake::Document doc({spec});
+  fake::ImagePlan plan;
+  plan.width = 640;
+  plan.height = 480;
+  fake::Document doc({plan});
   const CPixelRect rect = doc.MultiDimImages().at(0)->PixelRect();
   EXPECT_EQ(rect.x, 0u);
   EXPECT_EQ(rect.y, 0u);

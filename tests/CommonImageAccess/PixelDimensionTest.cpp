@@ -17,7 +17,7 @@ protected:
     DimsImage& image = doc.AddImage(id);
     image.originX = originX;
     image.MakeAxis(DimensionType::X, [gap, count](CMultiDimImage& im) {
-      return new FakePixelDimension(DimensionType::X, im, count, gap);
+      return new fake::PixelAxis(DimensionType::X, im, count, gap);
     });
     return image;
   }
@@ -26,10 +26,10 @@ protected:
 
 TEST_F(PixelDimensionTest, Names) {
   DimsImage& image = doc.AddImage(1);
-  EXPECT_STREQ(FakePixelDimension(DimensionType::X, image, 1, 1).Name(), L"X (slide length) Dimension");
-  EXPECT_STREQ(FakePixelDimension(DimensionType::Y, image, 1, 1).Name(), L"Y (slide breadth) Dimension");
-  EXPECT_STREQ(FakePixelDimension(DimensionType::Z, image, 1, 1).Name(), L"Unknown/unexpected Dimension");
-  EXPECT_TRUE(FakePixelDimension(DimensionType::X, image, 1, 1).IsEachPointAPixel());
+  EXPECT_STREQ(fake::PixelAxis(DimensionType::X, image, 1, 1).Name(), L"X (slide length) Dimension");
+  EXPECT_STREQ(fake::PixelAxis(DimensionType::Y, image, 1, 1).Name(), L"Y (slide breadth) Dimension");
+  EXPECT_STREQ(fake::PixelAxis(DimensionType::Z, image, 1, 1).Name(), L"Unknown/unexpected Dimension");
+  EXPECT_TRUE(fake::PixelAxis(DimensionType::X, image, 1, 1).IsEachPointAPixel());
 }
 
 TEST_F(PixelDimensionTest, RealWorldToPixelsInTheDisplayWindow) {
@@ -42,9 +42,9 @@ TEST_F(PixelDimensionTest, RealWorldToPixelsInTheDisplayWindow) {
   } cases[] = {{1010.0, 1, 40}, {1010.0, 4, 10}, {1000.1, 1, 0}, {999.9, 1, 0}, {1000.125, 1, 1}};
   for (const Case& c : cases)
     EXPECT_EQ(x.CoordInPixels(c.value, c.zoom), c.pixel) << c.value << " at " << c.zoom;
-  EXPECT_ASSERTION(x.CoordInPixels(999.8, 1), "PixelDimension", 131);
-  EXPECT_ASSERTION(x.CoordInPixels(NAN, 1), "PixelDimension", 131);
-  EXPECT_ASSERTION(x.CoordInPixels(1000.0 + 0.25 * 4294967295.0, 1), "PixelDimension", 132);
+  EXPECT_RAISES_ASSERTION(x.CoordInPixels(999.8, 1), "PixelDimension", 131);
+  EXPECT_RAISES_ASSERTION(x.CoordInPixels(NAN, 1), "PixelDimension", 131);
+  EXPECT_RAISES_ASSERTION(x.CoordInPixels(1000.0 + 0.25 * 4294967295.0, 1), "PixelDimension", 132);
   EXPECT_DOUBLE_EQ(x.CoordInRealWorldUnits(40, 1), 1010.0);
   EXPECT_DOUBLE_EQ(x.CoordInRealWorldUnits(10, 4), 1010.0);
   EXPECT_DOUBLE_EQ(x.RealWorldDistance(8, 2), 4.0);
@@ -60,20 +60,20 @@ TEST_F(PixelDimensionTest, HalvesRoundUp) {
 
 TEST_F(PixelDimensionTest, PixelDistanceHasTheRangeOfCoordinates) {
   CPixelDimension& x = ImageWithX(1, 0.0, 1.0).PixelDim(DimensionType::X);
-  EXPECT_ASSERTION(x.PixelDistance(-1.0, 1), "PixelDimension", 154);
-  EXPECT_ASSERTION(x.PixelDistance(NAN, 1), "PixelDimension", 154);
+  EXPECT_RAISES_ASSERTION(x.PixelDistance(-1.0, 1), "PixelDimension", 154);
+  EXPECT_RAISES_ASSERTION(x.PixelDistance(NAN, 1), "PixelDimension", 154);
   // Past 32 bits it raises instead of wrapping.
-  EXPECT_ASSERTION(x.PixelDistance(5e9, 1), "PixelDimension", 132);
-  EXPECT_ASSERTION(x.PixelDistance(1.0, 0.0), "PixelDimension", 132);
+  EXPECT_RAISES_ASSERTION(x.PixelDistance(5e9, 1), "PixelDimension", 132);
+  EXPECT_RAISES_ASSERTION(x.PixelDistance(1.0, 0.0), "PixelDimension", 132);
   EXPECT_EQ(x.PixelDistance(4294967293.0, 1), 4294967293u);
 }
 
 TEST_F(PixelDimensionTest, ZeroGapRefusesEveryConversion) {
   CPixelDimension& x = ImageWithX(1, 0.0, 0.0).PixelDim(DimensionType::X);
-  EXPECT_ASSERTION(x.CoordInPixels(1.0, 1), "PixelDimension", 123);
-  EXPECT_ASSERTION(x.PixelDistance(1.0, 1), "PixelDimension", 152);
-  EXPECT_ASSERTION(x.CoordInRealWorldUnits(1, 1), "PixelDimension", 123);
-  EXPECT_ASSERTION(x.RealWorldDistance(1, 1), "PixelDimension", 123);
+  EXPECT_RAISES_ASSERTION(x.CoordInPixels(1.0, 1), "PixelDimension", 123);
+  EXPECT_RAISES_ASSERTION(x.PixelDistance(1.0, 1), "PixelDimension", 152);
+  EXPECT_RAISES_ASSERTION(x.CoordInRealWorldUnits(1, 1), "PixelDimension", 123);
+  EXPECT_RAISES_ASSERTION(x.RealWorldDistance(1, 1), "PixelDimension", 123);
 }
 
 TEST_F(PixelDimensionTest, ImagesShareTheSmallestOrigin) {
@@ -101,7 +101,7 @@ TEST_F(PixelDimensionTest, NegativeCroppingMovesTheFirstPoint) {
   top.originY = 50.0;
   top.topCropping = -2;
   top.MakeAxis(DimensionType::Y, [](CMultiDimImage& im) {
-    return new FakePixelDimension(DimensionType::Y, im, 10, 2.0);
+    return new fake::PixelAxis(DimensionType::Y, im, 10, 2.0);
   });
   EXPECT_DOUBLE_EQ(top.PixelDim(DimensionType::Y).FirstPoint(), 46.0);
 }
@@ -109,13 +109,13 @@ TEST_F(PixelDimensionTest, NegativeCroppingMovesTheFirstPoint) {
 TEST_F(PixelDimensionTest, FirstPointHookRunsOnlyInsideTheFirstPointComputation) {
   CPixelDimension& x = ImageWithX(1, 0.0, 1.0).PixelDim(DimensionType::X);
   double first = 0;
-  EXPECT_ASSERTION(x.FirstPoint_init(first), "PixelDimension", 54);
+  EXPECT_RAISES_ASSERTION(x.FirstPoint_init(first), "PixelDimension", 54);
   EXPECT_TRUE(x.DbgIsCallingLastPointAllowed());
 }
 
 TEST_F(PixelDimensionTest, DisplayWindowOnlyForPixelAxes) {
   DimsImage& image = doc.AddImage(1);
-  FakePixelDimension z(DimensionType::Z, image, 3, 1.0);
+  fake::PixelAxis z(DimensionType::Z, image, 3, 1.0);
   EXPECT_TRUE(std::isnan(z.RealWorldCoordOfDisplayWindow()));
   EXPECT_INTERNAL_ERROR(z.CoordInPixels(1.0, 1));
 }

@@ -52,12 +52,12 @@ TEST_F(PixelFormatTest, ComponentCountMustFitTheColourSpace) {
         continue;
       }
       if (spaceFirst)
-        EXPECT_ASSERTION(f.ColorSpace(), "PixelFormat", c.line);
+        EXPECT_RAISES_ASSERTION(f.ColorSpace(), "PixelFormat", c.line);
       else
-        EXPECT_ASSERTION(f.NumOfPixelComponents(), "PixelFormat", c.line);
+        EXPECT_RAISES_ASSERTION(f.NumOfPixelComponents(), "PixelFormat", c.line);
       // The pair that failed is never served afterwards.
-      EXPECT_ASSERTION(f.ColorSpace(), "PixelFormat", c.line);
-      EXPECT_ASSERTION(f.NumOfPixelComponents(), "PixelFormat", c.line);
+      EXPECT_RAISES_ASSERTION(f.ColorSpace(), "PixelFormat", c.line);
+      EXPECT_RAISES_ASSERTION(f.NumOfPixelComponents(), "PixelFormat", c.line);
     }
   }
 }
@@ -66,8 +66,8 @@ TEST_F(PixelFormatTest, UnknownColourSpacesAreRefusedAndNotKept) {
   for (uint32_t space : {0u, 4u, 5u, 7u, 8u, 9u, 10u, 14u, 0x7FFFFFFFu}) {
     FakePixelFormat f(channel);
     f.space = space;
-    EXPECT_ASSERTION(f.ColorSpace(), "PixelFormat", 126);
-    EXPECT_ASSERTION(f.ColorSpace(), "PixelFormat", 126);
+    EXPECT_RAISES_ASSERTION(f.ColorSpace(), "PixelFormat", 126);
+    EXPECT_RAISES_ASSERTION(f.ColorSpace(), "PixelFormat", 126);
     EXPECT_EQ(f.spaceCalls, 2);
   }
 }
@@ -140,11 +140,11 @@ TEST_F(PixelFormatTest, BitsInUseMustFitWholeBytes) {
         continue;
       }
       if (bytesFirst)
-        EXPECT_ASSERTION(f.NumOfBytes(), "PixelFormat", 255) << c.used;
+        EXPECT_RAISES_ASSERTION(f.NumOfBytes(), "PixelFormat", 255) << c.used;
       else
-        EXPECT_ASSERTION(f.MaxNumOfUsedBits(), "PixelFormat", 255) << c.used;
-      EXPECT_ASSERTION(f.MaxNumOfUsedBits(), "PixelFormat", 255) << c.used;
-      EXPECT_ASSERTION(f.NumOfBytes(), "PixelFormat", 255) << c.used;
+        EXPECT_RAISES_ASSERTION(f.MaxNumOfUsedBits(), "PixelFormat", 255) << c.used;
+      EXPECT_RAISES_ASSERTION(f.MaxNumOfUsedBits(), "PixelFormat", 255) << c.used;
+      EXPECT_RAISES_ASSERTION(f.NumOfBytes(), "PixelFormat", 255) << c.used;
     }
   }
 }

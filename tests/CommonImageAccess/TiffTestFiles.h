@@ -135,7 +135,7 @@ private:
 // one frame, sized like the directory, and the open file.
 class TileSource {
 public:
-  TileSource(const std::string& path, fake::ImageSpec spec) : doc_({std::move(spec)}) {
+  TileSource(const std::string& path, fake::ImagePlan plan) : doc_({std::move(plan)}) {
     tif_ = ZOZ::TIFFOpenW(Wide(path), "r");
     if (!tif_) throw std::runtime_error("cannot open " + path);
   }
@@ -160,18 +160,18 @@ private:
 };
 
 // The fake image that matches a layout written by Write.
-inline fake::ImageSpec SpecFor(const Layout& l, PixelFrameCompressionType::E compression) {
-  fake::ImageSpec spec;
-  spec.width = l.width;
-  spec.height = l.height;
-  spec.compression = compression;
-  spec.bytesPerPixel = l.samples;
-  spec.tileWidth = l.tileWidth != 0 ? l.tileWidth : l.width;
-  spec.tileHeight = l.tileWidth != 0 ? l.tileHeight : l.rowsPerStrip;
-  const uint32_t cols = (l.width + spec.tileWidth - 1) / spec.tileWidth;
-  const uint32_t rows = (l.height + spec.tileHeight - 1) / spec.tileHeight;
-  spec.levels = {fake::LevelSpec{cols, rows, true}};
-  return spec;
+inline fake::ImagePlan PlanFor(const Layout& l, PixelFrameCompressionType::E compression) {
+  fake::ImagePlan plan;
+  plan.width = l.width;
+  plan.height = l.height;
+  plan.compression = compression;
+  plan.bytesPerPixel = l.samples;
+  plan.tileWidth = l.tileWidth != 0 ? l.tileWidth : l.width;
+  plan.tileHeight = l.tileWidth != 0 ? l.tileHeight : l.rowsPerStrip;
+  const uint32_t cols = (l.width + plan.tileWidth - 1) / plan.tileWidth;
+  const uint32_t rows = (l.height + plan.tileHeight - 1) / plan.tileHeight;
+  plan.levels = {fake::LevelPlan{cols, rows, true}};
+  return plan;
 }
 
 // The bytes a read through the tile gives, after a size query.

@@ -12,7 +12,7 @@ namespace {
 
 using tifftest::Layout;
 using tifftest::TileSource;
-using tifftest::SpecFor;
+using tifftest::PlanFor;
 constexpr auto RAW = PixelFrameCompressionType::RAW;
 
 class TiffTile : public testing::Test {
@@ -20,7 +20,7 @@ protected:
   std::string Path() const { return dir_.File("t.tif"); }
   std::unique_ptr<TileSource> Make(const Layout& l, PixelFrameCompressionType::E type) {
     tifftest::Write(Path(), {l});
-    return std::make_unique<TileSource>(Path(), SpecFor(l, type));
+    return std::make_unique<TileSource>(Path(), PlanFor(l, type));
   }
   testsupport::TempDir dir_;
 };
@@ -131,10 +131,10 @@ TEST_F(TiffTile, RectangleOfTheWholeTileIsReadAsTheTile) {
 
 TEST_F(TiffTile, RectangleBeyondA32BitBufferIsRefusedNotWrapped) {
   tifftest::Write(Path(), {Tiled()});
-  fake::ImageSpec spec = SpecFor(Tiled(), RAW);
-  spec.tileWidth = spec.tileHeight = 100000;  // as a damaged document may claim
-  spec.bytesPerPixel = 3;
-  TileSource s(Path(), spec);
+  fake::ImagePlan plan = PlanFor(Tiled(), RAW);
+  plan.tileWidth = plan.tileHeight = 100000;  // as a damaged document may claim
+  plan.bytesPerPixel = 3;
+  TileSource s(Path(), plan);
   std::vector<uint8_t> bytes(16);
   CArrayStartAndSize<unsigned char> buf(bytes.data(), 16);
   CPixelRect rect(0, 0, 70000, 70000);  // 14.7e9 bytes
@@ -159,9 +159,9 @@ TEST_F(TiffTile, UnsupportedLayoutsRaise) {
   {
     // A grid larger than the directory: cells with no strip behind them.
     tifftest::Write(Path(), {Stripped()});
-    fake::ImageSpec spec = SpecFor(Stripped(), RAW);
-    spec.levels = {fake::LevelSpec{2, 5, true}};
-    auto s = std::make_unique<TileSource>(Path(), spec);
+    fake::ImagePlan plan = PlanFor(Stripped(), RAW);
+    plan.levels = {fake::LevelPlan{2, 5, true}};
+    auto s = std::make_unique<TileSource>(Path(), plan);
     EXPECT_RAISES_ASSERTION(tifftest::ReadAll(s->At(0, 4)), "TiffDeepZoomTile", 91);  // no strip 4
     EXPECT_RAISES_ASSERTION(tifftest::ReadAll(s->At(1, 0)), "TiffDeepZoomTile", 91);
   }
@@ -169,9 +169,9 @@ TEST_F(TiffTile, UnsupportedLayoutsRaise) {
 
 TEST_F(TiffTile, ImageWithOtherThanOneLevelIsRefused) {
   tifftest::Write(Path(), {Tiled()});
-  fake::ImageSpec spec = SpecFor(Tiled(), RAW);
-  spec.levels.push_back(fake::LevelSpec{2, 2, true});
-  TileSource s(Path(), spec);
+  fake::ImagePlan plan = PlanFor(Tiled(), RAW);
+  plan.levels.push_back(fake::LevelPlan{2, 2, true});
+  TileSource s(Path(), plan);
   EXPECT_RAISES_ASSERTION(s.At(0, 0), "TiffDeepZoomTile", 21);
 }
 
@@ -220,13 +220,13 @@ TEST_F(TiffTile, StoredCountsBeyondTheFileAreRefusedBeforeAnyRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::WriteFile(Path(), CraftedStrip(COMPRESSION_LZW, c.offset, c.count, c.tiled));
-    fake::ImageSpec spec;
-    spec.width = spec.height = 4;
-    spec.tileWidth = c.tiled ? 16 : 4;
-    spec.tileHeight = c.tiled ? 16 : 4;
-    spec.compression = PixelFrameCompressionType::JPEG;
-    spec.levels = {fake::LevelSpec{1, 1, true}};
-    TileSource s(Path(), spec);
+    fake::ImagePlan plan;
+    plan.width = plan.height = 4;
+    plan.tileWidth = c.tiled ? 16 : 4;
+    plan.tileHeight = c.tiled ? 16 : 4;
+    plan.compression = PixelFrameCompressionType::JPEG;
+    plan.levels = {fake::LevelPlan{1, 1, true}};
+    TileSource s(Path(), plan);
     CArrayStartAndSize<unsigned char> query(nullptr, 0);
     EXPECT_RAISES_ASSERTION(s.At(0, 0).PixelBuf(query), "TiffDeepZoomTile", 43);
   }

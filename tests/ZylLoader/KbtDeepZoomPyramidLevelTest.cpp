@@ -11,12 +11,12 @@ namespace {
 
 using DT = DimensionType;
 
-fake::ImageSpec Spec1000() {
-  fake::ImageSpec spec;
-  spec.width = 1000;
-  spec.height = 1000;
-  spec.z = 2;
-  return spec;
+fake::ImagePlan Plan1000() {
+  fake::ImagePlan plan;
+  plan.width = 1000;
+  plan.height = 1000;
+  plan.z = 2;
+  return plan;
 }
 
 // Records chained in the order they are added, as a container links them.
@@ -45,7 +45,7 @@ private:
 
 struct Level0 {
   fake::Document doc;
-  kbttest::Image image{Spec1000(), doc, {DT::Z}};
+  kbttest::Image image{Plan1000(), doc, {DT::Z}};
 };
 
 TEST(KbtDeepZoomPyramidLevelTest, GridSpansFromZeroToTheLargestIndex) {
@@ -88,10 +88,10 @@ TEST(KbtDeepZoomPyramidLevelTest, Level0ColumnsMustCoverTheImage) {
   }
   {
     // 4 columns of 2^30 pixels cover 2^32 pixels, which 32 bits would wrap.
-    fake::ImageSpec spec = Spec1000();
-    spec.tileWidth = 1u << 30;
+    fake::ImagePlan plan = Plan1000();
+    plan.tileWidth = 1u << 30;
     fake::Document doc;
-    kbttest::Image image(spec, doc, {DT::Z});
+    kbttest::Image image(plan, doc, {DT::Z});
     Records records;
     CKbtDeepZoomPyramidLevel level(0, image, records.Columns(0, 3));
     fake::LogCapture log;
@@ -164,11 +164,11 @@ TEST(KbtDeepZoomPyramidLevelTest, TogetherOnDiskFollowsTheRecords) {
 // The same from a container whose table interleaves two levels.
 TEST(KbtDeepZoomPyramidLevelTest, InterleavedContainerLevelsAreNotTogether) {
   testsupport::TempDir dir;
-  fake::ImageSpec spec;
-  spec.width = 512;
-  spec.height = 256;
+  fake::ImagePlan plan;
+  plan.width = 512;
+  plan.height = 256;
   fake::Document doc;
-  kbttest::Image image(spec, doc, {DT::C});
+  kbttest::Image image(plan, doc, {DT::C});
   kbtwriter::Native kbt;
   kbt.records = {{{0, 0, 0, 0}, "a"}, {{0, 0, 0, 1}, "b"}, {{1, 0, 0, 0}, "c"}};
   const kbttest::Opened opened = kbttest::OpenKbtBytes(image, dir, kbtwriter::NativeBytes(kbt));

@@ -17,14 +17,14 @@ using kbtwriter::Record;
 // records hold (column, row, Z, C, T, level).
 struct ZctImage {
   fake::Document doc;
-  Image image{Spec(), doc, {DT::Z, DT::C, DT::T}};
-  static fake::ImageSpec Spec() {
-    fake::ImageSpec spec;
-    spec.id = 7;
-    spec.z = 2;
-    spec.channels = 2;
-    spec.t = 3;
-    return spec;
+  Image image{Plan(), doc, {DT::Z, DT::C, DT::T}};
+  static fake::ImagePlan Plan() {
+    fake::ImagePlan plan;
+    plan.id = 7;
+    plan.z = 2;
+    plan.channels = 2;
+    plan.t = 3;
+    return plan;
   }
 };
 
@@ -227,7 +227,7 @@ TEST_F(KbtFileTest, ComponentOrderDependsOnCountAndCompression) {
 // column, row, a value that is dropped, and the level.
 TEST_F(KbtFileTest, EmptyPointCountListDropsTheThirdValue) {
   fake::Document doc;
-  Image image(fake::ImageSpec{}, doc, {});
+  Image image(fake::ImagePlan{}, doc, {});
   Native kbt;
   kbt.records = {{{1, 0, -123456, 2}, "a"}, {{0, 1, 99, 0}, "b"}};
   const kbttest::Opened opened = OpenKbtBytes(image, dir, kbtwriter::NativeBytes(kbt));
@@ -239,11 +239,11 @@ TEST_F(KbtFileTest, EmptyPointCountListDropsTheThirdValue) {
 }
 
 TEST_F(KbtFileTest, DummyEntryIsDroppedOnlyInFirstPlace) {
-  fake::ImageSpec spec;
-  spec.z = 2;
+  fake::ImagePlan plan;
+  plan.z = 2;
   {
     fake::Document doc;
-    Image image(spec, doc, {DT::Dummy, DT::Z});
+    Image image(plan, doc, {DT::Dummy, DT::Z});
     Native kbt;
     kbt.records = {{{0, 0, 77, 1, 0}, "a"}};
     const kbttest::Opened opened = OpenKbtBytes(image, dir, kbtwriter::NativeBytes(kbt));
@@ -252,7 +252,7 @@ TEST_F(KbtFileTest, DummyEntryIsDroppedOnlyInFirstPlace) {
   }
   {
     fake::Document doc;
-    Image image(spec, doc, {DT::Z, DT::Dummy});
+    Image image(plan, doc, {DT::Z, DT::Dummy});
     Native kbt;
     kbt.records = {{{0, 0, 1, 77, 0}, "a"}};
     EXPECT_EQ(OpenKbtBytes(image, dir, kbtwriter::NativeBytes(kbt)).internalError,

@@ -41,7 +41,7 @@ protected:
 
   testsupport::TempDir dir;
   fake::Document doc;
-  kbttest::Image image{fake::ImageSpec{}, doc, {DT::Z}};
+  kbttest::Image image{fake::ImagePlan{}, doc, {DT::Z}};
 };
 
 TEST_F(KbtOmeTiffTest, WithoutDescriptionEachDirectoryIsALevel) {
@@ -93,6 +93,16 @@ TEST_F(KbtOmeTiffTest, NextImageStartsAfterTheDirectoriesOfThePlanes) {
   ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
   EXPECT_EQ(Describe(*opened.kbt),
             (std::vector<std::string>{"0/0/0,0/0 0 0 0->", "0/1/0,0/3 0 0 0", "1/2/0,0/0 0 0 0", "1/2/1,0/0 0 0 0"}));
+}
+
+// An image without planes makes no records and takes no directory; its
+// grid, which only the directory's tags size, is not walked.
+TEST_F(KbtOmeTiffTest, AnImageWithoutPlanesMakesNoRecords) {
+  const kbttest::Opened opened =
+      Open({{32, 16, true, 16, 16}, {16, 16, true, 16, 16}}, kbtwriter::OmeXml({{}, {ZPlanes(1)}, {ZPlanes(1)}}));
+  ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
+  EXPECT_EQ(Describe(*opened.kbt),
+            (std::vector<std::string>{"1/0/0,0/0 0 0 0", "1/0/1,0/0 0 0 0", "2/1/0,0/0 0 0 0"}));
 }
 
 TEST_F(KbtOmeTiffTest, StripsAreRowsOfColumnZero) {

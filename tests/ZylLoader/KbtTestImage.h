@@ -11,8 +11,8 @@ namespace kbttest {
 class Image : public fake::Image, public CKbtImage {
 public:
   // kinds: one entry per point-count list entry (Dummy for a dummy axis).
-  Image(fake::ImageSpec spec, fake::Document& doc, std::vector<DimensionType::E> kinds)
-      : fake::Image(std::move(spec), doc), kinds_(std::move(kinds)) {
+  Image(fake::ImagePlan plan, fake::Document& doc, std::vector<DimensionType::E> kinds)
+      : fake::Image(std::move(plan), doc), kinds_(std::move(kinds)) {
     for (DimensionType::E kind : kinds_)
       if (kind != DimensionType::Dummy) ztlc_.push_back(kind);
   }

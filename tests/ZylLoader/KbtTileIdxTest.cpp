@@ -42,7 +42,7 @@ TEST(KbtTileIdxTest, PositionMapFollowsThePointCountList) {
   };
   for (const Case& c : cases) {
     fake::Document doc;
-    kbttest::Image image(fake::ImageSpec{}, doc, c.kinds);
+    kbttest::Image image(fake::ImagePlan{}, doc, c.kinds);
     EXPECT_EQ(CDecompressedKbtTileIdx::ExpectedNumOfElesInKbtTileIdx(image), c.expectedN);
     CKbtPositionMap map;
     for (uint32_t& entry : map) entry = 0xABCDu;
@@ -57,11 +57,11 @@ TEST(KbtTileIdxTest, PositionMapFollowsThePointCountList) {
 // touched.
 TEST(KbtTileIdxTest, ListsThatDoNotFitAreRefused) {
   fake::Document doc;
-  kbttest::Image tooLong(fake::ImageSpec{}, doc, {DT::Z, DT::C, DT::T, DT::L, DT::Dummy});
+  kbttest::Image tooLong(fake::ImagePlan{}, doc, {DT::Z, DT::C, DT::T, DT::L, DT::Dummy});
   CKbtPositionMap map = {};
   EXPECT_RAISES_ASSERTION(CDecompressedKbtTileIdx::Populate__IndexesInTileIndexToCopyTo(tooLong, map),
                           "DecompressedKbtTileIdx", 150);
-  kbttest::Image noList(fake::ImageSpec{}, doc, {});
+  kbttest::Image noList(fake::ImagePlan{}, doc, {});
   noList.SetZtlc({DT::Z});
   EXPECT_RAISES_ASSERTION(CDecompressedKbtTileIdx::Populate__IndexesInTileIndexToCopyTo(noList, map),
                           "DecompressedKbtTileIdx", 151);

@@ -53,14 +53,19 @@ TEST(ZylBlob, TheBlobHeaderGivesBodyOffsetIdVersionAndSize) {
   EXPECT_EQ(blob->DataSizeInBytes(), 5u);
 }
 
+// The field holds the 12-byte header and the body: a larger size would hand
+// out the header of the field stored next.
 TEST(ZylBlob, ABlobLargerThanItsFieldIsKeptWithinTheField) {
-  PAL_LogCapture log;
-  const Opened opened = Open(WithBlob({6, 1, "slide", 1000}));
-  ASSERT_TRUE(opened.Ok());
-  EXPECT_EQ(Dump(opened.Root()), "V 0\n  B 2024 id=6 v=1 size=17\n  9 = i32 9\n");
-  EXPECT_EQ(log.Count(L"WARNING: Unexpected possibly fatal file format error: sizeOfBlob > dataSizeInBytes..trying "
-                      L"with dataSizeInBytes..."),
-            1u);
+  for (uint32_t sizeOfBlob : {1000u, 17u, 6u}) {
+    SCOPED_TRACE(sizeOfBlob);
+    PAL_LogCapture log;
+    const Opened opened = Open(WithBlob({6, 1, "slide", sizeOfBlob}));
+    ASSERT_TRUE(opened.Ok());
+    EXPECT_EQ(Dump(opened.Root()), "V 0\n  B 2024 id=6 v=1 size=5\n  9 = i32 9\n");
+    EXPECT_EQ(log.Count(L"WARNING: Unexpected possibly fatal file format error: sizeOfBlob > dataSizeInBytes..trying "
+                        L"with dataSizeInBytes..."),
+              1u);
+  }
 }
 
 TEST(ZylBlob, AnInlineBlobFieldRaises) {
@@ -169,6 +174,33 @@ TEST(ZylBlob, ADirectoryIndexBeyondTheChainRaises) {
   for (uint32_t tag : {7u, 8u})
     EXPECT_THROW(static_cast<CZylDataFieldForTiffIfd*>(zyltest::Child(opened.Root(), tag))->TiffIfd(*opened.doc),
                  CInternalError);
+}
+
+// The last directory leads back to the first: a walk to an index far past
+// the chain's length stops on the loop instead of running on.
+TEST(ZylBlob, ADirectoryChainThatLoopsRaisesForAnIndexPastIt) {
+  Document doc = zylw::fixtures::Rich();
+  doc.root.Add(TiffIfd(7, 0xFFFFFFF0u));
+  const zylw::Layout layout = doc.Lay();
+  ASSERT_GE(layout.directories.size(), 2u);
+  std::string bytes = layout.bytes;
+  const uint64_t last = layout.directories.back();
+  const uint16_t entries = static_cast<uint16_t>(static_cast<unsigned char>(bytes[last]) |
+                                                 static_cast<unsigned char>(bytes[last + 1]) << 8);
+  const uint64_t nextAt = last + 2 + 12 * uint64_t{entries};
+  const uint64_t first = layout.directories.front();
+  for (int i = 0; i < 4; ++i)
+    bytes[nextAt + i] = static_cast<char>((first >> (8 * i)) & 0xFF);
+  const Opened opened = zyltest::OpenBytes(bytes);
+  ASSERT_TRUE(opened.Ok());
+  auto* field = static_cast<CZylDataFieldForTiffIfd*>(zyltest::Child(opened.Root(), 7));
+  std::string raised;
+  try {
+    field->TiffIfd(*opened.doc);
+  } catch (const CInternalError& e) {
+    raised = e.Text();
+  }
+  EXPECT_EQ(raised, zyltest::AssertionText("ZylImgDoc_Blob", 96));
 }
 
 }  // namespace

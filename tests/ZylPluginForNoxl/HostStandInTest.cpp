@@ -36,8 +36,8 @@ TEST(HostStandIn, PrintsWhatAHostSeesAndWritesOneTile) {
                            "  property set ObjectiveLensInfo: result 3", "property set SystemInfo",
                            "  name: \"Scanner\"", "tile: 256,256 256x256, 65536 bytes written to"})
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
-  fake::ImageSpec spec;
-  EXPECT_EQ(testsupport::ReadFile(tile), fake::StoredBytes(spec, fake::TileKey{2, 1, 0, 0, 1, 1, 0}));
+  fake::ImagePlan plan;
+  EXPECT_EQ(testsupport::ReadFile(tile), fake::StoredBytes(plan, fake::TileKey{2, 1, 0, 0, 1, 1, 0}));
 }
 
 TEST(HostStandIn, ReportsAFailedOpen) {

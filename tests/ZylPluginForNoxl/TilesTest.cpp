@@ -204,9 +204,9 @@ TEST(GetNextImage, ArgumentChecks) {
 TEST(ImageBody, WholeTileInTwoCalls) {
   FakeDoc file("image id=0 channels=1 compression=1\n");
   void* tile = file.Tile(file.Area(0, 0, 3), L"0");
-  fake::ImageSpec spec;
-  spec.compression = PixelFrameCompressionType::JPEG;
-  const std::string stored = fake::StoredBytes(spec, fake::TileKey{0, 0, 0, 0, 1, 1, 0});
+  fake::ImagePlan plan;
+  plan.compression = PixelFrameCompressionType::JPEG;
+  const std::string stored = fake::StoredBytes(plan, fake::TileKey{0, 0, 0, 0, 1, 1, 0});
   EXPECT_EQ(Body(tile), stored);
   // The whole tile named by its size is the whole tile too.
   EXPECT_EQ(Body(tile, tagAC_RECT{0, 0, 256, 256}), stored);
@@ -257,7 +257,7 @@ TEST(ImageBody, RectanglesAreCheckedBeforeAnythingIsRead) {
 TEST(ImageBody, ARectangleOfARawTileIsItsRowsOneAfterAnother) {
   FakeDoc file("image id=0 channels=1\n");
   void* tile = file.Tile(file.Area(0, 0, 0), L"0");
-  const std::string stored = fake::StoredBytes(fake::ImageSpec{}, fake::TileKey{});
+  const std::string stored = fake::StoredBytes(fake::ImagePlan{}, fake::TileKey{});
   const std::string part = Body(tile, tagAC_RECT{2, 3, 4, 5});
   ASSERT_EQ(part.size(), 20u);
   for (size_t row = 0; row < 5; ++row)

@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = dir.File("frame_t.kbt");
   testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
 
-  fake::ImageSpec spec;
-  spec.z = 2;
-  spec.channels = 2;
-  spec.t = 3;
+  fake::ImagePlan plan;
+  plan.z = 2;
+  plan.channels = 2;
+  plan.t = 3;
   fake::Document doc;
-  kbttest::Image image(spec, doc, {DimensionType::Z, DimensionType::C, DimensionType::T});
+  kbttest::Image image(plan, doc, {DimensionType::Z, DimensionType::C, DimensionType::T});
   errno = 0;
   try {
     auto* kbt = new CKbtFile(ToWide(path), false, image, false);

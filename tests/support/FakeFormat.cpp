@@ -13,31 +13,6 @@
 namespace fake {
 namespace {
 
-// X or Y: evenly spaced pixels of the spec's size, in micrometres.
-class PixelAxis : public CPixelDimension {
-public:
-  PixelAxis(DimensionType::E type, Image& image, unsigned int count)
-      : CPixelDimension(type, image), count_(count), gap_(image.spec.pixelSize) {}
-  bool HasEvenlySpacedPoints_init(bool& evenly) override {
-    evenly = true;
-    return true;
-  }
-  bool NumOfPoints_init(unsigned int& count) override {
-    count = count_;
-    return true;
-  }
-  bool GapBetweenPoints_init(double& gap) override {
-    gap = gap_;
-    return true;
-  }
-  bool Points_init(std::vector<double>&) override { return false; }
-  const wchar_t* NativeUnits() override { return L"10^-6m^1"; }
-
-private:
-  unsigned int count_;
-  double gap_;
-};
-
 // Z, T or L: points 0, 1, 2, ... in the axis' usual unit.
 class PlaneAxis : public CDimension {
 public:
@@ -118,11 +93,11 @@ public:
     return true;
   }
   bool PixelFormat_init(CPixelFormat*& format) override {
-    format = new FakePixelFormat(*this, image_.spec.bytesPerPixel);
+    format = new FakePixelFormat(*this, image_.plan.bytesPerPixel);
     return true;
   }
   bool CompressionType_init(PixelFrameCompressionType::E& type) override {
-    type = image_.spec.compression;
+    type = image_.plan.compression;
     return true;
   }
   bool CompressionQuality_init(unsigned int& quality) override {
@@ -147,8 +122,8 @@ DocumentFile::DocumentFile(unsigned int size, const std::string& name) {
   path = ToWide(dir.File(name));
 }
 
-Document::Document(DocumentSpec s)
-    : DocumentFile(s.fileSize), CImgDoc(path, extensions, false, true), spec(std::move(s)) {
+Document::Document(DocumentPlan s)
+    : DocumentFile(s.fileSize), CImgDoc(path, extensions, false, true), plan(std::move(s)) {
   if (errno == 0)
     ContinueCtor();
 }
@@ -159,7 +134,7 @@ Image& Document::FakeImage(unsigned int id) { return dynamic_cast<Image&>(*Multi
 
 bool Document::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& images) {
   ++calls["MultiDimImages_init"];
-  for (const ImageSpec& image : spec.images)
+  for (const ImagePlan& image : plan.images)
     images[image.id] = new Image(image, *this);
   if (imagesErrno != 0) {
     errno = imagesErrno;
@@ -179,7 +154,7 @@ bool Document::Thumbnail(CArrayStartAndSize<unsigned char>&) {
   return false;
 }
 
-Image::Image(ImageSpec s, Document& doc) : CMultiDimImage(s.id, doc, false), spec(std::move(s)) {}
+Image::Image(ImagePlan s, Document& doc) : CMultiDimImage(s.id, doc, false), plan(std::move(s)) {}
 
 bool Image::Answers(const std::string& hook) {
   ++calls[hook];
@@ -194,30 +169,30 @@ bool Image::Coords_init(CCoordMap& coords) {
   if (!Answers("Coords_init"))
     return false;
   CDimensionMap& dims = Dimensions();
-  coords[DimensionType::X] = new CCoordinate(*dims.at(DimensionType::X), spec.originX, this);
-  coords[DimensionType::Y] = new CCoordinate(*dims.at(DimensionType::Y), spec.originY, this);
+  coords[DimensionType::X] = new CCoordinate(*dims.at(DimensionType::X), plan.originX, this);
+  coords[DimensionType::Y] = new CCoordinate(*dims.at(DimensionType::Y), plan.originY, this);
   return true;
 }
 
 bool Image::PixelOrRealWorldWidth_init(double& width) {
-  width = spec.width;
+  width = plan.width;
   return Answers("PixelWidth");
 }
 
 bool Image::PixelOrRealWorldHeight_init(double& height) {
-  height = spec.height;
+  height = plan.height;
   return Answers("PixelHeight");
 }
 
 bool Image::DimensionHavingUnits_init(CDimensionMap& dims) {
   if (!Answers("DimensionHavingUnits_init"))
     return false;
-  dims[DimensionType::X] = new PixelAxis(DimensionType::X, *this, spec.width);
-  if (spec.onlyX)
+  dims[DimensionType::X] = new PixelAxis(DimensionType::X, *this, plan.width, plan.pixelSize);
+  if (plan.onlyX)
     return true;
-  dims[DimensionType::Y] = new PixelAxis(DimensionType::Y, *this, spec.height);
+  dims[DimensionType::Y] = new PixelAxis(DimensionType::Y, *this, plan.height, plan.pixelSize);
   const std::pair<DimensionType::E, unsigned int> planes[] = {
-      {DimensionType::Z, spec.z}, {DimensionType::T, spec.t}, {DimensionType::L, spec.l}};
+      {DimensionType::Z, plan.z}, {DimensionType::T, plan.t}, {DimensionType::L, plan.l}};
   for (const auto& plane : planes)
     if (plane.second != 0)
       dims[plane.first] = new PlaneAxis(plane.first, *this, plane.second);
@@ -232,28 +207,28 @@ CFrame* Image::Frame_init(CFrameIdx& idx) {
 }
 
 unsigned int Image::PixelWidthForLevel(unsigned int level) {
-  if (level >= spec.levels.size())
+  if (level >= plan.levels.size())
     return 0xFFFFFFFFu;
-  return spec.width >> level;
+  return plan.width >> level;
 }
 
 bool Image::DeepZoomPyramidLevels_init(std::vector<CDeepZoomPyramidLevel*>& levels) {
-  for (size_t i = 0; i < spec.levels.size(); ++i)
-    levels.push_back(spec.levels[i].present ? new PyramidLevel(static_cast<unsigned short>(i), *this) : nullptr);
+  for (size_t i = 0; i < plan.levels.size(); ++i)
+    levels.push_back(plan.levels[i].present ? new PyramidLevel(static_cast<unsigned short>(i), *this) : nullptr);
   return Answers("DeepZoomPyramidLevels_init");
 }
 
 bool Image::DeepZoomTilePixelWidth_init(unsigned int& width, unsigned short) {
-  if (!Answers("DeepZoomTilePixelWidth_init") || spec.tileWidth == 0xFFFFFFFFu)
+  if (!Answers("DeepZoomTilePixelWidth_init") || plan.tileWidth == 0xFFFFFFFFu)
     return false;
-  width = spec.tileWidth;
+  width = plan.tileWidth;
   return true;
 }
 
 bool Image::DeepZoomTilePixelHeight_init(unsigned int& height, unsigned short) {
-  if (!Answers("DeepZoomTilePixelHeight_init") || spec.tileHeight == 0xFFFFFFFFu)
+  if (!Answers("DeepZoomTilePixelHeight_init") || plan.tileHeight == 0xFFFFFFFFu)
     return false;
-  height = spec.tileHeight;
+  height = plan.tileHeight;
   return true;
 }
 
@@ -268,7 +243,7 @@ bool Image::TopCroppingOfLevel0TileMatrixInPixels_init(int& top) {
 }
 
 bool Image::Channels_init(std::map<unsigned int, CPixelFrameFormat*>& channels) {
-  for (unsigned int i = 0; i < spec.channels; ++i)
+  for (unsigned int i = 0; i < plan.channels; ++i)
     channels[i] = new Channel(*this, i);
   return Answers("Channels_init");
 }
@@ -287,18 +262,18 @@ std::vector<TileKey> Image::StoredOrder() const {
   if (!stored_.empty())
     return stored_;
   std::vector<TileKey> order;
-  for (unsigned int level = 0; level < spec.levels.size(); ++level) {
-    const LevelSpec& grid = spec.levels[level];
+  for (unsigned int level = 0; level < plan.levels.size(); ++level) {
+    const LevelPlan& grid = plan.levels[level];
     if (!grid.present)
       continue;
-    for (unsigned int z = 0; z < AtLeastOne(spec.z); ++z)
-      for (unsigned int c = 0; c < AtLeastOne(spec.channels); ++c)
-        for (unsigned int l = 0; l < AtLeastOne(spec.l); ++l)
-          for (unsigned int t = 0; t < AtLeastOne(spec.t); ++t)
+    for (unsigned int z = 0; z < AtLeastOne(plan.z); ++z)
+      for (unsigned int c = 0; c < AtLeastOne(plan.channels); ++c)
+        for (unsigned int l = 0; l < AtLeastOne(plan.l); ++l)
+          for (unsigned int t = 0; t < AtLeastOne(plan.t); ++t)
             for (unsigned int row = 0; row < grid.rows; ++row)
               for (unsigned int col = 0; col < grid.cols; ++col) {
                 const TileKey key{z, c, l, t, col, row, level};
-                if (spec.omitted.count(key) == 0)
+                if (plan.omitted.count(key) == 0)
                   order.push_back(key);
               }
   }
@@ -309,14 +284,14 @@ std::vector<TileKey> Image::StoredOrder() const {
 bool PyramidLevel::NumOfCols_init(unsigned int& cols) {
   if (!image_.Answers("NumOfCols_init"))
     return false;
-  cols = image_.spec.levels.at(CDeepZoomPyramidLevel::Level()).cols;
+  cols = image_.plan.levels.at(CDeepZoomPyramidLevel::Level()).cols;
   return true;
 }
 
 bool PyramidLevel::NumOfRows_init(unsigned int& rows) {
   if (!image_.Answers("NumOfRows_init"))
     return false;
-  rows = image_.spec.levels.at(CDeepZoomPyramidLevel::Level()).rows;
+  rows = image_.plan.levels.at(CDeepZoomPyramidLevel::Level()).rows;
   return true;
 }
 
@@ -357,9 +332,9 @@ bool Tile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   ++validatedReads;
   if (!image_.Answers("PixelBuf_rValidated"))
     return false;
-  const std::string stored = image_.spec.bytes ? image_.spec.bytes(key_) : StoredBytes(image_.spec, key_);
+  const std::string stored = image_.plan.bytes ? image_.plan.bytes(key_) : StoredBytes(image_.plan, key_);
   const bool whole = rect.IsAllZero() || !PartialTileNeedsToBeRead(rect);
-  const uint64_t bpp = image_.spec.bytesPerPixel;
+  const uint64_t bpp = image_.plan.bytesPerPixel;
   const uint64_t needed = whole ? stored.size() : uint64_t{rect.Width()} * rect.Height() * bpp;
   const uint32_t capacity = buf.size;
   buf.size = static_cast<uint32_t>(needed);
@@ -370,15 +345,15 @@ bool Tile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRec
     return true;
   }
   const uint64_t rowBytes = uint64_t{rect.Width()} * bpp;
-  const uint64_t pitch = uint64_t{image_.spec.tileWidth} * bpp;
+  const uint64_t pitch = uint64_t{image_.plan.tileWidth} * bpp;
   for (uint64_t r = 0; r < rect.Height(); ++r)
     std::memcpy(buf.start + r * rowBytes, stored.data() + (rect.Y() + r) * pitch + rect.X() * bpp, rowBytes);
   return true;
 }
 
-std::string StoredBytes(const ImageSpec& spec, const TileKey& key) {
-  const size_t size = spec.compression == PixelFrameCompressionType::RAW
-                          ? size_t{spec.tileWidth} * spec.tileHeight * spec.bytesPerPixel
+std::string StoredBytes(const ImagePlan& plan, const TileKey& key) {
+  const size_t size = plan.compression == PixelFrameCompressionType::RAW
+                          ? size_t{plan.tileWidth} * plan.tileHeight * plan.bytesPerPixel
                           : 100 + key.col + 10 * key.row + key.level;
   std::string bytes(size, '\0');
   const unsigned int seed = key.col * 7 + key.row * 13 + key.level * 29 + key.c * 31 + key.z * 37 + key.t * 41 + key.l * 43;

@@ -2,7 +2,7 @@
 // A small format that answers the model's hooks from a table, so tests can
 // drive documents, images, levels, areas and tiles without any file format.
 //
-//   fake::ImageSpec image;                 // 512 x 512, one channel, RAW,
+//   fake::ImagePlan image;                 // 512 x 512, one channel, RAW,
 //   image.z = 3; image.channels = 2;       // one level of 2 x 2 tiles
 //   image.levels = {{2, 2}, {1, 1}};       // add a second level
 //   fake::Document doc({image});           // writes a small file and opens it
@@ -29,6 +29,7 @@
 #include "CommonImageAccess/MultiDimImage.h"
 #include "CommonImageAccess/MultiDimTile.h"
 #include "CommonImageAccess/PixelFrameFormat.h"
+#include "CommonImageAccess/PixelDimension.h"
 #include "CommonImageAccess/PixelFormat.h"
 #include "TestSupport.h"
 
@@ -43,13 +44,13 @@ struct TileKey {
   }
 };
 
-struct LevelSpec {
+struct LevelPlan {
   unsigned int cols = 2;
   unsigned int rows = 2;
   bool present = true;  // false: a null entry in the level vector
 };
 
-struct ImageSpec {
+struct ImagePlan {
   unsigned int id = 0;
   unsigned int width = 512, height = 512;  // level-0 pixels
   double pixelSize = 1.0;                  // micrometres per pixel
@@ -59,7 +60,7 @@ struct ImageSpec {
   PixelFrameCompressionType::E compression = PixelFrameCompressionType::RAW;
   unsigned int bytesPerPixel = 1;
   unsigned int tileWidth = 256, tileHeight = 256;  // 0xFFFFFFFF: unknown
-  std::vector<LevelSpec> levels = std::vector<LevelSpec>(1);
+  std::vector<LevelPlan> levels = std::vector<LevelPlan>(1);
   bool missingTiles = false;  // the format allows frames to lack tiles
   std::set<TileKey> omitted;  // tiles that are not stored
   // The stored bytes of a tile; default: StoredBytes().
@@ -67,9 +68,38 @@ struct ImageSpec {
   bool onlyX = false;  // deliver X only (a missing mandatory axis)
 };
 
-struct DocumentSpec {
-  std::vector<ImageSpec> images;
+struct DocumentPlan {
+  std::vector<ImagePlan> images;
   unsigned int fileSize = 4096;  // bytes of the document file
+};
+
+// X or Y: evenly spaced pixels; the first point comes from the pixel
+// dimension itself (the image's origin), so only count, gap (micrometres
+// per pixel) and units are answered here.
+class PixelAxis : public CPixelDimension {
+public:
+  PixelAxis(DimensionType::E type, CMultiDimImage& image, unsigned int count, double gap,
+            const wchar_t* native = L"10^-6m^1")
+      : CPixelDimension(type, image), count_(count), gap_(gap), native_(native) {}
+  bool HasEvenlySpacedPoints_init(bool& evenly) override {
+    evenly = true;
+    return true;
+  }
+  bool NumOfPoints_init(unsigned int& count) override {
+    count = count_;
+    return true;
+  }
+  bool GapBetweenPoints_init(double& gap) override {
+    gap = gap_;
+    return true;
+  }
+  bool Points_init(std::vector<double>&) override { return false; }
+  const wchar_t* NativeUnits() override { return native_; }
+
+private:
+  unsigned int count_;
+  double gap_;
+  const wchar_t* native_;
 };
 
 class Image;
@@ -89,9 +119,9 @@ struct DocumentFile {
 
 class Document : private DocumentFile, public CImgDoc {
 public:
-  Document() : Document(DocumentSpec{}) {}
-  explicit Document(DocumentSpec spec);
-  explicit Document(std::vector<ImageSpec> images) : Document(DocumentSpec{std::move(images)}) {}
+  Document() : Document(DocumentPlan{}) {}
+  explicit Document(DocumentPlan plan);
+  explicit Document(std::vector<ImagePlan> images) : Document(DocumentPlan{std::move(images)}) {}
   ~Document() override;
 
   Image& FakeImage(unsigned int id);
@@ -121,14 +151,14 @@ public:
   const wchar_t* UserDefinedProperties() override { return L""; }
   bool SlideProperties_init(std::map<std::wstring, const wchar_t*>&) override { return true; }
 
-  DocumentSpec spec;
+  DocumentPlan plan;
 };
 
 class Image : public CMultiDimImage {
 public:
-  Image(ImageSpec spec, Document& doc);
+  Image(ImagePlan plan, Document& doc);
 
-  ImageSpec spec;
+  ImagePlan plan;
   CallCounts calls;
   // Makes a hook fail with this errno while it is in the map.
   std::map<std::string, int> failing;
@@ -143,7 +173,7 @@ public:
   const wchar_t* Name() override { return L"fake image"; }
   const wchar_t* Description() override { return L""; }
   std::wstring CreationTime() override { return L""; }
-  bool HasMissingTilesConcept() override { return spec.missingTiles; }
+  bool HasMissingTilesConcept() override { return plan.missingTiles; }
   bool GetCroppedLevelImageSize(unsigned int, int*) override { return false; }
   bool DbgValidateNullDeepZoomTile() override { return true; }
   bool DimensionHavingUnits_init(CDimensionMap& dims) override;
@@ -210,7 +240,7 @@ private:
 // The default stored bytes: for RAW the whole tile (width x height x bytes
 // per pixel), otherwise a short stream; each byte a function of the key and
 // its offset.
-std::string StoredBytes(const ImageSpec& spec, const TileKey& key);
+std::string StoredBytes(const ImagePlan& plan, const TileKey& key);
 // The tile of the image at that key (through Frames() and DeepZoomTiles()),
 // or null.
 Tile* FindTile(Image& image, const TileKey& key);
@@ -226,6 +256,7 @@ std::string Assertion(const char* file, int line);
 
 #define EXPECT_RAISES_ASSERTION(statement, file, line) \
   EXPECT_EQ(fake::InternalErrorOf([&] { (void)(statement); }), fake::Assertion(file, line))
+#define EXPECT_INTERNAL_ERROR(statement) EXPECT_NE(fake::InternalErrorOf([&] { (void)(statement); }), "")
 
 namespace fake {
 // Collects the log lines handed to the platform's log hooks while it lives.

@@ -21,7 +21,7 @@ std::atomic<int> g_inside{0};
 std::atomic<int> g_maxInside{0};
 
 struct DocDescription {
-  fake::DocumentSpec spec;
+  fake::DocumentPlan plan;
   std::map<std::string, std::string> texts;
   int openErrno = 0;
   int imagesErrno = 0;
@@ -29,10 +29,10 @@ struct DocDescription {
 
 unsigned int Number(const std::string& text) { return static_cast<unsigned int>(std::stoul(text)); }
 
-std::vector<fake::LevelSpec> Levels(const std::string& text) {
-  std::vector<fake::LevelSpec> levels;
+std::vector<fake::LevelPlan> Levels(const std::string& text) {
+  std::vector<fake::LevelPlan> levels;
   for (const std::string& piece : Split(text, ",")) {
-    fake::LevelSpec level;
+    fake::LevelPlan level;
     if (piece == "-") {
       level.present = false;
     } else {
@@ -55,7 +55,7 @@ std::set<fake::TileKey> Omitted(const std::string& text) {
   return keys;
 }
 
-void SetImageKey(fake::ImageSpec& image, const std::string& key, const std::string& value) {
+void SetImageKey(fake::ImagePlan& image, const std::string& key, const std::string& value) {
   using C = PixelFrameCompressionType::E;
   if (key == "id") image.id = Number(value);
   else if (key == "width") image.width = Number(value);
@@ -89,14 +89,14 @@ DocDescription Parse(const std::string& text) {
     if (key.empty() || key[0] == '#')
       continue;
     if (key == "image") {
-      fake::ImageSpec image;
+      fake::ImagePlan image;
       std::istringstream pairs(rest);
       std::string pair;
       while (pairs >> pair) {
         const std::string::size_type eq = pair.find('=');
         SetImageKey(image, pair.substr(0, eq), pair.substr(eq + 1));
       }
-      d.spec.images.push_back(image);
+      d.plan.images.push_back(image);
     } else if (key == "errno") {
       d.openErrno = static_cast<int>(Number(rest));
     } else if (key == "imagesErrno") {
@@ -110,7 +110,7 @@ DocDescription Parse(const std::string& text) {
 
 class SeamDocument : public fake::Document {
 public:
-  explicit SeamDocument(DocDescription d) : fake::Document(d.spec), texts_(std::move(d.texts)) {
+  explicit SeamDocument(DocDescription d) : fake::Document(d.plan), texts_(std::move(d.texts)) {
     imagesErrno = d.imagesErrno;
     for (const char* key : {"comment", "author", "hardware", "hardwareVersion"})
       wide_[key] = ToWide(Text(key));

@@ -105,11 +105,11 @@ TEST(XYStagePosition, AbsentOrUnrepresentablePositionsAreNoData) {
 TEST(Regions, AnalysisRoiInfoInPixelsOfTheArea) {
   shaped::Shape shape;
   shape.regions = {{12, {{1.0, 1.0}}}, {7, {{1000.0, 2000.0}, {1100.4, 2100.5}}}};
-  fake::ImageSpec spec = shaped::Document::DefaultSpec();
-  spec.width = 4096;
-  spec.height = 4096;
-  spec.levels = {fake::LevelSpec{16, 16}, fake::LevelSpec{8, 8}};
-  shaped::Document doc(shape, spec);
+  fake::ImagePlan plan = shaped::Document::DefaultPlan();
+  plan.width = 4096;
+  plan.height = 4096;
+  plan.levels = {fake::LevelPlan{16, 16}, fake::LevelPlan{8, 8}};
+  shaped::Document doc(shape, plan);
   // Level 1 is zoomed out twice; its area (2, 4) starts at pixel (512, 1024).
   void* area = doc.Area(4 * 8 + 2, 1);
   void* list = nullptr;

@@ -84,8 +84,8 @@ private:
 };
 }  // namespace
 
-Image::Image(fake::ImageSpec spec, fake::Document& doc, Shape shape)
-    : fake::Image(std::move(spec), doc), shape_(std::move(shape)) {}
+Image::Image(fake::ImagePlan plan, fake::Document& doc, Shape shape)
+    : fake::Image(std::move(plan), doc), shape_(std::move(shape)) {}
 
 bool Image::ObjectiveLens_init(CObjectiveLens*& lens) {
   if (!shape_.hasLens) {
@@ -113,19 +113,19 @@ bool Image::Channels_init(std::map<unsigned int, CPixelFrameFormat*>& channels) 
   return true;
 }
 
-Document::Document(Shape shape, fake::ImageSpec spec)
-    : fake::Document(fake::DocumentSpec{{spec}}), shape_(std::move(shape)), imageSpec_(std::move(spec)) {}
+Document::Document(Shape shape, fake::ImagePlan plan)
+    : fake::Document(fake::DocumentPlan{{plan}}), shape_(std::move(shape)), imagePlan_(std::move(plan)) {}
 
-fake::ImageSpec Document::DefaultSpec() {
-  fake::ImageSpec spec;
-  spec.width = 1024;
-  spec.height = 1024;
-  spec.levels = {fake::LevelSpec{4, 4}};
-  return spec;
+fake::ImagePlan Document::DefaultPlan() {
+  fake::ImagePlan plan;
+  plan.width = 1024;
+  plan.height = 1024;
+  plan.levels = {fake::LevelPlan{4, 4}};
+  return plan;
 }
 
 bool Document::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& images) {
-  images[imageSpec_.id] = new Image(imageSpec_, *this, shape_);
+  images[imagePlan_.id] = new Image(imagePlan_, *this, shape_);
   return true;
 }
 

@@ -49,7 +49,7 @@ struct Shape {
 
 class Image : public fake::Image {
 public:
-  Image(fake::ImageSpec spec, fake::Document& doc, Shape shape);
+  Image(fake::ImagePlan plan, fake::Document& doc, Shape shape);
   double StageXPositionValue() override { return shape_.stageX; }
   const wchar_t* StageXPositionUnits() override { return shape_.stageUnits.c_str(); }
   double StageYPositionValue() override { return shape_.stageY; }
@@ -63,19 +63,19 @@ private:
 };
 
 // A document of one image (ID 0, 1024 x 1024 at 1 um, one level of 4 x 4
-// tiles of 256 unless the spec says otherwise).
+// tiles of 256 unless the plan says otherwise).
 class Document : public fake::Document {
 public:
-  explicit Document(Shape shape, fake::ImageSpec spec = DefaultSpec());
+  explicit Document(Shape shape, fake::ImagePlan plan = DefaultPlan());
   bool MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& images) override;
-  static fake::ImageSpec DefaultSpec();
+  static fake::ImagePlan DefaultPlan();
 
   // The area of level 0 at that index (through the exports).
   void* Area(uint64_t index, int32_t level = 0);
 
 private:
   Shape shape_;
-  fake::ImageSpec imageSpec_;
+  fake::ImagePlan imagePlan_;
 };
 
 // A property set of an area, its result and one field's values.
