@@ -6,6 +6,7 @@
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Log.h"
+#include "ZylFormat.h"
 #include "ZylImgDoc_Reading.h"
 
 namespace {
@@ -33,8 +34,10 @@ CZylImgDoc::CZylImgDoc(const wchar_t* fileName, bool strict)
   ContinueCtor();
 }
 
+// Wrappers read no node when they go, so the tree may go first.
 CZylImgDoc::~CZylImgDoc() {
   m_RootVolume.reset();
+  m_MetaData.reset();
   if (m_Tiff != nullptr)
     ZOZ::TIFFClose(m_Tiff);
 }
@@ -67,8 +70,10 @@ bool CZylImgDoc::ReadFileHeader() {
 
 bool CZylImgDoc::ReadFileMetaData() {
   m_RootVolume.reset(ReadVolume(0, 8, kZylNoSecondTag));
-  if (m_RootVolume)
+  if (m_RootVolume) {
+    m_MetaData.reset(new CZylImgDocMetaData(m_RootVolume.get()));
     return true;
+  }
   if (errno == 0) {
     ZYL_LOG(kSource, "ReadFileMetaData", 120, L"Error: the root volume of the tag tree cannot be read!");
     errno = ENOEXEC;

@@ -16,6 +16,8 @@
 #include "ZylDataField.h"
 #include "ZylDataFieldForVolume.h"
 
+class CZylImgDocMetaData;
+
 class CZylImgDoc : public CImgDoc {
 public:
   // Opens the file and reads header and tag tree. A failure is left in errno
@@ -51,6 +53,9 @@ public:
 
   // The tag tree's root (tag 0); null until read and after a failed open.
   CZylDataFieldForVolume* RootVolume() const { return m_RootVolume.get(); }
+  // The wrapper of the root volume, through which all metadata is read; null
+  // until read and after a failed open.
+  CZylImgDocMetaData* MetaData() const { return m_MetaData.get(); }
   uint32_t OffsetOfFirstIfd() const { return m_OffsetOfFirstIfd; }
   // The document opened through libtiff, on first use; null when it cannot be.
   TIFF* AsTiffFilePtr();
@@ -101,6 +106,7 @@ private:
   uint64_t ReadLimit() const { return m_ReadLimit; }
   bool ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd);
 
+  std::unique_ptr<CZylImgDocMetaData> m_MetaData;
   std::unique_ptr<CZylDataFieldForVolume> m_RootVolume;
   std::vector<uint32_t> m_TagPath;
   uint32_t m_OffsetOfFirstIfd = 0;
