@@ -1,0 +1,5 @@
+/** Major and minor number of a version. */
+public class CMN_VERSION {
+    public int unMajor;
+    public int unMinor;
+}

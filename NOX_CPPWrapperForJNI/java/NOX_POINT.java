@@ -1,0 +1,5 @@
+/** A point of a property value. */
+public class NOX_POINT {
+    public int x;
+    public int y;
+}
