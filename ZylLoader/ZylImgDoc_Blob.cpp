@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -32,6 +33,16 @@ private:
 CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForBlob(uint32_t tag, uint32_t dataSizeInBytes,
                                                             uint32_t secondTag, bool isInline) {
   ZYL_ASSERT(!isInline, kSource, 27);
+  // A header cut by its field's end (or by the end of the bytes of the read)
+  // would be taken from whatever follows: the field cannot be read.
+  const uint64_t headerAt = GetCurrentOffset();
+  const uint64_t room = headerAt < ReadLimit() ? std::min<uint64_t>(dataSizeInBytes, ReadLimit() - headerAt) : 0;
+  if (room < kBlobHeaderBytes) {
+    ZYL_LOG(kSource, "FinishReadingZylDataFieldForBlob", 30,
+            L"Error: the blob header at offset %llu passes the end of its field! Tag path: %s",
+            static_cast<unsigned long long>(headerAt), DbgTagPathToString().c_str());
+    return nullptr;
+  }
   const auto blobId = static_cast<ZylBlobID>(ReadUInt32());
   uint32_t sizeOfBlob = ReadUInt32();
   const uint32_t blobVersion = ReadUInt32();
