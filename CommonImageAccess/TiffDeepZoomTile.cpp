@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/Logging.h"
 #include "DeepZoomPyramidLevel.h"
 #include "Frame.h"
@@ -63,11 +64,9 @@ uint64_t BufferBytes(uint64_t a, uint64_t b, int line) {
 }
 
 tmsize_t ReadRaw(TIFF* tif, bool tiled, uint64_t index, void* into, uint64_t size) {
-  const int savedErrno = errno;
-  const tmsize_t read = tiled ? TIFFReadRawTile(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size))
-                              : TIFFReadRawStrip(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size));
-  errno = savedErrno;
-  return read;
+  CErrnoKeeper keeper;
+  return tiled ? TIFFReadRawTile(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size))
+               : TIFFReadRawStrip(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size));
 }
 
 }  // namespace
@@ -84,11 +83,9 @@ TIFF* CTiffDeepZoomTile::Handle() {
 // An image without a channel for the tile counts as not type 5; the reader
 // leaves errno as it found it.
 PixelFrameCompressionType::E CTiffDeepZoomTile::ChannelCompression() {
-  const int savedErrno = errno;
+  CErrnoKeeper keeper;
   CPixelFrameFormat* channel = Channel();
-  const PixelFrameCompressionType::E type = channel ? channel->CompressionType() : PixelFrameCompressionType::Unset;
-  errno = savedErrno;
-  return type;
+  return channel ? channel->CompressionType() : PixelFrameCompressionType::Unset;
 }
 
 uint64_t CTiffDeepZoomTile::TileNumber() {
@@ -115,11 +112,13 @@ bool CTiffDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& b
 // the prefix that ends with the last wanted pixel is read.
 bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
                                  uint32_t capacity) {
-  const int savedErrno = errno;
-  CPixelFrameFormat* channel = Channel();
-  CPixelFormat* format = channel ? channel->PixelFormat() : nullptr;
-  const uint64_t bpp = format ? format->NumOfBytes() : 0;
-  errno = savedErrno;
+  uint64_t bpp = 0;
+  {
+    CErrnoKeeper keeper;
+    CPixelFrameFormat* channel = Channel();
+    CPixelFormat* format = channel ? channel->PixelFormat() : nullptr;
+    bpp = format ? format->NumOfBytes() : 0;
+  }
   ZYL_ASSERT(bpp != 0 && bpp != 0xFFFFFFFFu, kSource, 70);
   const uint64_t x = rect.X(), y = rect.Y(), w = rect.Width(), h = rect.Height();
   const uint64_t rowBytes = BufferBytes(w, bpp, 71);

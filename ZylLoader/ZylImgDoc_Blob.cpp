@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "CommonUtil/ErrnoKeeper.h"
 #include "ZylImgDoc.h"
 #include "ZylImgDoc_Reading.h"
 
@@ -15,19 +16,6 @@ constexpr uint64_t kMeasBodyHeaderBytes = 12;
 constexpr uint64_t kMeasObjectHeadBytes = 6;
 // The two words between an object's XML text and its volume.
 constexpr uint64_t kMeasObjectMidBytes = 4;
-
-// Runs a read inside an interface call on a clean errno, and gives the
-// caller's errno back afterwards: the reader reports by its result alone.
-class CErrnoKeeper {
-public:
-  CErrnoKeeper() : saved_(errno) { errno = 0; }
-  ~CErrnoKeeper() { errno = saved_; }
-  CErrnoKeeper(const CErrnoKeeper&) = delete;
-  CErrnoKeeper& operator=(const CErrnoKeeper&) = delete;
-
-private:
-  int saved_;
-};
 }  // namespace
 
 CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForBlob(uint32_t tag, uint32_t dataSizeInBytes,
@@ -77,7 +65,9 @@ bool CZylImgDoc::ReadMeasureBlobWithZylTags(CZylDataFieldForBlobWithZylTags& blo
   // once and listed once.
   if (blob.m_BodyRead)
     return blob.m_BodyReadResult;
-  CErrnoKeeper errnoKeeper;
+  // The read runs inside an interface call on a clean errno, and gives the
+  // caller's errno back afterwards: the reader reports by its result alone.
+  CErrnoKeeper errnoKeeper(CErrnoKeeper::StartClean);
   blob.m_BodyRead = true;
   const uint64_t end = blob.Offset() + blob.DataSizeInBytes();
   CReadSession session(*this, blob.Offset(), end);
