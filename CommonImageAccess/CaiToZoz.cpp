@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/TextHelpers.h"
 
 int32_t AcResultOfInternalError(const char* exportName, const std::string& text) noexcept {
@@ -26,12 +27,10 @@ bool ReadWholeText(const wchar_t* text, unsigned long& value) {
     ++start;
   if (*start == L'\0' || *start == L'-' || *start == L'+')
     return false;
-  const int saved = errno;
-  errno = 0;
+  CErrnoKeeper keeper(CErrnoKeeper::StartClean);
   wchar_t* end = nullptr;
   value = std::wcstoul(start, &end, 0);
   const bool overflow = errno == ERANGE;
-  errno = saved;
   return !overflow && end != start && *end == L'\0' && value <= 0xFFFFFFFFul;
 }
 }  // namespace

@@ -21,14 +21,18 @@ bool IsCountedAxis(DimensionType::E type) {
 // other axis needs a known count above the index.
 CCoordinate::CCoordinate(unsigned int idx, CDimension& dim, ObjThatHasCoords* creator)
     : dim_(dim), value_(std::numeric_limits<double>::quiet_NaN()), creator_(creator), createdByIndex_(true) {
+  CheckIndex(idx, dim);
+  idx_ = idx;
+  if (IsCountedAxis(dim.Type()))
+    value_ = static_cast<double>(idx);
+}
+
+void CCoordinate::CheckIndex(unsigned int idx, CDimension& dim) {
   ZYL_ASSERT(idx != 0xFFFFFFFFu, "Coordinate", 24);
   if (!IsPixelAxis(dim.Type())) {
     const unsigned int count = dim.NumOfPoints();
     ZYL_ASSERT(count != 0xFFFFFFFFu && idx < count, "Coordinate", 27);
   }
-  idx_ = idx;
-  if (IsCountedAxis(dim.Type()))
-    value_ = static_cast<double>(idx);
 }
 
 CCoordinate::CCoordinate(CDimension& dim, double value, ObjThatHasCoords* creator)

@@ -13,6 +13,8 @@ class CCoordinate {
 public:
   // On axes other than X and Y the index must lie below a known count.
   CCoordinate(unsigned int idx, CDimension& dim, ObjThatHasCoords* creator);
+  // Raises unless a coordinate of that index may be made on the axis.
+  static void CheckIndex(unsigned int idx, CDimension& dim);
   CCoordinate(CDimension& dim, double value, ObjThatHasCoords* creator);
   virtual ~CCoordinate() {}
   CCoordinate(const CCoordinate&) = delete;

@@ -113,13 +113,14 @@ unsigned int IndexOn(CDeepZoomTile& tile, DimensionType::E type) {
   return it->second->Index();
 }
 
-bool MatchesWanted(CDeepZoomTile& tile, CCoordMap& wanted) {
-  for (auto& entry : wanted) {
-    if (entry.second == nullptr)
+bool MatchesWanted(CDeepZoomTile& tile, const CAxisIndices& wanted) {
+  for (uint32_t slot = 0; slot < DimensionType::Count; ++slot) {
+    const auto type = static_cast<DimensionType::E>(slot);
+    if (!wanted.Given(type))
       continue;
-    const unsigned int have = IndexOn(tile, entry.first);
+    const unsigned int have = IndexOn(tile, type);
     // An axis the tile has no coordinate on takes no part.
-    if (have != 0xFFFFFFFFu && have != entry.second->Index())
+    if (have != 0xFFFFFFFFu && have != wanted.Index(type))
       return false;
   }
   return true;
@@ -128,6 +129,11 @@ bool MatchesWanted(CDeepZoomTile& tile, CCoordMap& wanted) {
 
 CDeepZoomTile* CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& current, CCoordMap& coords,
                                                              std::vector<unsigned int>& channels) {
+  return NextDeepZoomTileOnDisk(current, CAxisIndices(coords), CChannelList{channels.data(), channels.size()});
+}
+
+CDeepZoomTile* CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& current, const CAxisIndices& wanted,
+                                                             const CChannelList& channels) {
   CDeepZoomTile* tile = &current;
   for (;;) {
     tile = tile->NextTileOnDisk();
@@ -145,10 +151,10 @@ CDeepZoomTile* CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& curr
         return nullptr;
       continue;
     }
-    if (!MatchesWanted(*tile, coords))
+    if (!MatchesWanted(*tile, wanted))
       continue;
     const unsigned int channel = IndexOn(*tile, DimensionType::C);
-    if (channel != 0xFFFFFFFFu && Exists(channels, channel))
+    if (channel != 0xFFFFFFFFu && channels.Contains(channel))
       return tile;
   }
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "AxisIndices.h"
 #include "NoxPropsetProvider.h"
 #include "ObjThatHasCoords.h"
 
@@ -29,6 +30,8 @@ public:
   // indices whose channel is listed; null at the end of the level.
   virtual CDeepZoomTile* NextDeepZoomTileOnDisk(CDeepZoomTile& current, CCoordMap& coords,
                                                 std::vector<unsigned int>& channels);
+  CDeepZoomTile* NextDeepZoomTileOnDisk(CDeepZoomTile& current, const CAxisIndices& wanted,
+                                        const CChannelList& channels);
   // The TIFF directory whose tile size describes this level.
   virtual unsigned short getTiffIfd() = 0;
   virtual bool NumOfCols_init(unsigned int& cols) = 0;

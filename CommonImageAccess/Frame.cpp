@@ -204,5 +204,3 @@ bool CFrame::DbgDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
   }
   return true;
 }
-
-CTmpCoordDeletor::~CTmpCoordDeletor() { CallDeleteOnAllPointersIn(coords); }

@@ -54,13 +54,3 @@ private:
   CDeepZoomTileMap tiles_;
   CArrayStartAndSize<unsigned char> jpegTables_{nullptr, 0};
 };
-
-// Deletes, when it goes, the coordinates made for a single lookup.
-class CTmpCoordDeletor {
-public:
-  CTmpCoordDeletor() = default;
-  ~CTmpCoordDeletor();
-  CTmpCoordDeletor(const CTmpCoordDeletor&) = delete;
-  CTmpCoordDeletor& operator=(const CTmpCoordDeletor&) = delete;
-  std::vector<CCoordinate*> coords;
-};

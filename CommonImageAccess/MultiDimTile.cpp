@@ -33,11 +33,14 @@ CMultiDimTile::CMultiDimTile(CDeepZoomPyramidLevel& level, int tileIdx)
 
 CMultiDimTile::~CMultiDimTile() {}
 
-bool CMultiDimTile::CheckRequest(CCoordMap& coords, int otherAxisLine) {
+bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) {
   CDimensionMap& dims = level_.ParentMultiDimImg().Dimensions();
-  for (auto& entry : coords) {
-    ZYL_ASSERT(!IsPositionAxis(entry.first), "MultiDimTile", otherAxisLine);
-    if (Exists(dims, entry.first) || entry.second == nullptr || entry.second->Index() == 0)
+  for (uint32_t slot = 0; slot < DimensionType::Count; ++slot) {
+    const auto type = static_cast<DimensionType::E>(slot);
+    if (!wanted.Given(type))
+      continue;
+    ZYL_ASSERT(!IsPositionAxis(type), "MultiDimTile", otherAxisLine);
+    if (Exists(dims, type) || wanted.Index(type) == 0)
       continue;
     LOG_A(L"Error: Coordinate for non-existent dimension specified with non-zero index value! Only 0 index value "
           L"will be tolerated for non-existent dimension!");
@@ -50,16 +53,15 @@ bool CMultiDimTile::CheckRequest(CCoordMap& coords, int otherAxisLine) {
 // The frame index of the request: each plane axis of the image at its given
 // index, or at 0 when it has one point and the request leaves it out (no
 // coordinate is made for that); an axis of several points must be named.
-bool CMultiDimTile::RequestedFrame(CCoordMap& coords, CFrameIdx& frame) {
+bool CMultiDimTile::RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame) {
   CDimensionMap& dims = level_.ParentMultiDimImg().Dimensions();
   unsigned int sub[DimensionType::Count] = {};
   for (auto& entry : dims) {
     const DimensionType::E type = entry.first;
     if (IsPositionAxis(type))
       continue;
-    auto given = coords.find(type);
-    if (given != coords.end() && given->second != nullptr) {
-      sub[type] = given->second->Index();
+    if (wanted.Given(type)) {
+      sub[type] = wanted.Index(type);
     } else if (entry.second->NumOfPoints() != 1) {
       LOG_A(L"Missing '%s' coordinate!", DimensionTypeToString(type));
       errno = EINVAL;
@@ -71,14 +73,27 @@ bool CMultiDimTile::RequestedFrame(CCoordMap& coords, CFrameIdx& frame) {
   return true;
 }
 
+namespace {
+// A map entry on a position axis raises even when it names no coordinate.
+void CheckNoPositionAxis(CCoordMap& coords, int otherAxisLine) {
+  for (auto& entry : coords)
+    ZYL_ASSERT(!IsPositionAxis(entry.first), "MultiDimTile", otherAxisLine);
+}
+}  // namespace
+
 CDeepZoomTile* CMultiDimTile::DeepZoomTile(CCoordMap& coords) {
-  if (!CheckRequest(coords, 103))
+  CheckNoPositionAxis(coords, 103);
+  return DeepZoomTile(CAxisIndices(coords));
+}
+
+CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
+  if (!CheckRequest(wanted, 103))
     return nullptr;
-  CFrameIdx wanted(0, 0, 0, 0);
-  if (!RequestedFrame(coords, wanted))
+  CFrameIdx frameIdx(0, 0, 0, 0);
+  if (!RequestedFrame(wanted, frameIdx))
     return nullptr;
   std::map<CFrameIdx, CFrame*>& frames = level_.ParentMultiDimImg().Frames();
-  auto frame = frames.find(wanted);
+  auto frame = frames.find(frameIdx);
   if (frame == frames.end() || frame->second == nullptr) {
     LOG_A(L"Error: Invalid frame index!");
     errno = EINVAL;
@@ -94,14 +109,19 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(CCoordMap& coords) {
 }
 
 CDeepZoomTile* CMultiDimTile::NextDeepZoomTile(CCoordMap& coords, std::vector<unsigned int>& channels) {
-  if (!CheckRequest(coords, 48))
+  CheckNoPositionAxis(coords, 48);
+  return NextDeepZoomTile(CAxisIndices(coords), CChannelList{channels.data(), channels.size()});
+}
+
+CDeepZoomTile* CMultiDimTile::NextDeepZoomTile(const CAxisIndices& wanted, const CChannelList& channels) {
+  if (!CheckRequest(wanted, 48))
     return nullptr;
-  ZYL_ASSERT(!channels.empty(), "MultiDimTile", 60);
+  ZYL_ASSERT(channels.count != 0, "MultiDimTile", 60);
   if (currentTile_ == nullptr) {
     errno = ENOLCK;
     return nullptr;
   }
-  currentTile_ = level_.NextDeepZoomTileOnDisk(*currentTile_, coords, channels);
+  currentTile_ = level_.NextDeepZoomTileOnDisk(*currentTile_, wanted, channels);
   if (currentTile_ == nullptr)
     errno = 0;
   return currentTile_;

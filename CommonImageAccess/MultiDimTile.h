@@ -4,6 +4,7 @@
 // the tile found last as its current tile.
 #include <vector>
 
+#include "AxisIndices.h"
 #include "FrameIdx.h"
 #include "NoxPropsetProvider.h"
 #include "ObjThatHasCoords.h"
@@ -29,9 +30,11 @@ public:
   // position; null with EINVAL for a bad request, null with errno 0 when the
   // frame stores no tile here.
   CDeepZoomTile* DeepZoomTile(CCoordMap& coords);
+  CDeepZoomTile* DeepZoomTile(const CAxisIndices& wanted);
   // The next matching stored tile after the current one; ENOLCK without a
   // current tile; null with errno 0 at the end of the walk.
   CDeepZoomTile* NextDeepZoomTile(CCoordMap& coords, std::vector<unsigned int>& channels);
+  CDeepZoomTile* NextDeepZoomTile(const CAxisIndices& wanted, const CChannelList& channels);
 
   CDeepZoomPyramidLevel& Level() const { return level_; }
   unsigned int RowIdx() const { return row_; }
@@ -39,8 +42,8 @@ public:
   CDeepZoomTile* CurrentTile() const { return currentTile_; }
 
 private:
-  bool CheckRequest(CCoordMap& coords, int otherAxisLine);
-  bool RequestedFrame(CCoordMap& coords, CFrameIdx& frame);
+  bool CheckRequest(const CAxisIndices& wanted, int otherAxisLine);
+  bool RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame);
 
   CDeepZoomPyramidLevel& level_;
   unsigned int row_;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/Logging.h"
 #include "DeepZoomPyramidLevel.h"
 #include "Frame.h"
@@ -63,11 +64,9 @@ uint64_t BufferBytes(uint64_t a, uint64_t b, int line) {
 }
 
 tmsize_t ReadRaw(TIFF* tif, bool tiled, uint64_t index, void* into, uint64_t size) {
-  const int savedErrno = errno;
-  const tmsize_t read = tiled ? TIFFReadRawTile(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size))
-                              : TIFFReadRawStrip(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size));
-  errno = savedErrno;
-  return read;
+  CErrnoKeeper keeper;
+  return tiled ? TIFFReadRawTile(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size))
+               : TIFFReadRawStrip(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size));
 }
 
 }  // namespace
@@ -84,11 +83,9 @@ TIFF* CTiffDeepZoomTile::Handle() {
 // An image without a channel for the tile counts as not type 5; the reader
 // leaves errno as it found it.
 PixelFrameCompressionType::E CTiffDeepZoomTile::ChannelCompression() {
-  const int savedErrno = errno;
+  CErrnoKeeper keeper;
   CPixelFrameFormat* channel = Channel();
-  const PixelFrameCompressionType::E type = channel ? channel->CompressionType() : PixelFrameCompressionType::Unset;
-  errno = savedErrno;
-  return type;
+  return channel ? channel->CompressionType() : PixelFrameCompressionType::Unset;
 }
 
 uint64_t CTiffDeepZoomTile::TileNumber() {
@@ -115,11 +112,13 @@ bool CTiffDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& b
 // the prefix that ends with the last wanted pixel is read.
 bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
                                  uint32_t capacity) {
-  const int savedErrno = errno;
-  CPixelFrameFormat* channel = Channel();
-  CPixelFormat* format = channel ? channel->PixelFormat() : nullptr;
-  const uint64_t bpp = format ? format->NumOfBytes() : 0;
-  errno = savedErrno;
+  uint64_t bpp = 0;
+  {
+    CErrnoKeeper keeper;
+    CPixelFrameFormat* channel = Channel();
+    CPixelFormat* format = channel ? channel->PixelFormat() : nullptr;
+    bpp = format ? format->NumOfBytes() : 0;
+  }
   ZYL_ASSERT(bpp != 0 && bpp != 0xFFFFFFFFu, kSource, 70);
   const uint64_t x = rect.X(), y = rect.Y(), w = rect.Width(), h = rect.Height();
   const uint64_t rowBytes = BufferBytes(w, bpp, 71);
@@ -182,8 +181,9 @@ bool CTiffDeepZoomTile::ReadWholeStrip(TIFF* tif, CArrayStartAndSize<unsigned ch
 }
 
 // The strip is an abbreviated stream that no decoder reads alone: it is
-// joined with the directory's tables into one baseline stream. The size is
-// known only once the stream is built, so this runs on size queries too.
+// joined with the directory's tables into one baseline stream. The join is
+// first only counted, so a size query builds nothing; a buffer that holds
+// the stream gets it written straight in.
 bool CTiffDeepZoomTile::AssembleJpeg(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity) {
   const uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
   ZYL_ASSERT(strips == 1 && ColIdx() == 0 && RowIdx() == 0, kSource, 100);
@@ -209,46 +209,54 @@ bool CTiffDeepZoomTile::AssembleJpeg(TIFF* tif, CArrayStartAndSize<unsigned char
   // Tables, the strip, and what is added: APP14 (16), DRI (6), a restart
   // marker (2) and EOI (2).
   const uint64_t outCapacity = uint64_t{tablesCount} + stripSize + 16 + 6 + 2 + 2;
-  std::vector<uint8_t> out = WorkingBuffer(outCapacity);
-  std::memcpy(out.data(), tables, tablesCount);
+  ZYL_ASSERT(outCapacity <= kMaxBufferBytes, kSource, 30);
   uint32_t outLen = tablesCount - 2;
-  Apply_Huffman_On_JPEG(stripBytes.data(), &stripSize, out.data(), &outLen, strip, imageLength,
+  Apply_Huffman_On_JPEG(stripBytes.data(), &stripSize, nullptr, &outLen, strip, imageLength,
                         static_cast<uint32_t>(outCapacity), colourTransform);
   ZYL_ASSERT(uint64_t{outLen} + 2 <= outCapacity, kSource, 104);
-  out[outLen++] = 0xFF;
-  out[outLen++] = 0xD9;
-  buf.size = outLen;
-  if (buf.start != nullptr && outLen <= capacity)
-    std::memcpy(buf.start, out.data(), outLen);
+  buf.size = outLen + 2;
+  if (buf.start == nullptr || buf.size > capacity)
+    return true;
+  std::memcpy(buf.start, tables, tablesCount - 2);
+  outLen = tablesCount - 2;
+  Apply_Huffman_On_JPEG(stripBytes.data(), &stripSize, buf.start, &outLen, strip, imageLength, buf.size,
+                        colourTransform);
+  buf.start[outLen++] = 0xFF;
+  buf.start[outLen++] = 0xD9;
   return true;
 }
 
 namespace {
-
-// Appends to the output without ever passing its capacity.
-class JpegWriter {
-public:
-  JpegWriter(uint8_t* out, uint32_t* len, uint32_t capacity) : out_(out), len_(len), capacity_(capacity) {}
-  uint32_t Append(const uint8_t* bytes, uint32_t count) {
-    ZYL_ASSERT(*len_ <= capacity_ && count <= capacity_ - *len_, kSource, 120);
-    const uint32_t at = *len_;
-    std::memcpy(out_ + at, bytes, count);
-    *len_ += count;
-    return at;
-  }
-  uint8_t* At(uint32_t position) { return out_ + position; }
-
-private:
-  uint8_t* out_;
-  uint32_t* len_;
-  uint32_t capacity_;
-};
 
 uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 void PutBigEndian16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>((v >> 8) & 0xFF);
   p[1] = static_cast<uint8_t>(v & 0xFF);
 }
+
+// Appends to the output without ever passing its capacity; without an
+// output it only counts.
+class JpegWriter {
+public:
+  JpegWriter(uint8_t* out, uint32_t* len, uint32_t capacity) : out_(out), len_(len), capacity_(capacity) {}
+  uint32_t Append(const uint8_t* bytes, uint32_t count) {
+    ZYL_ASSERT(*len_ <= capacity_ && count <= capacity_ - *len_, kSource, 120);
+    const uint32_t at = *len_;
+    if (out_ != nullptr)
+      std::memcpy(out_ + at, bytes, count);
+    *len_ += count;
+    return at;
+  }
+  void PutBigEndian16At(uint32_t position, uint32_t value) {
+    if (out_ != nullptr)
+      PutBigEndian16(out_ + position, value);
+  }
+
+private:
+  uint8_t* out_;
+  uint32_t* len_;
+  uint32_t capacity_;
+};
 
 bool IsHandledFrameHeader(uint8_t code) {
   return code == 0xC0 || code == 0xC1 || code == 0xC3 || code == 0xC9 || code == 0xCA;
@@ -274,7 +282,7 @@ void WriteFrameHeader(JpegWriter& writer, const uint8_t* segment, uint32_t lengt
   const uint64_t lines = BigEndian16(segment + 5);
   const uint64_t samples = BigEndian16(segment + 7);
   const uint64_t mcus = ((lines + 8 * vmax - 1) / (8 * vmax)) * ((samples + 8 * hmax - 1) / (8 * hmax));
-  PutBigEndian16(writer.At(at + 5), imageLength);
+  writer.PutBigEndian16At(at + 5, imageLength);
   uint8_t dri[6] = {0xFF, 0xDD, 0x00, 0x04, 0, 0};
   PutBigEndian16(dri + 4, static_cast<uint32_t>(mcus & 0xFFFF));
   writer.Append(dri, sizeof dri);

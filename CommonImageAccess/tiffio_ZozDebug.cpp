@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
@@ -61,42 +62,38 @@ TIFF* TIFFOpenW(const std::wstring& path, const char* mode) {
 void TIFFClose(TIFF* tif) { ::TIFFClose(tif); }
 
 uint16_t TIFFNumberOfDirectories(TIFF* tif) {
-  const int savedErrno = errno;
+  CErrnoKeeper keeper;
   const tdir_t count = ::TIFFNumberOfDirectories(tif);
   // Directories are addressed by 16-bit indices; a larger count cannot be
   // reached and would wrap.
   ZYL_ASSERT(count != 0 && count <= 0xFFFF, kSource, 198);
-  errno = savedErrno;
   return static_cast<uint16_t>(count);
 }
 
 int TIFFSetDirectory(TIFF* tif, uint16_t dirIdx) {
-  const int savedErrno = errno;
+  CErrnoKeeper keeper;
   const int result = ::TIFFSetDirectory(tif, dirIdx);
   ZYL_ASSERT(result == 1, kSource, 183);
-  errno = savedErrno;
   return result;
 }
 
 int TIFFGetField(TIFF* tif, uint32_t tag, ...) {
-  const int savedErrno = errno;
+  CErrnoKeeper keeper;
   va_list args;
   va_start(args, tag);
   const int result = ::TIFFVGetField(tif, tag, args);
   va_end(args);
   ZYL_ASSERT(result == 1, kSource, 52);
-  errno = savedErrno;
   return result;
 }
 
 int TIFFGetField_mayFail(TIFF* tif, uint32_t tag, ...) {
-  const int savedErrno = errno;
+  CErrnoKeeper keeper;
   va_list args;
   va_start(args, tag);
   const int result = ::TIFFVGetField(tif, tag, args);
   va_end(args);
   ZYL_ASSERT(result == 0 || result == 1, kSource, 68);
-  errno = savedErrno;
   return result;
 }
 

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
+#include "CommonUtil/ErrnoKeeper.h"
 #include "ZylImgDoc.h"
 #include "ZylImgDoc_Reading.h"
 
@@ -14,24 +16,21 @@ constexpr uint64_t kMeasBodyHeaderBytes = 12;
 constexpr uint64_t kMeasObjectHeadBytes = 6;
 // The two words between an object's XML text and its volume.
 constexpr uint64_t kMeasObjectMidBytes = 4;
-
-// Runs a read inside an interface call on a clean errno, and gives the
-// caller's errno back afterwards: the reader reports by its result alone.
-class CErrnoKeeper {
-public:
-  CErrnoKeeper() : saved_(errno) { errno = 0; }
-  ~CErrnoKeeper() { errno = saved_; }
-  CErrnoKeeper(const CErrnoKeeper&) = delete;
-  CErrnoKeeper& operator=(const CErrnoKeeper&) = delete;
-
-private:
-  int saved_;
-};
 }  // namespace
 
 CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForBlob(uint32_t tag, uint32_t dataSizeInBytes,
                                                             uint32_t secondTag, bool isInline) {
   ZYL_ASSERT(!isInline, kSource, 27);
+  // A header cut by its field's end (or by the end of the bytes of the read)
+  // would be taken from whatever follows: the field cannot be read.
+  const uint64_t headerAt = GetCurrentOffset();
+  const uint64_t room = headerAt < ReadLimit() ? std::min<uint64_t>(dataSizeInBytes, ReadLimit() - headerAt) : 0;
+  if (room < kBlobHeaderBytes) {
+    ZYL_LOG(kSource, "FinishReadingZylDataFieldForBlob", 30,
+            L"Error: the blob header at offset %llu passes the end of its field! Tag path: %s",
+            static_cast<unsigned long long>(headerAt), DbgTagPathToString().c_str());
+    return nullptr;
+  }
   const auto blobId = static_cast<ZylBlobID>(ReadUInt32());
   uint32_t sizeOfBlob = ReadUInt32();
   const uint32_t blobVersion = ReadUInt32();
@@ -66,7 +65,9 @@ bool CZylImgDoc::ReadMeasureBlobWithZylTags(CZylDataFieldForBlobWithZylTags& blo
   // once and listed once.
   if (blob.m_BodyRead)
     return blob.m_BodyReadResult;
-  CErrnoKeeper errnoKeeper;
+  // The read runs inside an interface call on a clean errno, and gives the
+  // caller's errno back afterwards: the reader reports by its result alone.
+  CErrnoKeeper errnoKeeper(CErrnoKeeper::StartClean);
   blob.m_BodyRead = true;
   const uint64_t end = blob.Offset() + blob.DataSizeInBytes();
   CReadSession session(*this, blob.Offset(), end);

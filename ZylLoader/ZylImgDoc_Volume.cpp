@@ -144,7 +144,7 @@ bool CZylImgDoc::ReadVolumeChildren(CZylDataFieldForVolume& volume, uint64_t off
 bool CZylImgDoc::AcceptFieldPosition(uint64_t position) {
   const wchar_t* refusal = nullptr;
   if (position > ReadLimit() || ReadLimit() - position < kMinFieldHeaderBytes)
-    refusal = L"Error: the data field at offset %llu lies outside the file! Tag path: %s";
+    refusal = L"Error: the data field at offset %llu lies outside its volume or the file! Tag path: %s";
   else if (!m_FieldsRead.insert(position).second)
     refusal = L"Error: the data field at offset %llu was read before! Tag path: %s";
   else if (m_NodesLeft == 0)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -58,6 +59,16 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
 
   std::unique_ptr<CZylDataField> node;
   if (isExtended) {
+    // A nested volume's children lie within its own field: its walk may use
+    // no byte past the field's end. A size word of 0 states no extent (a
+    // volume header alone needs 24 bytes), so the enclosing bytes hold.
+    struct CLimitScope {
+      uint64_t& limit;
+      const uint64_t saved;
+      ~CLimitScope() { limit = saved; }
+    } limitScope{m_ReadLimit, m_ReadLimit};
+    if (dataSizeInBytes != 0)
+      m_ReadLimit = std::min(m_ReadLimit, GetCurrentOffset() + dataSizeInBytes);
     node.reset(FinishReadingZylDataFieldForExtendedTypes(tag, fieldType, secondTag));
     ZYL_ASSERT(errno == 0, kSource, 162);
   } else {

@@ -1,35 +1,34 @@
 // Finding tiles through an area, reading them, and the channel lookup
 // tables.
+#include "CommonImageAccess/AxisIndices.h"
 #include "CommonImageAccess/Coordinate.h"
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/PixelFrameFormat.h"
 #include "Stdafx.h"
 
 namespace {
-// Checks one channel ID of a request and appends its number.
-int32_t CheckChannelId(const char* acName, const wchar_t* text, CDimension& channels,
-                       std::vector<unsigned int>& numbers) {
+// Checks one channel ID of a request and gives its number.
+int32_t CheckChannelId(const char* acName, const wchar_t* text, CDimension& channels, unsigned int& number) {
   if (text == nullptr) {
     AC_LOG(L"Error: channel ID cannot be NULL!");
     return AcResult::InvalidParameter;
   }
-  uint32_t number = 0;
-  if (!ReadPlainDecimalId(text, number)) {
+  uint32_t read = 0;
+  if (!ReadPlainDecimalId(text, read)) {
     AC_LOG(L"Channel ID '%s' cannot be converted to integer!", A(text).c_str());
     return AcResult::InvalidParameter;
   }
-  if (!channels.IsValidCoordinate(static_cast<double>(number))) {
+  if (!channels.IsValidCoordinate(static_cast<double>(read))) {
     AC_LOG(L"Channel ID lies outside the acceptable range!");
     return AcResult::InvalidParameter;
   }
-  numbers.push_back(number);
+  number = read;
   return AcResult::Success;
 }
 
-// Turns one axis record into a coordinate of the request; a record for an
-// axis the image lacks is skipped when its index is 0.
-int32_t AddAxisCoordinate(const char* acName, const tagAC_AXIS_INFO& record, CDimensionMap& dims,
-                          CCoordMap& coords, CTmpCoordDeletor& made) {
+// Turns one axis record into an index of the request; a record for an axis
+// the image lacks is skipped when its index is 0.
+int32_t AddAxisIndex(const char* acName, const tagAC_AXIS_INFO& record, CDimensionMap& dims, CAxisIndices& wanted) {
   DimensionType::E type = DimensionType::Dummy;
   const int32_t axisType = static_cast<int32_t>(record.type);
   if (!AxisTypeToDimension(axisType, type)) {
@@ -52,20 +51,37 @@ int32_t AddAxisCoordinate(const char* acName, const tagAC_AXIS_INFO& record, CDi
     AC_LOG(L"ztlCoords: Invalid coordinate index '%lld' for Noxl dimension type %d!", index, axisType);
     return AcResult::InvalidParameter;
   }
-  // A later record for the same axis replaces an earlier one; every
-  // coordinate made here is deleted after the lookup.
-  made.coords.push_back(new CCoordinate(static_cast<unsigned int>(index), *dim->second, nullptr));
-  coords[type] = made.coords.back();
+  // A later record for the same axis replaces an earlier one.
+  CCoordinate::CheckIndex(static_cast<unsigned int>(index), *dim->second);
+  wanted.Set(type, static_cast<unsigned int>(index));
   return AcResult::Success;
 }
 
+// The channel numbers of a request, on the stack for the usual few.
+class CRequestedChannels {
+public:
+  explicit CRequestedChannels(size_t count) : count_(count) {
+    if (count > kOnStack)
+      onHeap_.resize(count);
+  }
+  unsigned int* Numbers() { return onHeap_.empty() ? onStack_ : onHeap_.data(); }
+  CChannelList List() { return CChannelList{Numbers(), count_}; }
+
+private:
+  static constexpr size_t kOnStack = 16;
+  unsigned int onStack_[kOnStack];
+  std::vector<unsigned int> onHeap_;
+  size_t count_;
+};
+
 // The particular lookup (_AC_GetImage) and the next-tile step
 // (_AC_GetNextImage) share everything but the area's call.
-int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const std::vector<const wchar_t*>& channelIDs,
-                                  tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl, void** phDeepZoomTile) {
+int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const wchar_t* const* channelIDs,
+                                  size_t numOfChannelIDs, tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl,
+                                  void** phDeepZoomTile) {
   const char* acName = __func__;
   return AcCall(acName, [&]() -> int32_t {
-    if (particular && channelIDs.empty()) {
+    if (particular && numOfChannelIDs == 0) {
       AC_LOG(L"Error: params 'channelIDs' is empty!");
       return AcResult::InvalidParameter;
     }
@@ -80,27 +96,26 @@ int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const st
     CDimensionMap& dims = image.Dimensions();
     auto c = dims.find(DimensionType::C);
     ZYL_ASSERT(c != dims.end() && c->second != nullptr, "CaiToZoz", 1721);
-    std::vector<unsigned int> channels;
-    for (const wchar_t* id : channelIDs) {
-      const int32_t checked = CheckChannelId(acName, id, *c->second, channels);
+    CRequestedChannels channels(numOfChannelIDs);
+    for (size_t i = 0; i < numOfChannelIDs; ++i) {
+      const int32_t checked = CheckChannelId(acName, channelIDs[i], *c->second, channels.Numbers()[i]);
       if (checked != AcResult::Success)
         return checked;
     }
-    CTmpCoordDeletor made;
-    CCoordMap coords;
+    CAxisIndices wanted;
     for (int32_t i = 0; i < numOfZtl; ++i) {
-      const int32_t checked = AddAxisCoordinate(acName, ztlCoordIndexes[i], dims, coords, made);
+      const int32_t checked = AddAxisIndex(acName, ztlCoordIndexes[i], dims, wanted);
       if (checked != AcResult::Success)
         return checked;
     }
     CDeepZoomTile* tile = nullptr;
     if (particular) {
-      ZYL_ASSERT(channels.size() == 1, "CaiToZoz", 1761);
-      made.coords.push_back(new CCoordinate(channels[0], *c->second, nullptr));
-      coords[DimensionType::C] = made.coords.back();
-      tile = area.DeepZoomTile(coords);
+      ZYL_ASSERT(numOfChannelIDs == 1, "CaiToZoz", 1761);
+      CCoordinate::CheckIndex(channels.Numbers()[0], *c->second);
+      wanted.Set(DimensionType::C, channels.Numbers()[0]);
+      tile = area.DeepZoomTile(wanted);
     } else {
-      tile = area.NextDeepZoomTile(coords, channels);
+      tile = area.NextDeepZoomTile(wanted, channels.List());
     }
     *phDeepZoomTile = tile;
     if (tile != nullptr)
@@ -125,8 +140,7 @@ AC_EXPORT int32_t _AC_GetImage(void* hMultiDimTile, const wchar_t* channelID, ta
                                int32_t numOfZtlCoordIndexes, void** phDeepZoomTile) {
   const char* acName = __func__;
   return AcCall(acName, [&]() -> int32_t {
-    const std::vector<const wchar_t*> ids(1, channelID);
-    return GetImage_ParticularOrNext(true, hMultiDimTile, ids, ztlCoordIndexes, numOfZtlCoordIndexes,
+    return GetImage_ParticularOrNext(true, hMultiDimTile, &channelID, 1, ztlCoordIndexes, numOfZtlCoordIndexes,
                                      phDeepZoomTile);
   });
 }
@@ -140,9 +154,8 @@ AC_EXPORT int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelI
       return AcResult::InvalidParameter;
     errno = 0;
     ZYL_ASSERT(numOfChannelIDs != 0, "CaiToZoz", 1801);
-    const std::vector<const wchar_t*> ids(channelIDs, channelIDs + numOfChannelIDs);
-    return GetImage_ParticularOrNext(false, hMultiDimTile, ids, ztlCoordIndexes, numOfZtlCoordIndexes,
-                                     phDeepZoomTile);
+    return GetImage_ParticularOrNext(false, hMultiDimTile, channelIDs, static_cast<size_t>(numOfChannelIDs),
+                                     ztlCoordIndexes, numOfZtlCoordIndexes, phDeepZoomTile);
   });
 }
 

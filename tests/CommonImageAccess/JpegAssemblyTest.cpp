@@ -149,6 +149,30 @@ TEST(JpegJoin, OutputIsNeverWrittenPastItsCapacity) {
   EXPECT_EQ(Join(strip, 0, 8, nullptr, static_cast<uint32_t>(full)).size(), full);
 }
 
+// Without an output the join only counts: the same length, the same refusals.
+TEST(JpegJoin, CountingWithoutAnOutputGivesTheBuiltLength) {
+  const Bytes strips[] = {Cat({kSoi, Sof(0xC0, 8, 8, {0x11}), kSos, kData, kEoi}),
+                          Cat({kSoi, Sof(0xC0, 8, 8, {0x11}), kSos, kData}),
+                          Cat({kSoi, Sof(0xC0, 8, 8, {0x11}), kEoi})};
+  for (const Bytes& strip : strips) {
+    for (uint32_t stripNo : {0u, 3u}) {
+      const uint32_t len = static_cast<uint32_t>(strip.size());
+      uint32_t counted = 5;
+      bool reached = false;
+      const bool countedReached =
+          CTiffDeepZoomTile::Apply_Huffman_On_JPEG(strip.data(), &len, nullptr, &counted, stripNo, 8, 4096, 0);
+      const Bytes built = Join(strip, stripNo, 8, &reached);
+      EXPECT_EQ(counted, 5 + built.size());
+      EXPECT_EQ(countedReached, reached);
+    }
+  }
+  const uint32_t len = static_cast<uint32_t>(strips[0].size());
+  uint32_t counted = 0;
+  EXPECT_RAISES_ASSERTION(
+      CTiffDeepZoomTile::Apply_Huffman_On_JPEG(strips[0].data(), &len, nullptr, &counted, 0, 8, 10, 0),
+      "TiffDeepZoomTile", 120);
+}
+
 // --- whole directories -----------------------------------------------------
 
 struct Decoded {

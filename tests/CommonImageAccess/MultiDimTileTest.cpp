@@ -150,3 +150,38 @@ TEST(MultiDimTile, NextRequestsWalkFromTheCurrentTileToTheEnd) {
 }
 
 }  // namespace
+
+// Requests by index alone find what requests by coordinate objects find; a
+// later index for an axis replaces the earlier one.
+TEST(MultiDimTile, IndexRequestsFindTheTilesOfCoordinateRequests) {
+  fake::ImagePlan plan;
+  plan.channels = 3;
+  plan.levels = {{2, 1}};
+  fake::Document doc({plan});
+  fake::Image& image = doc.FakeImage(0);
+  CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(1);
+  for (unsigned int c = 0; c < 3; ++c) {
+    CCoordinate coordinate(c, *image.Dimensions().at(DimensionType::C), nullptr);
+    CCoordMap byCoordinate{{DimensionType::C, &coordinate}};
+    CAxisIndices byIndex;
+    byIndex.Set(DimensionType::C, 2 - c);
+    byIndex.Set(DimensionType::C, c);
+    CDeepZoomTile* expected = area->DeepZoomTile(byCoordinate);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(area->DeepZoomTile(byIndex), expected) << c;
+  }
+  CAxisIndices bad;
+  bad.Set(DimensionType::C, 0);
+  bad.Set(DimensionType::Z, 1);
+  errno = 0;
+  EXPECT_EQ(area->DeepZoomTile(bad), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+
+  CAxisIndices first;
+  first.Set(DimensionType::C, 0);
+  ASSERT_NE(area->DeepZoomTile(first), nullptr);
+  const unsigned int onlyTwo[] = {2};
+  CDeepZoomTile* next = area->NextDeepZoomTile(CAxisIndices(), CChannelList{onlyTwo, 1});
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(dynamic_cast<fake::Tile*>(next)->Key().c, 2u);
+}

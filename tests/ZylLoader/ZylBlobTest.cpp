@@ -68,6 +68,54 @@ TEST(ZylBlob, ABlobLargerThanItsFieldIsKeptWithinTheField) {
   }
 }
 
+// A field too short for the 12-byte blob header, or cut by the end of the
+// file inside it, cannot be read: strict mode fails its volume, lenient mode
+// drops the field.
+TEST(ZylBlob, ABlobFieldShorterThanItsHeaderCannotBeRead) {
+  for (bool strict : {true, false}) {
+    SCOPED_TRACE(strict);
+    for (uint32_t size : {0u, 8u, 11u}) {
+      Document doc = WithBlob({6, 1, "slide", {}});
+      doc.root.children[0].WithSize(size);
+      const uint64_t headerAt = doc.Lay().fields.at("blob") + 16;
+      PAL_LogCapture log;
+      const Opened opened = Open(doc, strict);
+      ASSERT_TRUE(opened.doc) << opened.internalError;
+      EXPECT_EQ(log.Count(L"Error: the blob header at offset " + std::to_wstring(headerAt) +
+                              L" passes the end of its field! Tag path: \\2024",
+                          30),
+                1u)
+          << size;
+      if (strict) {
+        EXPECT_EQ(opened.error, ENOEXEC) << size;
+      } else {
+        ASSERT_TRUE(opened.Ok()) << size;
+        EXPECT_EQ(Dump(opened.Root()), "V 0\n  9 = i32 9\n") << size;
+      }
+      // Inside a nested volume, strict mode drops that volume.
+      Document nested;
+      nested.root.Add(Vol(2000, doc.root)).Add(Int32(8, 8));
+      const Opened inner = Open(nested, strict);
+      ASSERT_TRUE(inner.Ok()) << size;
+      EXPECT_EQ(Dump(inner.Root()), strict ? "V 0\n  8 = i32 8\n" : "V 0\n  V 2000\n    9 = i32 9\n  8 = i32 8\n")
+          << size;
+    }
+    // The file ends inside the header of a blob that claims more bytes.
+    Document doc;
+    doc.root.Add(Int32(9, 9)).Add(BlobField({6, 1, "", {}}));
+    std::string bytes = doc.Bytes();
+    bytes.resize(bytes.size() - 4);
+    const Opened cut = zyltest::OpenBytes(bytes, strict);
+    ASSERT_TRUE(cut.doc) << cut.internalError;
+    if (strict) {
+      EXPECT_EQ(cut.error, ENOEXEC);
+    } else {
+      ASSERT_TRUE(cut.Ok());
+      EXPECT_EQ(Dump(cut.Root()), "V 0\n  9 = i32 9\n");
+    }
+  }
+}
+
 TEST(ZylBlob, AnInlineBlobFieldRaises) {
   Document doc;
   doc.root.Add(Inline(2024, 2, 0));

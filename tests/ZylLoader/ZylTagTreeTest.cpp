@@ -269,9 +269,52 @@ TEST(ZylTagTree, ChildOffsetsThatLoopOverflowOrLeaveTheFileAreRefused) {
   }
 }
 
-// A nested volume whose first child is a later field of its parent: the
-// field is read once, as the nested volume's child, and the parent's own
-// reach of it is refused.
+// A nested volume's children lie within its field: a child past the field's
+// end, though within the file, is refused and the volume is dropped. A size
+// word of 0 states no extent.
+TEST(ZylTagTree, ChildOffsetsThatLeaveTheirVolumesFieldAreRefused) {
+  const auto nineAt = [](const Document& doc) { return doc.Lay().fields.at("nine"); };
+  const auto nestedAt = [](const Document& doc) { return doc.Lay().fields.at("nested") + 16; };
+  const auto withNested = [](const Volume& nested) {
+    Document doc;
+    doc.root.Add(Vol(2000, nested).Labelled("nested")).Add(Int32(9, 9).Labelled("nine"));
+    return doc;
+  };
+  for (bool strict : {true, false}) {
+    // The next child of the first field is the parent's next field.
+    Document doc = withNested(ThreeInts());
+    doc.root.children[0].nested[0].children[0].WithNext(static_cast<uint32_t>(nineAt(doc) - nestedAt(doc)));
+    PAL_LogCapture log;
+    Opened opened = Open(doc, strict);
+    ASSERT_TRUE(opened.Ok()) << opened.internalError;
+    EXPECT_EQ(Dump(opened.Root()), "V 0\n  9 = i32 9\n");
+    EXPECT_EQ(log.Count(L"Error: the data field at offset " + std::to_wstring(nineAt(doc)) +
+                        L" lies outside its volume or the file! Tag path: \\2000"),
+              1u);
+
+    // The field's size word ends it inside its own volume's children.
+    doc = withNested(ThreeInts());
+    doc.root.children[0].WithSize(24 + 20);
+    opened = Open(doc, strict);
+    ASSERT_TRUE(opened.Ok()) << opened.internalError;
+    EXPECT_EQ(Dump(opened.Root()), "V 0\n  9 = i32 9\n");
+
+    // Size words that state no extent, or the exact one, read the volume.
+    for (uint32_t size : {0u, 24u + 3 * 20}) {
+      doc = withNested(ThreeInts());
+      doc.root.children[0].WithSize(size);
+      opened = Open(doc, strict);
+      ASSERT_TRUE(opened.Ok()) << opened.internalError;
+      EXPECT_EQ(Dump(opened.Root()), "V 0\n  V 2000\n    1 = i32 1\n    2 = i32 2\n    3 = i32 3\n  9 = i32 9\n")
+          << size;
+    }
+  }
+}
+
+// A nested volume whose first child is a later field of its parent (its
+// size word, damaged too, reaching over that field): the field is read
+// once, as the nested volume's child, and the parent's own reach of it is
+// refused.
 TEST(ZylTagTree, AFieldReachedFromTwoVolumesIsReadOnce) {
   Volume inner;
   inner.Add(Int32(1, 1));
@@ -282,6 +325,8 @@ TEST(ZylTagTree, AFieldReachedFromTwoVolumesIsReadOnce) {
   const Layout layout = doc.Lay();
   const uint64_t innerVolume = layout.fields.at("inner") + 16;
   doc.root.children[0].nested[0].children[0].nested[0].offsetOfFirstChild = layout.fields.at("shared") - innerVolume;
+  doc.root.children[0].nested[0].children[0].WithSize(
+      static_cast<uint32_t>(layout.fields.at("shared") + 20 - innerVolume));
   PAL_LogCapture log;
   const Opened opened = Open(doc);
   ASSERT_TRUE(opened.Ok());

@@ -1,0 +1,41 @@
+#pragma once
+// The indices a tile request names, one slot per axis, held by value: the
+// tile lookups of the interface run on every tile a host draws and make no
+// coordinate objects. A later index for an axis replaces an earlier one.
+#include <cstddef>
+
+#include "DimensionType.h"
+#include "ObjThatHasCoords.h"
+
+class CAxisIndices {
+public:
+  CAxisIndices() = default;
+  // The indices of a coordinate map's entries; a null entry names none.
+  explicit CAxisIndices(CCoordMap& coords);
+
+  void Set(DimensionType::E type, unsigned int idx) {
+    idx_[Slot(type)] = idx;
+    given_[Slot(type)] = true;
+  }
+  bool Given(DimensionType::E type) const { return given_[Slot(type)]; }
+  unsigned int Index(DimensionType::E type) const { return idx_[Slot(type)]; }
+
+private:
+  static std::size_t Slot(DimensionType::E type);
+
+  unsigned int idx_[DimensionType::Count] = {};
+  bool given_[DimensionType::Count] = {};
+};
+
+// The channel numbers a next-tile request lists.
+struct CChannelList {
+  const unsigned int* numbers = nullptr;
+  std::size_t count = 0;
+
+  bool Contains(unsigned int number) const {
+    for (std::size_t i = 0; i < count; ++i)
+      if (numbers[i] == number)
+        return true;
+    return false;
+  }
+};
