@@ -76,6 +76,11 @@ bool CZylFrame::DeepZoomTiles_init(CDeepZoomTileMap& tiles) {
 // is left pointing at a tile of a discarded build.
 bool CZylFrame::KbtTiles_init(CDeepZoomTileMap& tiles) {
   CZylMultiDimImage& image = ZylImage();
+  if (image.KbtFile() == nullptr) {
+    if (errno == 0)
+      errno = ENOEXEC;
+    return false;
+  }
   std::vector<CKbtTile*>& pending = image.KbtTilesNotYetMappedToFrames();
   std::vector<CDeepZoomPyramidLevel*>& levels = image.DeepZoomPyramidLevels();
   std::vector<CKbtTile*> others;

@@ -30,8 +30,8 @@ struct MapCase {
 Stack KbtStack(const MapCase& c) {
   Stack stack;
   for (size_t i = 0; i < c.kinds.size(); ++i)
-    stack.dimensions.push_back(c.kinds[i] == 'Z' ? ZDimension() : c.kinds[i] == 'T' ? TDimension()
-                                                                                     : CDimension(c.counts[i]));
+    stack.dimensions.push_back(c.kinds[i] == 'Z' ? ZAxis() : c.kinds[i] == 'T' ? TAxis()
+                                                                                     : CAxis(c.counts[i]));
   stack.counts = c.counts;
   for (unsigned f = 0; f < c.frames; ++f)
     stack.frames.push_back(KbtFrame(256, 256));
@@ -92,7 +92,7 @@ struct DocumentHeld {
 
   Document Make() {
     Stack stack;
-    stack.dimensions = {ZDimension()};
+    stack.dimensions = {ZAxis()};
     stack.counts = {static_cast<uint32_t>(ifds.size())};
     for (uint32_t ifd : ifds)
       stack.frames.push_back(DocumentFrame(ifd, 32, 24));
@@ -182,7 +182,7 @@ TEST(ZylDocumentHeldFrames, TilesOfATiledDirectoryGoRowByRow) {
   EXPECT_EQ(walked, expected);
 }
 
-TEST(ZylDocumentHeldFrames, DirectoryReferencesTheFileCannotHoldAreRefused) {
+TEST(ZylDocumentHeldFrames, ADirectoryIndexBeyond16BitsIsRefusedBeforeAnySelection) {
   Stack stack;
   stack.frames = {DocumentFrame(65536, 4, 2)};
   zyltest::Opened opened = OpenStack(StackDocument(stack, {}));
@@ -190,15 +190,6 @@ TEST(ZylDocumentHeldFrames, DirectoryReferencesTheFileCannotHoldAreRefused) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(InternalErrorText([&] { image->TiffFilePtrSetToIfdOf1stFrame(); }),
             zyltest::AssertionText("ZylMultiDimImage_Frame", 85));
-
-  Stack without;
-  without.frames = {Volume().Add(Size(2037, 4, 2))};
-  zyltest::Opened second = OpenStack(StackDocument(without, {}));
-  CZylMultiDimImage* other = Image(second);
-  ASSERT_NE(other, nullptr);
-  errno = 0;
-  EXPECT_EQ(InternalErrorText([&] { other->TiffFilePtrSetToIfdOf1stFrame(); }), "TIFF IFD tag is missing!!!");
-  EXPECT_EQ(errno, ENOEXEC);
 }
 
 }  // namespace

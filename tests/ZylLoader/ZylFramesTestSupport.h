@@ -24,21 +24,21 @@ inline Volume Measured(double value, const std::wstring& unit) {
 }
 
 // A Z dimension starting at 0 with a step of 1 micrometre.
-inline Field ZDimension() {
+inline Field ZAxis() {
   Volume channel;
   channel.Add(Int32(2023, 1)).Add(Vol(2012, Measured(0.0, kMicrometre))).Add(Vol(2013, Measured(1.0, kMicrometre)));
   return Vol(2007, Volume().Add(Vol(2008, channel)));
 }
 
 // A T dimension starting at 0 with a step of 1 second.
-inline Field TDimension() {
+inline Field TAxis() {
   Volume channel;
   channel.Add(Int32(2023, 2)).Add(Vol(2100, Measured(0.0, L"10^0s^1"))).Add(Vol(2016, Measured(1.0, L"10^0s^1")));
   return Vol(2007, Volume().Add(Vol(2008, channel)));
 }
 
 // A C dimension of n named channels.
-inline Field CDimension(unsigned n) {
+inline Field CAxis(unsigned n) {
   Volume dim;
   for (unsigned i = 0; i < n; ++i)
     dim.Add(Vol(2008, Volume().Add(Int32(2023, 4)).Add(Text(2021, L"Channel " + std::to_wstring(i)))));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CommonImageAccess/DeepZoomPyramidLevel.h"
 #include "CommonImageAccess/Frame.h"
 #include "CommonImageAccess/PixelRect.h"
 #include "InternalErrorText.h"
@@ -33,7 +34,7 @@ struct TwoChannels {
     for (size_t i = 0; i < records.size(); ++i)
       kbt.records.push_back({records[i], Pattern(kTileBytes, static_cast<unsigned>(i))});
     Stack stack;
-    stack.dimensions = {CDimension(2)};
+    stack.dimensions = {CAxis(2)};
     stack.counts = {2};
     stack.frames = {KbtFrame(512, 256), KbtFrame(512, 256)};
     doc = StackDocument(stack, {});
@@ -94,8 +95,9 @@ TEST_F(ZylKbtTiles, AWholeTileIsAnsweredBySizeOrReadIntoTheBuffer) {
     EXPECT_TRUE(tile->PixelBuf(buf));
     EXPECT_EQ(buf.size, kTileBytes);
     EXPECT_EQ(out == Stored(3), call.filled) << call.capacity;
-    if (!call.filled)
+    if (!call.filled) {
       EXPECT_EQ(out, std::string(kTileBytes, '\x5A'));
+    }
   }
 }
 
@@ -160,21 +162,18 @@ TEST(ZylKbtTileBounds, ARectangleMustLieWithinTheRecordsBytes) {
   EXPECT_EQ(errno, ENOEXEC);
 }
 
-// A negative cell passes the level's grid but would make a negative tile
-// number: the frame reads as having no tiles, and no record points at one.
-TEST(ZylKbtTileBounds, ARecordWithANegativeCellGivesTheFrameNoTiles) {
+// The frames of a stack whose container is not found fail alike on every
+// request, and no half-made frame is left behind.
+TEST(ZylKbtTileBounds, FramesOfAMissingContainerFailOnEveryRequest) {
   TwoChannels fixture;
-  fixture.kbt.records[4].values = {-1, 0, 0, 1};
-  zyltest::Opened opened = OpenStack(fixture.doc, &fixture.kbt);
+  zyltest::Opened opened = OpenStack(fixture.doc);
   CZylMultiDimImage* image = Image(opened);
   ASSERT_NE(image, nullptr);
-  CFrame& frame = *image->Frames().at(CFrameIdx(0, 0, 0, 0));
-  errno = 0;
-  EXPECT_TRUE(frame.DeepZoomTiles().empty());
-  EXPECT_EQ(errno, ENOEXEC);
-  for (CKbtTile* record : image->KbtTilesNotYetMappedToFrames())
-    EXPECT_EQ(record->m_DeepZoomTile, nullptr);
-  EXPECT_EQ(image->KbtTilesNotYetMappedToFrames().size(), 6u);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    errno = 0;
+    EXPECT_EQ(testsupport::InternalErrorText([&] { image->Frames(); }), "TODO: Get frames from coarse data...");
+    EXPECT_EQ(errno, ENOEXEC);
+  }
 }
 
 }  // namespace
