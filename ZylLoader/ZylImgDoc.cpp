@@ -89,7 +89,6 @@ TIFF* CZylImgDoc::AsTiffFilePtr() {
 
 // Hooks answered once the metadata wrappers and images are in place.
 std::wstring CZylImgDoc::FileFormatVersion() { return NotImplementedYet(std::wstring()); }
-bool CZylImgDoc::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>&) { return NotImplementedYet(false); }
 bool CZylImgDoc::NoxCustomProperty(const wchar_t*, CArrayStartAndSize<tagAC_PARAM_ELEMENT>&,
                                    CArrayStartAndSize<unsigned char>& out) {
   out.size = 0;

@@ -17,6 +17,7 @@
 #include "ZylDataFieldForVolume.h"
 
 class CZylImgDocMetaData;
+class CZylMetaDataForMultiDimImg;
 
 class CZylImgDoc : public CImgDoc {
 public:
@@ -31,7 +32,12 @@ public:
 
   unsigned int Format() override { return 6; }
   std::wstring FileFormatVersion() override;
+  // One image per visible stack that holds pixels; a call that fails keeps
+  // none of them.
   bool MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& images) override;
+  // Whether the display process flow hides the stack; checks the whole flow
+  // on every call.
+  bool IsHiddenZylLayer(CZylMetaDataForMultiDimImg& stack);
   bool NoxCustomProperty(const wchar_t* key, CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params,
                          CArrayStartAndSize<unsigned char>& out) override;
   bool NoxCustomProperties_init(std::map<std::wstring, const wchar_t*>& keys) override;

@@ -126,9 +126,6 @@ TEST(ZylImgDoc, HooksOfLaterSubsystemsAnswerENOSYS) {
   errno = 0;
   EXPECT_EQ(opened.doc->Author(), nullptr);
   EXPECT_EQ(errno, ENOSYS);
-  errno = 0;
-  EXPECT_TRUE(opened.doc->MultiDimImages().empty());
-  EXPECT_EQ(errno, ENOSYS);
   EXPECT_THROW(opened.doc->Name(), CInternalError);
 }
 
