@@ -12,6 +12,7 @@
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/Logging.h"
 #include "KbtFile.h"
+#include "ZylChannel.h"
 #include "ZylFormat.h"
 #include "ZylImgDoc.h"
 #include "ZylMultiDimImage.h"
@@ -278,5 +279,13 @@ bool CZylPixelFormat::ColorLookupTable_init(std::vector<CColor>& table) {
   errno = 0;
   if (found)
     ZylPixelFormat::AppendLutEntries(bytes, size, table);
+  return true;
+}
+
+// --- The channel's pixel format ---
+
+bool CZylChannel::PixelFormat_init(CPixelFormat*& format) {
+  ZYL_ASSERT(format == nullptr, "ZylChannel", 88);
+  format = new CZylPixelFormat(*this, MetaData());
   return true;
 }
