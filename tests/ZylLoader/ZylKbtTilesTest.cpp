@@ -234,6 +234,30 @@ TEST(ZylKbtOmeTiles, StripsAreReadWithTheirOwnStoredSizes) {
   EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 0, 0)), std::string(256, '\x00'));
   EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 1, 0)), std::string(256, '\x01'));
   EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 2, 0)), std::string(128, '\x02'));
+  // A rectangle reaching past the stored rows of the short strip gets zeros.
+  CPixelRect rect;
+  rect.x = 0;
+  rect.y = 3;
+  rect.width = 4;
+  rect.height = 2;
+  EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 2, 0), &rect), std::string(4, '\x02') + std::string(4, '\0'));
+}
+
+// A record of no bytes answers its size, but has nothing to read.
+TEST(ZylKbtTileBounds, AnEmptyRecordAnswersSizeZeroAndReadsNothing) {
+  TwoChannels fixture;
+  fixture.kbt.records[2].bytes.clear();
+  zyltest::Opened opened = OpenStack(fixture.doc, &fixture.kbt);
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  CDeepZoomTile* tile = TileOf(*image->Frames().at(CFrameIdx(0, 0, 0, 0)), 1, 0, 0);
+  ASSERT_NE(tile, nullptr);
+  CArrayStartAndSize<unsigned char> probe{nullptr, 0};
+  EXPECT_TRUE(tile->PixelBuf(probe));
+  EXPECT_EQ(probe.size, 0u);
+  unsigned char byte = 0;
+  CArrayStartAndSize<unsigned char> buf{&byte, 1};
+  EXPECT_FALSE(tile->PixelBuf(buf));
 }
 
 }  // namespace
