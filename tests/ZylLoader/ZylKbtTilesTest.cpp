@@ -2,6 +2,7 @@
 // takes, the stored bytes of a tile and of a rectangle, and the walk over the
 // records in stored order.
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,65 @@ TEST(ZylKbtTileBounds, FramesOfAMissingContainerFailOnEveryRequest) {
     EXPECT_EQ(testsupport::InternalErrorText([&] { image->Frames(); }), "TODO: Get frames from coarse data...");
     EXPECT_EQ(errno, ENOEXEC);
   }
+}
+
+// A single frame whose container is a TIFF file of one directory.
+struct OmeStack {
+  zyltest::Opened opened;
+  CZylMultiDimImage* image = nullptr;
+  CFrame* frame = nullptr;
+
+  explicit OmeStack(const kbtwriter::Directory& dir) {
+    Stack stack;
+    stack.frames = {KbtFrame(dir.width, dir.height)};
+    opened = OpenStack(StackDocument(stack, {}));
+    const std::filesystem::path folder =
+        std::filesystem::path(opened.dir->Path()) / "_doc_" / ("stack" + std::to_string(kStackId));
+    std::filesystem::create_directories(folder);
+    kbtwriter::WriteOmeTiff((folder / "frame_t.tif").string(), {dir}, "");
+    image = Image(opened);
+    if (image != nullptr && !image->Frames().empty())
+      frame = image->Frames().begin()->second;
+  }
+};
+
+std::string Read(CDeepZoomTile& tile, CPixelRect* rect = nullptr) {
+  CPixelRect whole;
+  CPixelRect& r = rect ? *rect : whole;
+  CArrayStartAndSize<unsigned char> probe{nullptr, 0};
+  EXPECT_TRUE(tile.PixelBuf(probe, r));
+  std::string bytes(probe.size, '\x77');
+  CArrayStartAndSize<unsigned char> buf{reinterpret_cast<unsigned char*>(&bytes[0]), probe.size};
+  EXPECT_TRUE(tile.PixelBuf(buf, r));
+  bytes.resize(buf.size);
+  return bytes;
+}
+
+// libtiff's writer fills tile (or strip) n of the directory with byte n.
+TEST(ZylKbtOmeTiles, TilesOfATiledDirectoryAreReadAsStored) {
+  OmeStack ome({32, 32, true, 16, 16, 0});
+  ASSERT_NE(ome.frame, nullptr);
+  ASSERT_EQ(ome.frame->DeepZoomTiles().size(), 4u);
+  for (auto& entry : ome.frame->DeepZoomTiles()) {
+    CDeepZoomTile& tile = *entry.second;
+    EXPECT_EQ(Read(tile), std::string(256, static_cast<char>(tile.RowIdx() * 2 + tile.ColIdx())));
+  }
+  CPixelRect rect;
+  rect.x = 3;
+  rect.y = 4;
+  rect.width = rect.height = 2;
+  EXPECT_EQ(Read(*TileOf(*ome.frame, 1, 1, 0), &rect), std::string(4, '\x03'));
+}
+
+// A shorter last strip is handed out with its own stored size, neither
+// padded nor cut to the size of the strip before it.
+TEST(ZylKbtOmeTiles, StripsAreReadWithTheirOwnStoredSizes) {
+  OmeStack ome({32, 20, false, 0, 0, 8});
+  ASSERT_NE(ome.frame, nullptr);
+  ASSERT_EQ(ome.frame->DeepZoomTiles().size(), 3u);
+  EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 0, 0)), std::string(256, '\x00'));
+  EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 1, 0)), std::string(256, '\x01'));
+  EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 2, 0)), std::string(128, '\x02'));
 }
 
 }  // namespace
