@@ -157,6 +157,11 @@ public:
   bool GetSinglePoint(CZylMetaDataForShapeVolumeObject& object, std::vector<CVectorGraphicsPoint*>& points);
   bool ObjectiveLens_init(CObjectiveLens*& lens) override;
 
+  // --- Regions of interest, pixel formats and lens (annot) ---
+  // The version-4 body at the reader's position: false when the text does
+  // not lie within its blob or does not parse.
+  bool ReadRoiBlobV4(CZylDataFieldForBlob& blob, std::vector<CVectorGraphicsImage*>& regions);
+
 private:
   CZylMetaDataForMultiDimImg& m_MetaData;
   uint32_t m_NumOfImgDimMeaningTags = 0xFFFFFFFFu;
