@@ -7,6 +7,7 @@
 
 #include "InternalErrorText.h"
 #include "ZylTestSupport.h"
+#include "ZylImageWriter.h"
 #include "ZylVocabulary.h"
 
 namespace {
@@ -196,6 +197,30 @@ TEST(ZylThumbnail, AFirstDirectoryLargerThanTheFileIsRefused) {
     const Answer a = Call(*opened.doc, none, true);
     EXPECT_FALSE(a.ok) << side;
     EXPECT_EQ(a.error, EFBIG) << side;
+  }
+}
+
+// The thumbnail's directory must not also hold an image's pixels.
+TEST(ZylThumbnail, AnImageInTheFirstDirectoryMeansNoThumbnailThere) {
+  for (uint32_t index : {0u, 1u}) {
+    zylimg::StackSpec stack;
+    stack.frames[0].storage = zylimg::Storage::Tiff;
+    stack.frames[0].tiffIfd = index;
+    stack.frames[0].boundary = {0, 0, 2, 1};
+    TiffDirectory grey;
+    grey.width = 2;
+    grey.blocks = {"ab"};
+    const Field propSet = Vol(kImgCollProps, Volume().Add(Vol(kImgDocPropSet, Volume())));
+    const zyltest::Opened opened = Open(zylimg::DocumentWith({zylimg::StackField(stack), propSet}, {grey, grey}));
+    ASSERT_TRUE(opened.Ok()) << opened.internalError;
+    std::vector<unsigned char> none;
+    if (index == 0) {
+      EXPECT_EQ(InternalErrorText([&] { Call(*opened.doc, none, true); }), AssertionText("ZylImgDoc_Thumbnail", 143));
+    } else {
+      const Answer a = Call(*opened.doc, none, true);
+      EXPECT_TRUE(a.ok);
+      EXPECT_EQ(a.size, 14u + 40u + 8u);
+    }
   }
 }
 

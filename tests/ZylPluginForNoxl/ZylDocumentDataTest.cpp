@@ -196,4 +196,51 @@ TEST(ZylDocumentData, TheSlideImageBytes) {
   EXPECT_EQ(count, 0u);
 }
 
+// The sample's image is 512 x 256 pixels at the display window's origin;
+// level 1 halves it.
+TEST(ZylDocumentData, TheCroppedLevelImageSizeOfTheSample) {
+  const OpenedZyl sample(&zylsample::Write);
+  Plugin& p = ShippedPlugin();
+  struct Case {
+    const char* name;
+    std::vector<tagAC_PARAM_ELEMENT> params;
+    int32_t result;
+    std::vector<int32_t> rect;
+  };
+  wchar_t zero[] = L"0", one[] = L"1", two[] = L"2", minus[] = L"-1";
+  const std::vector<Case> cases = {
+      {"group only", {{L"groupId", zero}}, 0, {0, 0, 512, 256}},
+      {"level 1", {{L"groupId", zero}, {L"levelId", one}}, 0, {0, 0, 256, 128}},
+      {"swapped keys read as 0", {{L"levelId", one}, {L"groupId", zero}}, 0, {0, 0, 512, 256}},
+      {"extra elements ignored", {{L"groupId", zero}, {L"levelId", one}, {L"other", two}}, 0, {0, 0, 256, 128}},
+      {"level past the levels", {{L"groupId", zero}, {L"levelId", two}}, 1, {}},
+      {"negative level", {{L"groupId", zero}, {L"levelId", minus}}, 1, {}},
+      {"group past the groups", {{L"groupId", one}}, 1, {}},
+      {"negative group", {{L"groupId", minus}}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<tagAC_PARAM_ELEMENT> elements = c.params;
+    tagAC_PARAM list{static_cast<int32_t>(elements.size()), elements.data()};
+    int32_t rect[4] = {-7, -7, -7, -7};
+    uint64_t count = 0;
+    EXPECT_EQ(p.GetCustomData(sample.Doc(), L"CroppedLevelImageSize", &list, reinterpret_cast<uint8_t*>(rect), 16,
+                              &count),
+              c.result)
+        << c.name;
+    if (c.result == 0) {
+      EXPECT_EQ(count, 16u) << c.name;
+      EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), c.rect) << c.name;
+    }
+  }
+  // Too small a buffer: the size, and nothing written.
+  OneParam group(L"groupId", L"0");
+  int32_t rect[4] = {-7, -7, -7, -7};
+  uint64_t count = 0;
+  ASSERT_EQ(p.GetCustomData(sample.Doc(), L"CroppedLevelImageSize", &group.list, reinterpret_cast<uint8_t*>(rect), 15,
+                            &count),
+            0);
+  EXPECT_EQ(count, 16u);
+  EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), std::vector<int32_t>(4, -7));
+}
+
 }  // namespace
