@@ -192,4 +192,76 @@ TEST(ZylDocumentHeldFrames, ADirectoryIndexBeyond16BitsIsRefusedBeforeAnySelecti
             zyltest::AssertionText("ZylMultiDimImage_Frame", 85));
 }
 
+// Each frame's directory must have the grid of the image's single level
+// before any tile is made for it.
+TEST(ZylDocumentHeldFrames, AFrameWhoseDirectoryDiffersFromTheLevelMakesNoTiles) {
+  DocumentHeld held;
+  held.ifds = {1, 2};
+  Document doc = held.Make();
+  doc.directories[2].height = 40;  // five strips where the level has three
+  doc.directories[2].blocks.resize(5, Pattern(32 * 8, 1));
+  zyltest::Opened opened = OpenStack(doc);
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Frames().at(CFrameIdx(0, 0, 0, 0))->DeepZoomTiles().size(), 3u);
+  EXPECT_EQ(InternalErrorText([&] { image->Frames().at(CFrameIdx(1, 0, 0, 0))->DeepZoomTiles(); }),
+            zyltest::AssertionText("ZylFrame", 54));
+}
+
+TEST(ZylDocumentHeldFrames, OfTwoFramesInOneDirectoryTheLaterIsFound) {
+  DocumentHeld held;
+  held.ifds = {2, 2, 4};
+  zyltest::Opened opened = OpenStack(held.Make());
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  auto& frames = image->Frames();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(image->FramesByIdxOfTiffIfd().size(), 2u);
+  EXPECT_EQ(image->FramesByIdxOfTiffIfd().at(2), frames.at(CFrameIdx(1, 0, 0, 0)));
+  EXPECT_EQ(image->MaxIdxOfTiffIfd(), 4u);
+  EXPECT_EQ(image->NextFrameOnDisk(2), frames.at(CFrameIdx(2, 0, 0, 0)));
+}
+
+// JPEG kept with its tables apart: the frame copies the tables of its own
+// directory.
+TEST(ZylDocumentHeldFrames, JpegTablesComeFromTheFramesDirectory) {
+  Stack stack;
+  stack.dimensions = {ZAxis()};
+  stack.counts = {2};
+  stack.frames = {DocumentFrame(1, 16, 8), DocumentFrame(2, 16, 8)};
+  std::vector<TiffDirectory> dirs(3);
+  const std::string tables[] = {"", "\xFF\xD8\xFF\xDB-one\xFF\xD9", "\xFF\xD8\xFF\xDB-second\xFF\xD9"};
+  for (unsigned d = 1; d < 3; ++d) {
+    dirs[d].width = 16;
+    dirs[d].height = 8;
+    dirs[d].compression = 7;
+    dirs[d].blocks = {"\xFF\xD8\xFF\xD9"};
+    dirs[d].extraEntries.push_back({347, 7, static_cast<uint32_t>(tables[d].size()), tables[d]});
+  }
+  zyltest::Opened opened = OpenStack(StackDocument(stack, dirs));
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  for (unsigned z = 0; z < 2; ++z) {
+    CArrayStartAndSize<unsigned char>& got = image->Frames().at(CFrameIdx(z, 0, 0, 0))->JpegTables();
+    ASSERT_NE(got.start, nullptr) << z;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got.start), got.size), tables[z + 1]);
+  }
+}
+
+// A later frame volume without its directory fails the first frame already,
+// so that no shorter list of frames is ever served.
+TEST(ZylDocumentHeldFrames, AFrameVolumeWithoutDirectoryFailsEveryRequestForFrames) {
+  DocumentHeld held;
+  Document doc = held.Make();
+  Volume& stack = doc.root.children[0].nested[0].children[1].nested[0];
+  Volume& third = stack.children.back().nested[0];
+  third.children.erase(third.children.begin());  // its tag 2016
+  zyltest::Opened opened = OpenStack(doc);
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_EQ(InternalErrorText([&] { image->Frames(); }), zyltest::AssertionText("ZylMultiDimImage_Frame", 110));
+  EXPECT_TRUE(image->FramesByIdxOfTiffIfd().empty());
+}
+
 }  // namespace
