@@ -10,6 +10,7 @@
 
 #include "CommonImageAccess/DeepZoomPyramidLevel.h"
 #include "CommonImageAccess/Frame.h"
+#include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/PixelRect.h"
 #include "InternalErrorText.h"
 #include "ZylFramesTestSupport.h"
@@ -258,6 +259,24 @@ TEST(ZylKbtTileBounds, AnEmptyRecordAnswersSizeZeroAndReadsNothing) {
   unsigned char byte = 0;
   CArrayStartAndSize<unsigned char> buf{&byte, 1};
   EXPECT_FALSE(tile->PixelBuf(buf));
+}
+
+// A native container keeps no TIFF tags: JPEG tables kept apart cannot be
+// found there, and the frame says so instead of reading through no handle.
+TEST(ZylKbtTileBounds, JpegTablesOfANativeContainerAreNotAvailable) {
+  TwoChannels fixture;
+  fixture.kbt.header.compression = 5;
+  fixture.kbt.header.quality = 80;
+  zyltest::Opened opened = OpenStack(fixture.doc, &fixture.kbt);
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  CFrame& frame = *image->Frames().at(CFrameIdx(0, 0, 0, 0));
+  ASSERT_NE(frame.Channel(), nullptr);
+  ASSERT_EQ(frame.Channel()->CompressionType(), PixelFrameCompressionType::JPEG7);
+  errno = 0;
+  CArrayStartAndSize<unsigned char>& tables = frame.JpegTables();
+  EXPECT_EQ(tables.start, nullptr);
+  EXPECT_EQ(errno, ENOEXEC);
 }
 
 }  // namespace
