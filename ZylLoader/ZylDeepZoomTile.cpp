@@ -1,5 +1,6 @@
 #include "ZylDeepZoomTile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -98,7 +99,7 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
   if (!BytesPerPixel(bpp))
     return false;
   const uint64_t tileWidth = PixelWidth(), tileHeight = PixelHeight();
-  if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu || tileWidth * tileHeight * bpp > m_KbtTile.m_Size)
+  if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu || tileWidth * tileHeight > m_KbtTile.m_Size / bpp)
     return Fail(ENOEXEC);
   const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
   const uint64_t needed = rowBytes * rect.Height();  // within the record's size, so within 32 bits
@@ -157,22 +158,32 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   }
   const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
   const uint64_t needed = rowBytes * rect.Height();
-  const uint64_t whole = tileWidth * tileHeight * bpp;
-  if (whole > kMaxBufferBytes || stored < whole)
-    return Fail(ENOEXEC);
+  if (needed > kMaxBufferBytes)
+    return Fail(EINVAL);
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
+  // Only the stored bytes are read (a short last strip holds fewer than a
+  // whole tile); pixels beyond them are zeros.
+  const uint64_t whole = tileWidth * tileHeight > kMaxBufferBytes / bpp ? kMaxBufferBytes + 1
+                                                                         : tileWidth * tileHeight * bpp;
+  const uint64_t readSize = std::min(stored, whole);
   std::vector<unsigned char> tile;
   try {
-    tile.assign(static_cast<size_t>(whole), 0);
+    tile.resize(static_cast<size_t>(readSize));
   } catch (const std::bad_alloc&) {
     return Fail(ENOMEM);
   }
-  const tmsize_t read = ReadRaw(tif, tiled, index, tile.data(), whole);
-  ZYL_ASSERT(read >= 0 && static_cast<uint64_t>(read) <= whole, kSource, 43);
-  for (uint64_t r = 0; r < rect.Height(); ++r)
-    std::memcpy(buf.start + r * rowBytes, tile.data() + ((rect.Y() + r) * tileWidth + rect.X()) * bpp, rowBytes);
+  const tmsize_t read = ReadRaw(tif, tiled, index, tile.data(), readSize);
+  ZYL_ASSERT(read >= 0 && static_cast<uint64_t>(read) == readSize, kSource, 43);
+  for (uint64_t r = 0; r < rect.Height(); ++r) {
+    unsigned char* to = buf.start + r * rowBytes;
+    const uint64_t from = ((rect.Y() + r) * tileWidth + rect.X()) * bpp;
+    const uint64_t available = from >= readSize ? 0 : std::min(rowBytes, readSize - from);
+    if (available != 0)
+      std::memcpy(to, tile.data() + from, available);
+    std::memset(to + available, 0, rowBytes - available);
+  }
   return true;
 }
 

@@ -81,8 +81,8 @@ bool CZylFrame::KbtTiles_init(CDeepZoomTileMap& tiles) {
       errno = ENOEXEC;
     return false;
   }
-  std::vector<CKbtTile*>& pending = image.KbtTilesNotYetMappedToFrames();
   std::vector<CDeepZoomPyramidLevel*>& levels = image.DeepZoomPyramidLevels();
+  std::vector<CKbtTile*>& pending = image.KbtTilesNotYetMappedToFrames();
   std::vector<CKbtTile*> others;
   CTileBuild build;
   for (CKbtTile* record : pending) {

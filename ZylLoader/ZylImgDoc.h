@@ -12,6 +12,8 @@
 
 #include <tiffio.h>
 
+class CZylMetaDataForImgDocPropSet;
+
 #include "CommonImageAccess/ImgDoc.h"
 #include "ZylDataField.h"
 #include "ZylDataFieldForVolume.h"
@@ -112,6 +114,12 @@ private:
   uint64_t ReadLimit() const { return m_ReadLimit; }
   bool ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd);
 
+  // The document property set (tag 2109), or null when the collection has
+  // none; a document without image collection raises.
+  CZylMetaDataForImgDocPropSet* DocPropSet();
+  bool CroppedLevelImageSize(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params, CArrayStartAndSize<unsigned char>& out);
+  bool SlideImage(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params, CArrayStartAndSize<unsigned char>& out);
+
   std::unique_ptr<CZylImgDocMetaData> m_MetaData;
   std::unique_ptr<CZylDataFieldForVolume> m_RootVolume;
   std::vector<uint32_t> m_TagPath;
@@ -125,6 +133,10 @@ private:
   uint64_t m_NodesLeft = 0;
   std::unordered_set<uint64_t> m_FieldsRead;
 };
+
+// The byte size of the colour table of a stored bitmap, by its header (40
+// bytes, or the 12-byte core header). The caller ensures the header is there.
+uint32_t PaletteSize(const char* bitmap);
 
 // The document factory: never null; the open failed when errno is set.
 CImgDoc* NewImgDoc(const wchar_t* fileName, bool strict);

@@ -14,6 +14,12 @@
 
 namespace {
 const char kSource[] = "ZylMultiDimImage_Frame";
+
+uint32_t IdxOfTiffIfdOf(CZylMetaDataForImgFrame& volume) {
+  CZylMetaDataForFrameTiffIfd* ifd = volume.FrameTiffIfd();
+  ZYL_ASSERT(ifd != nullptr, kSource, 110);
+  return ifd->IdxOfTiffIfd();
+}
 }  // namespace
 
 std::map<CFrameIdx, CZylMetaDataForImgFrame*>& CZylMultiDimImage::ZylMetaDataForImgFrames() {
@@ -152,9 +158,12 @@ CFrame* CZylMultiDimImage::Frame_init(CFrameIdx& idx) {
         errno = ENOEXEC;
         throw CInternalError("TODO: Get frames from coarse data...");
       }
-      CZylMetaDataForFrameTiffIfd* ifd = volume->FrameTiffIfd();
-      ZYL_ASSERT(ifd != nullptr, kSource, 110);
-      idxOfIfd = ifd->IdxOfTiffIfd();
+      // The model keeps the frames made before a hook raises, so every
+      // frame volume's directory is checked when the first frame is made.
+      if (m_FramesByIdxOfTiffIfd.empty())
+        for (CZylMetaDataForImgFrame* each : *MetaData()->ImgFrames())
+          IdxOfTiffIfdOf(*each);
+      idxOfIfd = IdxOfTiffIfdOf(*volume);
       inDocument = true;
     }
   } catch (...) {

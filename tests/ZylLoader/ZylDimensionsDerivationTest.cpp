@@ -217,3 +217,26 @@ TEST(ZylDimensionDerivation, FinalStepGivesEachKindItsCount) {
 }
 
 }  // namespace
+
+namespace {
+// Through the model: X and Y count the image's pixels, C and P are added by
+// the base, Z keeps its points.
+TEST(ZylDimensionDerivation, TheModelsDimensionsOfAStackHeldInTheDocument) {
+  StackSpec spec;
+  spec.storage = Storage::Document;
+  spec.dims = {ZDim(0, 2), CDim(2)};
+  spec.counts = std::vector<uint32_t>{3, 2};
+  spec.frames.assign(6, std::vector<zylw::Field>{});
+  OpenedStack s = Open(spec);
+  ASSERT_NE(s.image, nullptr);
+  CDimensionMap* dims = nullptr;
+  const std::string raised = InternalErrorText([&] { dims = &s.image->Dimensions(); });
+  ASSERT_EQ(raised, "");
+  ASSERT_EQ(dims->size(), 5u);
+  EXPECT_EQ(dims->at(DimensionType::Z)->NumOfPoints(), 3u);
+  EXPECT_EQ(dims->at(DimensionType::C)->NumOfPoints(), 2u);
+  EXPECT_EQ(dims->at(DimensionType::X)->NumOfPoints(), 64u);
+  EXPECT_EQ(dims->at(DimensionType::Y)->NumOfPoints(), 32u);
+  EXPECT_DOUBLE_EQ(dims->at(DimensionType::Y)->GapBetweenPoints(), 0.25);
+}
+}  // namespace

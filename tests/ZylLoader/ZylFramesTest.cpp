@@ -248,4 +248,20 @@ TEST(ZylDocumentHeldFrames, JpegTablesComeFromTheFramesDirectory) {
   }
 }
 
+// A later frame volume without its directory fails the first frame already,
+// so that no shorter list of frames is ever served.
+TEST(ZylDocumentHeldFrames, AFrameVolumeWithoutDirectoryFailsEveryRequestForFrames) {
+  DocumentHeld held;
+  Document doc = held.Make();
+  Volume& stack = doc.root.children[0].nested[0].children[1].nested[0];
+  Volume& third = stack.children.back().nested[0];
+  third.children.erase(third.children.begin());  // its tag 2016
+  zyltest::Opened opened = OpenStack(doc);
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_EQ(InternalErrorText([&] { image->Frames(); }), zyltest::AssertionText("ZylMultiDimImage_Frame", 110));
+  EXPECT_TRUE(image->FramesByIdxOfTiffIfd().empty());
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "CommonImageAccess/DeepZoomPyramidLevel.h"
 #include "CommonImageAccess/Frame.h"
+#include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/PixelRect.h"
 #include "InternalErrorText.h"
 #include "ZylFramesTestSupport.h"
@@ -234,6 +235,48 @@ TEST(ZylKbtOmeTiles, StripsAreReadWithTheirOwnStoredSizes) {
   EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 0, 0)), std::string(256, '\x00'));
   EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 1, 0)), std::string(256, '\x01'));
   EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 2, 0)), std::string(128, '\x02'));
+  // A rectangle reaching past the stored rows of the short strip gets zeros.
+  CPixelRect rect;
+  rect.x = 0;
+  rect.y = 3;
+  rect.width = 4;
+  rect.height = 2;
+  EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 2, 0), &rect), std::string(4, '\x02') + std::string(4, '\0'));
+}
+
+// A record of no bytes answers its size, but has nothing to read.
+TEST(ZylKbtTileBounds, AnEmptyRecordAnswersSizeZeroAndReadsNothing) {
+  TwoChannels fixture;
+  fixture.kbt.records[2].bytes.clear();
+  zyltest::Opened opened = OpenStack(fixture.doc, &fixture.kbt);
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  CDeepZoomTile* tile = TileOf(*image->Frames().at(CFrameIdx(0, 0, 0, 0)), 1, 0, 0);
+  ASSERT_NE(tile, nullptr);
+  CArrayStartAndSize<unsigned char> probe{nullptr, 0};
+  EXPECT_TRUE(tile->PixelBuf(probe));
+  EXPECT_EQ(probe.size, 0u);
+  unsigned char byte = 0;
+  CArrayStartAndSize<unsigned char> buf{&byte, 1};
+  EXPECT_FALSE(tile->PixelBuf(buf));
+}
+
+// A native container keeps no TIFF tags: JPEG tables kept apart cannot be
+// found there, and the frame says so instead of reading through no handle.
+TEST(ZylKbtTileBounds, JpegTablesOfANativeContainerAreNotAvailable) {
+  TwoChannels fixture;
+  fixture.kbt.header.compression = 5;
+  fixture.kbt.header.quality = 80;
+  zyltest::Opened opened = OpenStack(fixture.doc, &fixture.kbt);
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  CFrame& frame = *image->Frames().at(CFrameIdx(0, 0, 0, 0));
+  ASSERT_NE(frame.Channel(), nullptr);
+  ASSERT_EQ(frame.Channel()->CompressionType(), PixelFrameCompressionType::JPEG7);
+  errno = 0;
+  CArrayStartAndSize<unsigned char>& tables = frame.JpegTables();
+  EXPECT_EQ(tables.start, nullptr);
+  EXPECT_EQ(errno, ENOEXEC);
 }
 
 }  // namespace
