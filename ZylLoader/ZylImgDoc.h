@@ -12,14 +12,13 @@
 
 #include <tiffio.h>
 
-class CZylMetaDataForImgDocPropSet;
-
 #include "CommonImageAccess/ImgDoc.h"
 #include "ZylDataField.h"
 #include "ZylDataFieldForVolume.h"
 
 class CZylImgDocMetaData;
 class CZylMetaDataForMultiDimImg;
+class CZylMetaDataForImgDocPropSet;
 
 class CZylImgDoc : public CImgDoc {
 public:

@@ -45,17 +45,15 @@ bool CZylMultiDimImage::ZylMetaDataForImgFrames_init(std::map<CFrameIdx, CZylMet
   const uint64_t numOfVolumes = volumes.size();
   std::map<DimensionType::E, unsigned int>& table = NumOfPointsPerDimWithoutDummyEles();
   uint64_t product = 1;
-  for (auto& entry : table) {
-    product *= entry.second;
-    if (product > numOfVolumes * 0xFFFFFFFFull)
-      product = numOfVolumes * 0xFFFFFFFFull + 1;  // no match is possible any more
-  }
+  bool overflow = false;
+  for (auto& entry : table)
+    overflow = overflow || __builtin_mul_overflow(product, uint64_t{entry.second}, &product);
   bool inside = false;
-  if (product != numOfVolumes) {
+  if (overflow || product != numOfVolumes) {
     inside = true;
     auto c = table.find(DimensionType::C);
     ZYL_ASSERT(c != table.end(), kSource, 40);
-    ZYL_ASSERT(c->second != 0 && product / c->second == numOfVolumes, kSource, 41);
+    ZYL_ASSERT(!overflow && c->second != 0 && product / c->second == numOfVolumes, kSource, 41);
   }
   CFrameIdx idx(0, 0, 0, 0);
   const std::vector<DimensionType::E>& kinds = ExistenceAndIdxOfZylZtlcDims();

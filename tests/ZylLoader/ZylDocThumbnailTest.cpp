@@ -332,3 +332,72 @@ TEST(ZylCustomData, ASlideImageNeedsAStackAndAFrame) {
 }
 
 }  // namespace
+
+// --- Damaged documents ---
+
+namespace {
+
+// Every reader of this area on one document; a raised internal error ends
+// only that call, as at the interface.
+void ReadEverything(CZylImgDoc& doc) {
+  auto guarded = [](auto&& call) {
+    try {
+      call();
+    } catch (const CInternalError&) {
+    }
+  };
+  std::vector<unsigned char> buffer(4096);
+  guarded([&] { Call(doc, buffer, true); });
+  guarded([&] { Call(doc, buffer); });
+  guarded([&] { Custom(doc, L"SlideImage", {}, buffer); });
+  guarded([&] { doc.FileFormatVersion(); });
+  guarded([&] { doc.Description(); });
+  guarded([&] { doc.CreationTime(); });
+  guarded([&] { doc.CreatorSoftwareVersion(); });
+  guarded([&] { doc.CreatorHardwareVersion(); });
+}
+
+void SweepFlipsAndCuts(const std::string& bytes) {
+  std::vector<std::string> variants;
+  for (size_t length = 0; length < bytes.size(); length += 7)
+    variants.push_back(bytes.substr(0, length));
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    for (unsigned char mask : {0xFF, 0x80, 0x01}) {
+      std::string damaged = bytes;
+      damaged[i] = static_cast<char>(damaged[i] ^ mask);
+      variants.push_back(damaged);
+    }
+  }
+  testsupport::TempDir dir;
+  const std::string path = dir.File("damaged.zyl");
+  const std::wstring wide(path.begin(), path.end());
+  for (const std::string& variant : variants) {
+    testsupport::WriteFile(path, variant);
+    std::unique_ptr<CImgDoc> doc;
+    try {
+      doc.reset(NewImgDoc(wide.c_str(), false));
+    } catch (const CInternalError&) {
+      continue;
+    }
+    if (errno == 0)
+      ReadEverything(static_cast<CZylImgDoc&>(*doc));
+  }
+}
+
+}  // namespace
+
+TEST(ZylDocDataRobustness, DamagedStoredThumbnailsAndSlideImagesAreReadSafely) {
+  Document doc = FirstFrameBlobs({PlainBlob(6, "overview")});
+  doc.root.Add(Vol(kOldDocProperties, Volume().Add(Vol(kThumb, Thumb(Dib(60, 8, 2))))));
+  SweepFlipsAndCuts(doc.Bytes());
+}
+
+TEST(ZylDocDataRobustness, DamagedFirstDirectoriesAreReadSafely) {
+  TiffDirectory rgb;
+  rgb.width = 3;
+  rgb.height = 2;
+  rgb.samplesPerPixel = 3;
+  rgb.photometric = 2;
+  rgb.blocks = {std::string(18, '\x42')};
+  SweepFlipsAndCuts(Ifd0Thumb(rgb).Bytes());
+}
