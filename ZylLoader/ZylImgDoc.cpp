@@ -14,13 +14,6 @@ const char kSource[] = "ZylImgDoc";
 
 std::vector<std::wstring> InitExpectedFileExtensions() { return {L"zyl"}; }
 std::vector<std::wstring> ExpectedFileExtensions = InitExpectedFileExtensions();
-
-// A document hook whose subsystem is still to come.
-template <typename T>
-T NotImplementedYet(T result) {
-  errno = ENOSYS;
-  return result;
-}
 }  // namespace
 
 CImgDoc* NewImgDoc(const wchar_t* fileName, bool strict) {
@@ -85,41 +78,4 @@ TIFF* CZylImgDoc::AsTiffFilePtr() {
   if (m_Tiff == nullptr)
     m_Tiff = ZOZ::TIFFOpenW(FileName(), "r");
   return m_Tiff;
-}
-
-// Hooks answered once the metadata wrappers and images are in place.
-std::wstring CZylImgDoc::FileFormatVersion() { return NotImplementedYet(std::wstring()); }
-bool CZylImgDoc::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>&) { return NotImplementedYet(false); }
-bool CZylImgDoc::NoxCustomProperty(const wchar_t*, CArrayStartAndSize<tagAC_PARAM_ELEMENT>&,
-                                   CArrayStartAndSize<unsigned char>& out) {
-  out.size = 0;
-  return NotImplementedYet(false);
-}
-bool CZylImgDoc::NoxCustomProperties_init(std::map<std::wstring, const wchar_t*>&) { return NotImplementedYet(false); }
-bool CZylImgDoc::Thumbnail(CArrayStartAndSize<unsigned char>& out) {
-  out.size = 0;
-  return NotImplementedYet(false);
-}
-const wchar_t* CZylImgDoc::Description() { return NotImplementedYet<const wchar_t*>(nullptr); }
-std::wstring CZylImgDoc::CreationTime() { return NotImplementedYet(std::wstring()); }
-const wchar_t* CZylImgDoc::Author() { return NotImplementedYet<const wchar_t*>(nullptr); }
-const wchar_t* CZylImgDoc::CreatorSoftwareName() { return NotImplementedYet<const wchar_t*>(nullptr); }
-std::wstring CZylImgDoc::CreatorSoftwareVersion() { return NotImplementedYet(std::wstring()); }
-std::wstring CZylImgDoc::CreatorSoftwareBuildNumber() { return NotImplementedYet(std::wstring()); }
-const wchar_t* CZylImgDoc::CreatorHardwareName() { return NotImplementedYet<const wchar_t*>(nullptr); }
-const wchar_t* CZylImgDoc::CreatorHardwareVersion() { return NotImplementedYet<const wchar_t*>(nullptr); }
-
-// Zyl documents carry none of these.
-const wchar_t* CZylImgDoc::Name() {
-  LOG_A(L"TO_DO");
-  ZYL_ABORT();
-}
-const wchar_t* CZylImgDoc::AuthorCompany() { ZYL_ABORT(); }
-const wchar_t* CZylImgDoc::UserDefinedProperties() {
-  LOG_A(L"TO_DO");
-  ZYL_ABORT();
-}
-bool CZylImgDoc::SlideProperties_init(std::map<std::wstring, const wchar_t*>&) {
-  LOG_A(L"TO_DO");
-  ZYL_ABORT();
 }

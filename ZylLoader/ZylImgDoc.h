@@ -17,6 +17,8 @@
 #include "ZylDataFieldForVolume.h"
 
 class CZylImgDocMetaData;
+class CZylMetaDataForMultiDimImg;
+class CZylMetaDataForImgDocPropSet;
 
 class CZylImgDoc : public CImgDoc {
 public:
@@ -31,7 +33,12 @@ public:
 
   unsigned int Format() override { return 6; }
   std::wstring FileFormatVersion() override;
+  // One image per visible stack that holds pixels; a call that fails keeps
+  // none of them.
   bool MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& images) override;
+  // Whether the display process flow hides the stack; checks the whole flow
+  // on every call.
+  bool IsHiddenZylLayer(CZylMetaDataForMultiDimImg& stack);
   bool NoxCustomProperty(const wchar_t* key, CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params,
                          CArrayStartAndSize<unsigned char>& out) override;
   bool NoxCustomProperties_init(std::map<std::wstring, const wchar_t*>& keys) override;
@@ -106,6 +113,12 @@ private:
   uint64_t ReadLimit() const { return m_ReadLimit; }
   bool ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd);
 
+  // The document property set (tag 2109), or null when the collection has
+  // none; a document without image collection raises.
+  CZylMetaDataForImgDocPropSet* DocPropSet();
+  bool CroppedLevelImageSize(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params, CArrayStartAndSize<unsigned char>& out);
+  bool SlideImage(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params, CArrayStartAndSize<unsigned char>& out);
+
   std::unique_ptr<CZylImgDocMetaData> m_MetaData;
   std::unique_ptr<CZylDataFieldForVolume> m_RootVolume;
   std::vector<uint32_t> m_TagPath;
@@ -119,6 +132,10 @@ private:
   uint64_t m_NodesLeft = 0;
   std::unordered_set<uint64_t> m_FieldsRead;
 };
+
+// The byte size of the colour table of a stored bitmap, by its header (40
+// bytes, or the 12-byte core header). The caller ensures the header is there.
+uint32_t PaletteSize(const char* bitmap);
 
 // The document factory: never null; the open failed when errno is set.
 CImgDoc* NewImgDoc(const wchar_t* fileName, bool strict);

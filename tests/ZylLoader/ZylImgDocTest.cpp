@@ -120,18 +120,6 @@ TEST(ZylImgDoc, MeasurementBlobIdsAreThreeToFive) {
     EXPECT_EQ(CZylImgDoc::IsZylBlobIdForAnyMeasurements(static_cast<ZylBlobID>(id)), id >= 3 && id <= 5) << id;
 }
 
-TEST(ZylImgDoc, HooksOfLaterSubsystemsAnswerENOSYS) {
-  const zyltest::Opened opened = Open(zylw::fixtures::Small());
-  ASSERT_TRUE(opened.Ok());
-  errno = 0;
-  EXPECT_EQ(opened.doc->Author(), nullptr);
-  EXPECT_EQ(errno, ENOSYS);
-  errno = 0;
-  EXPECT_TRUE(opened.doc->MultiDimImages().empty());
-  EXPECT_EQ(errno, ENOSYS);
-  EXPECT_THROW(opened.doc->Name(), CInternalError);
-}
-
 TEST(ZylImgDoc, TheDocumentOpensItselfAsATiffFileOnFirstUse) {
   const zyltest::Opened opened = Open(zylw::fixtures::Rich());
   ASSERT_TRUE(opened.Ok());

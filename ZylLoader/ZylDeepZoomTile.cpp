@@ -1,0 +1,208 @@
+#include "ZylDeepZoomTile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "CommonImageAccess/DeepZoomPyramidLevel.h"
+#include "CommonImageAccess/Frame.h"
+#include "CommonImageAccess/PixelFormat.h"
+#include "CommonImageAccess/PixelFrameFormat.h"
+#include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonUtil/Logging.h"
+#include "KbtFile.h"
+#include "KbtTile.h"
+#include "ZylMultiDimImage.h"
+
+namespace {
+
+const char kSource[] = "ZylDeepZoomTile";
+constexpr uint64_t kMaxBufferBytes = 0xFFFFFFFFull;  // buffer views count in 32 bits
+
+CZylMultiDimImage& ZylImageOf(CDeepZoomTile& tile) {
+  CZylMultiDimImage* image = dynamic_cast<CZylMultiDimImage*>(&tile.ParentFrame().ParentMultiDimImg());
+  ZYL_ASSERT(image != nullptr, kSource, 10);
+  return *image;
+}
+
+// The stored byte count of a tile or strip of the current directory, which
+// must lie within the file, so that nothing is sized or read past it.
+bool StoredSize(TIFF* tif, bool tiled, uint64_t index, uint64_t& size) {
+  const uint64_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (index >= count)
+    return false;
+  uint64_t* offsets = nullptr;
+  uint64_t* byteCounts = nullptr;
+  ZOZ::TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets);
+  ZOZ::TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byteCounts);
+  if (offsets == nullptr || byteCounts == nullptr)
+    return false;
+  const uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+  size = byteCounts[index];
+  return size > 0 && size <= kMaxBufferBytes && offsets[index] <= fileSize && size <= fileSize - offsets[index];
+}
+
+tmsize_t ReadRaw(TIFF* tif, bool tiled, uint64_t index, void* into, uint64_t size) {
+  const int savedErrno = errno;
+  const tmsize_t read = tiled ? TIFFReadRawTile(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size))
+                              : TIFFReadRawStrip(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size));
+  errno = savedErrno;
+  return read;
+}
+
+bool Fail(int kind) {
+  errno = kind;
+  return false;
+}
+
+}  // namespace
+
+// The pixel size of the tile's channel; the format must know it.
+bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
+  CPixelFrameFormat* channel = Channel();
+  CPixelFormat* format = channel ? channel->PixelFormat() : nullptr;
+  const unsigned int bytes = format ? format->NumOfBytes() : 0xFFFFFFFFu;
+  if (bytes == 0 || bytes == 0xFFFFFFFFu)
+    return Fail(ENOEXEC);
+  bpp = bytes;
+  return true;
+}
+
+bool CZylDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
+  CZylMultiDimImage& image = ZylImageOf(*this);
+  ZYL_ASSERT(image.UsesKbtFile(), kSource, 20);
+  const uint32_t capacity = buf.size;
+  const bool partial = PartialTileNeedsToBeRead(rect);
+  if (m_KbtTile.m_IsOme)
+    return ReadOme(buf, rect, partial, capacity);
+  return ReadNative(buf, rect, partial, capacity);
+}
+
+// A whole tile is one read of the record's bytes straight into the caller's
+// buffer. A rectangle of an uncompressed tile is read row by row from the
+// record, whose bytes must hold the whole tile of W x H pixels.
+bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
+                                  uint32_t capacity) {
+  CKbtFile* kbt = ZylImageOf(*this).KbtFile();
+  ZYL_ASSERT(kbt != nullptr, kSource, 30);
+  if (!partial) {
+    buf.size = m_KbtTile.m_Size;
+    if (capacity < m_KbtTile.m_Size || buf.start == nullptr)
+      return true;
+    return kbt->ReadAt(buf.start, m_KbtTile.m_Size, m_KbtTile.m_Offset) || Fail(EIO);
+  }
+  uint64_t bpp = 0;
+  if (!BytesPerPixel(bpp))
+    return false;
+  const uint64_t tileWidth = PixelWidth(), tileHeight = PixelHeight();
+  if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu || tileWidth * tileHeight > m_KbtTile.m_Size / bpp)
+    return Fail(ENOEXEC);
+  const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
+  const uint64_t needed = rowBytes * rect.Height();  // within the record's size, so within 32 bits
+  buf.size = static_cast<uint32_t>(needed);
+  if (capacity < needed || buf.start == nullptr)
+    return true;
+  for (uint64_t r = 0; r < rect.Height(); ++r) {
+    const uint64_t offset = m_KbtTile.m_Offset + ((rect.Y() + r) * tileWidth + rect.X()) * bpp;
+    if (!kbt->ReadAt(buf.start + r * rowBytes, rowBytes, offset))
+      return Fail(EIO);
+  }
+  return true;
+}
+
+// Tiles and strips are handed out with their stored byte counts; a read that
+// does not deliver them all is a failure, not a short tile.
+bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
+                               uint32_t capacity) {
+  CKbtFile* kbt = ZylImageOf(*this).KbtFile();
+  ZYL_ASSERT(kbt != nullptr, kSource, 40);
+  TIFF* tif = kbt->TiffFilePtr();
+  if (tif == nullptr)
+    return Fail(ENOEXEC);
+  uint64_t bpp = 0;
+  uint64_t tileWidth = 0, tileHeight = 0;
+  if (partial) {
+    // Working these out may select another directory of the same handle.
+    if (!BytesPerPixel(bpp))
+      return false;
+    tileWidth = PixelWidth();
+    tileHeight = PixelHeight();
+    if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu)
+      return Fail(ENOEXEC);
+  }
+  ZOZ::TIFFSetDirectory(tif, m_KbtTile.m_TiffIfdIdx);
+  const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
+  uint64_t index = 0;
+  if (tiled) {
+    const unsigned int cols = ParentLevel().NumOfCols();
+    ZYL_ASSERT(cols != 0xFFFFFFFFu, kSource, 41);
+    ZOZ::TIFFSetDirectory(tif, m_KbtTile.m_TiffIfdIdx);
+    index = static_cast<uint64_t>(RowIdx()) * cols + static_cast<uint64_t>(ColIdx());
+  } else {
+    const uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
+    ZYL_ASSERT(strips != 0 && ColIdx() == 0 && static_cast<uint32_t>(RowIdx()) < strips, kSource, 42);
+    index = static_cast<uint64_t>(RowIdx());
+  }
+  uint64_t stored = 0;
+  if (!StoredSize(tif, tiled, index, stored))
+    return Fail(ENOEXEC);
+  if (!partial) {
+    buf.size = static_cast<uint32_t>(stored);
+    if (capacity < stored || buf.start == nullptr)
+      return true;
+    return ReadRaw(tif, tiled, index, buf.start, stored) == static_cast<tmsize_t>(stored) || Fail(EIO);
+  }
+  const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
+  const uint64_t needed = rowBytes * rect.Height();
+  if (needed > kMaxBufferBytes)
+    return Fail(EINVAL);
+  buf.size = static_cast<uint32_t>(needed);
+  if (capacity < needed || buf.start == nullptr)
+    return true;
+  // Only the stored bytes are read (a short last strip holds fewer than a
+  // whole tile); pixels beyond them are zeros.
+  const uint64_t whole = tileWidth * tileHeight > kMaxBufferBytes / bpp ? kMaxBufferBytes + 1
+                                                                         : tileWidth * tileHeight * bpp;
+  const uint64_t readSize = std::min(stored, whole);
+  std::vector<unsigned char> tile;
+  try {
+    tile.resize(static_cast<size_t>(readSize));
+  } catch (const std::bad_alloc&) {
+    return Fail(ENOMEM);
+  }
+  const tmsize_t read = ReadRaw(tif, tiled, index, tile.data(), readSize);
+  ZYL_ASSERT(read >= 0 && static_cast<uint64_t>(read) == readSize, kSource, 43);
+  for (uint64_t r = 0; r < rect.Height(); ++r) {
+    unsigned char* to = buf.start + r * rowBytes;
+    const uint64_t from = ((rect.Y() + r) * tileWidth + rect.X()) * bpp;
+    const uint64_t available = from >= readSize ? 0 : std::min(rowBytes, readSize - from);
+    if (available != 0)
+      std::memcpy(to, tile.data() + from, available);
+    std::memset(to + available, 0, rowBytes - available);
+  }
+  return true;
+}
+
+// Records are walked in the order the container stores them; a record whose
+// frame has not built its tiles yet gets them built on the way.
+CDeepZoomTile* CZylDeepZoomTile::NextTileOnDisk() {
+  CKbtTile* next = m_KbtTile.m_NextOnDisk;
+  if (next == nullptr)
+    return nullptr;
+  if (next->m_DeepZoomTile == nullptr) {
+    const CDecompressedKbtTileIdx& idx = next->m_Idx;
+    std::map<CFrameIdx, CFrame*>& frames = ParentFrame().ParentMultiDimImg().Frames();
+    auto it = frames.find(CFrameIdx(idx.ZIdx, idx.CIdx, idx.LIdx, idx.TIdx));
+    ZYL_ASSERT(it != frames.end() && it->second != nullptr, kSource, 50);
+    it->second->DbgValidateIdx();
+    it->second->DeepZoomTiles();
+    ZYL_ASSERT(next->m_DeepZoomTile != nullptr, kSource, 51);
+  }
+  CDeepZoomTile* tile = next->m_DeepZoomTile;
+  ZYL_ASSERT(tile->RowIdx() < static_cast<int>(tile->ParentLevel().NumOfRows()), kSource, 52);
+  return tile;
+}

@@ -1,0 +1,287 @@
+// Binary data a Zyl document hands out whole: its thumbnail as a BMP file and
+// the custom data "SlideImage" and "CroppedLevelImageSize". Each follows the
+// interface's buffer rule: the size needed is always written back, the bytes
+// only when they fit; a small or missing buffer is no failure.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "CommonImageAccess/CaiToZoz.h"
+#include "CommonImageAccess/ImgDoc_NoxCompat.h"
+#include "CommonImageAccess/TiffImageDoc.h"
+#include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonUtil/TextHelpers.h"
+#include "PlatformAbstractionLayer/BmpSupport.h"
+#include "PlatformAbstractionLayer/PAL_Format.h"
+#include "ZylFormat.h"
+#include "ZylImgDoc.h"
+#include "ZylMultiDimImage.h"
+
+namespace {
+const char kSource[] = "ZylImgDoc_Thumbnail";
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kFileHeaderSize = 14;
+// What the interface's 32-bit byte counts can carry.
+constexpr uint64_t kMaxBmpFileSize = 0x7FFFFFFF;
+
+uint32_t LoadU32(const unsigned char* at) {
+  uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+uint16_t LoadU16(const unsigned char* at) {
+  uint16_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+void StoreU32(unsigned char* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
+
+const CArrayStartAndSize<unsigned char>* StoredThumbOld(CZylImgDocMetaData& root) {
+  CZylMetaDataForOldDocProperties* old = root.OldDocProperties();
+  CZylMetaDataForDocThumb* thumb = old != nullptr ? old->DocThumb() : nullptr;
+  return thumb != nullptr ? thumb->DocThumbArray() : nullptr;
+}
+
+const CArrayStartAndSize<unsigned char>* StoredThumbNew(CZylImgDocMetaData& root) {
+  CZylMetaDataForImgColl* collection = root.ImgColl();
+  ZYL_ASSERT(collection != nullptr, kSource, 62);
+  CZylMetaDataForImgCollProps* properties = collection->ImgCollProps();
+  ZYL_ASSERT(properties != nullptr, kSource, 64);
+  CZylMetaDataForImgDocPropSet* set = properties->ImgDocPropSet();
+  ZYL_ASSERT(set != nullptr, kSource, 66);
+  CZylMetaDataForNewDocThumb* thumb = set->NewDocThumb();
+  return thumb != nullptr ? thumb->DocThumbArray() : nullptr;
+}
+
+// The stored bitmap with a file header in front. Its header, palette and
+// offsets are read only when it is written, and only once the array is
+// known to hold them.
+bool WriteStoredThumb(const CArrayStartAndSize<unsigned char>& stored, CArrayStartAndSize<unsigned char>& out) {
+  const uint32_t capacity = out.size;
+  const uint64_t fileSize = uint64_t{stored.size} + kFileHeaderSize;
+  if (fileSize > kMaxBmpFileSize) {
+    LOG_A(L"Error: the stored thumbnail of %u bytes is too large!", stored.size);
+    errno = EFBIG;
+    return false;
+  }
+  out.size = static_cast<uint32_t>(fileSize);
+  if (out.start == nullptr || capacity < fileSize)
+    return true;
+  ZYL_ASSERT(stored.start != nullptr && stored.size >= kInfoHeaderSize, kSource, 84);
+  ZYL_ASSERT(LoadU32(stored.start) == kInfoHeaderSize, kSource, 85);
+  // A colour count no bitmap can have points past the file rather than
+  // wrapping to a small offset.
+  const uint64_t pixelOffset =
+      uint64_t{kFileHeaderSize} + kInfoHeaderSize + PaletteSize(reinterpret_cast<const char*>(stored.start));
+  unsigned char* at = out.start;
+  at[0] = 'B';
+  at[1] = 'M';
+  StoreU32(at + 2, static_cast<uint32_t>(fileSize));
+  StoreU32(at + 6, 0);
+  StoreU32(at + 10, static_cast<uint32_t>(std::min<uint64_t>(pixelOffset, 0xFFFFFFFFu)));
+  std::memcpy(at + kFileHeaderSize, stored.start, stored.size);
+  return true;
+}
+
+// The pixels of directory 0, read as RGBA straight into a top-down 32-bit
+// bitmap (whose rows have exactly the raster's layout) and turned into its
+// blue, green, red, alpha order in place.
+bool WriteIfd0Thumb(CZylImgDoc& doc, TIFF* tif, CArrayStartAndSize<unsigned char>& out) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  ZOZ::TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  ZOZ::TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  // An uncompressed directory stores at least one bit per pixel, so a size
+  // the file cannot hold is a damaged directory, refused before allocating.
+  const uint64_t pixels = uint64_t{width} * height;
+  const uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + 4 * pixels;
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
+      pixels > 8 * doc.FileSize() || fileSize > kMaxBmpFileSize) {
+    LOG_A(L"Error: the first TIFF directory's size %u x %u does not fit the document or a bitmap!", width, height);
+    errno = EFBIG;
+    return false;
+  }
+  CImage image;
+  ZYL_ASSERT(image.Create(static_cast<int32_t>(width), -static_cast<int32_t>(height), 32, 1) != 0, kSource, 118);
+  ZYL_ASSERT(image.GetBPP() == 32, kSource, 119);
+  ZYL_ASSERT(image.IsDIBSection() && !image.IsNull() && image.GetPixelAddress(0, 0) == image.GetBits(), kSource,
+             120);
+  unsigned char* bits = image.GetBits();
+  ZOZ::TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(bits), ORIENTATION_TOPLEFT, 0);
+  for (unsigned char* pixel = bits; pixel != bits + 4 * pixels; pixel += 4)
+    std::swap(pixel[0], pixel[2]);
+  uint32_t size = out.start != nullptr ? out.size : 0;
+  image.Save(out.start, size);
+  out.size = size;
+  return true;
+}
+
+// None of the images may take its pixels from the directory that holds the
+// thumbnail. Images that cannot be built take no pixels from it either, so
+// their failure does not keep the thumbnail from the host.
+void CheckImagesLeaveIfd0Alone(CZylImgDoc& doc) {
+  for (auto& entry : doc.MultiDimImages()) {
+    CZylMultiDimImage* image = dynamic_cast<CZylMultiDimImage*>(entry.second);
+    ZYL_ASSERT(image != nullptr, kSource, 142);
+    ZYL_ASSERT(image->DbgDoesNotUseIFD0(), kSource, 143);
+  }
+  errno = 0;
+}
+
+bool ParamsGiven(const CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params) {
+  return params.start != nullptr && params.size > 0;
+}
+
+bool Refuse(const wchar_t* message) {
+  LOG_A(message);
+  errno = EINVAL;
+  return false;
+}
+
+// The value of the element when it has that key, else 0. A key or value the
+// caller left null is refused rather than read.
+bool IntParam(const tagAC_PARAM_ELEMENT& element, const wchar_t* key, int& value) {
+  value = 0;
+  if (element.key == nullptr)
+    return Refuse(L"Error: a parameter without key!");
+  if (!Equals(element.key, key))
+    return true;
+  if (element.value == nullptr)
+    return Refuse(L"Error: a parameter without value!");
+  value = _wtoi(static_cast<const wchar_t*>(element.value));
+  return true;
+}
+}  // namespace
+
+uint32_t PaletteSize(const char* bitmap) {
+  const unsigned char* header = reinterpret_cast<const unsigned char*>(bitmap);
+  const uint32_t headerSize = LoadU32(header);
+  if (headerSize == kInfoHeaderSize) {
+    const uint32_t used = LoadU32(header + 32);
+    if (used != 0)
+      return used > std::numeric_limits<uint32_t>::max() / 4 ? std::numeric_limits<uint32_t>::max() : used * 4;
+  }
+  const uint16_t bitsPerPixel = LoadU16(header + (headerSize == kInfoHeaderSize ? 14 : 10));
+  uint32_t colours = 0;
+  switch (bitsPerPixel) {
+    case 1: colours = 2; break;
+    case 4: colours = 16; break;
+    case 8: colours = 256; break;
+    default: break;
+  }
+  return colours * (headerSize == kInfoHeaderSize ? 4 : 3);
+}
+
+bool CZylImgDoc::Thumbnail(CArrayStartAndSize<unsigned char>& out) {
+  ZYL_ASSERT(MetaData() != nullptr, kSource, 200);
+  const CArrayStartAndSize<unsigned char>* stored = StoredThumbOld(*MetaData());
+  if (stored == nullptr)
+    stored = StoredThumbNew(*MetaData());
+  if (stored != nullptr)
+    return WriteStoredThumb(*stored, out);
+
+  CheckImagesLeaveIfd0Alone(*this);
+  TIFF* tif = AsTiffFilePtr();
+  ZYL_ASSERT(tif != nullptr, kSource, 210);
+  ZOZ::TIFFSetDirectory(tif, 0);
+  const PixelFrameCompressionType::E compression = GetPixelFrameCompressionTypeOfCurrentTiffIfd(tif);
+  if (compression != PixelFrameCompressionType::RAW) {
+    LOG_W(L"compression format for IFD0 is %s. Decompression is not yet supported by ZYL plugin!",
+          CompressionFormatToNoxString(compression));
+    errno = EHOSTUNREACH;
+    return false;
+  }
+  return WriteIfd0Thumb(*this, tif, out);
+}
+
+bool CZylImgDoc::NoxCustomProperties_init(std::map<std::wstring, const wchar_t*>& keys) {
+  ZYL_ASSERT(keys.empty(), kSource, 224);
+  keys[L"SlideImage"] = L"Overview image of the entire slide. Params: none";
+  keys[L"CroppedLevelImageSize"] = L"Level image size of cropped image";
+  return true;
+}
+
+bool CZylImgDoc::NoxCustomProperty(const wchar_t* key, CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params,
+                                   CArrayStartAndSize<unsigned char>& out) {
+  if (Equals(key, L"CroppedLevelImageSize"))
+    return CroppedLevelImageSize(params, out);
+  if (Equals(key, L"SlideImage"))
+    return SlideImage(params, out);
+  return Refuse(L"Only key values currently supported are 'SlideImage' and 'CroppedLevelImageSize'!");
+}
+
+// A group or level the caller names outside the document is the caller's
+// error, answered as such.
+bool CZylImgDoc::CroppedLevelImageSize(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params,
+                                       CArrayStartAndSize<unsigned char>& out) {
+  if (!ParamsGiven(params))
+    return Refuse(L"'CroppedLevelImageSize' expects params!");
+  int groupId = 0;
+  int levelId = 0;
+  if (!IntParam(params.start[0], L"groupId", groupId))
+    return false;
+  if (params.size > 1 && !IntParam(params.start[1], L"levelId", levelId))
+    return false;
+
+  errno = 0;
+  const size_t numOfGroups = MultiDimImages().size();
+  if (numOfGroups == 0 && errno != 0)
+    return false;
+  if (groupId < 0 || static_cast<size_t>(groupId) >= numOfGroups) {
+    LOG_A(L"Error: groupId %d is not below the number of groups %u!", groupId, static_cast<unsigned>(numOfGroups));
+    errno = EINVAL;
+    return false;
+  }
+  CMultiDimImage* image = NoxGetGroup(*this, static_cast<unsigned int>(groupId));
+  const size_t numOfLevels = image->DeepZoomPyramidLevels().size();
+  if (numOfLevels == 0 && errno != 0)
+    return false;
+  if (levelId < 0 || static_cast<size_t>(levelId) >= numOfLevels) {
+    errno = EINVAL;
+    return false;
+  }
+  int rect[4] = {};
+  if (!image->GetCroppedLevelImageSize(static_cast<unsigned int>(levelId), rect))
+    return false;
+  if (out.start != nullptr && out.size >= sizeof rect)
+    std::memcpy(out.start, rect, sizeof rect);
+  out.size = sizeof rect;
+  return true;
+}
+
+// Only the first blob of the first frame of the first stack in the file is
+// looked at: that is where a slide image is stored.
+bool CZylImgDoc::SlideImage(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params, CArrayStartAndSize<unsigned char>& out) {
+  if (ParamsGiven(params))
+    return Refuse(L"'SlideImage' does not expect any params!");
+  ZYL_ASSERT(MetaData() != nullptr, kSource, 290);
+  CZylMetaDataForImgColl* collection = MetaData()->ImgColl();
+  ZYL_ASSERT(collection != nullptr, kSource, 292);
+  const std::vector<CZylMetaDataForMultiDimImg*>& stacks = *collection->MultiDimImgs();
+  ZYL_ASSERT(!stacks.empty(), kSource, 294);
+  const std::vector<CZylMetaDataForImgFrame*>& frames = *stacks[0]->ImgFrames();
+  ZYL_ASSERT(!frames.empty(), kSource, 296);
+  const std::vector<CZylMetaDataForFrameBlob*>& blobs = *frames[0]->FrameBlobs();
+  if (blobs.empty()) {
+    LOG_A(L"Note: There is no blob (tag 2024) in the first multidim image!TO_DO: We should probably validate the "
+          L"other multidim images as it is not 100%% clear that blob will NOT be present in other multidim "
+          L"images...");
+    out.size = 0;
+    return true;
+  }
+  const CZylDataFieldForBlob* blob = dynamic_cast<const CZylDataFieldForBlob*>(blobs[0]->DbgNode());
+  ZYL_ASSERT(blob != nullptr, kSource, 306);
+  if (blob->BlobId() != ZYL_BLOB_ID_SLIDE_IMAGE) {
+    out.size = 0;
+    return true;
+  }
+  const uint32_t capacity = out.size;
+  out.size = blob->DataSizeInBytes();
+  if (out.start != nullptr && out.size > 0 && out.size <= capacity)
+    ZYL_ASSERT(ReadAt(out.start, out.size, blob->Offset()), kSource, 314);
+  return true;
+}

@@ -1,0 +1,137 @@
+// Where a stack keeps its pixels: in the document's TIFF directories, or in a
+// Kbt container in the stack's folder beside the document.
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "CommonImageAccess/AcResult.h"
+#include "CommonUtil/Logging.h"
+#include "CommonUtil/TextHelpers.h"
+#include "KbtFile.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
+#include "ZylFormat.h"
+#include "ZylImgDoc.h"
+#include "ZylMultiDimImage.h"
+
+namespace {
+const char kSource[] = "ZylMultiDimImage_Kbt";
+}
+
+bool FileExists(const std::wstring& name, const wchar_t* folder) {
+  std::wstring path = folder != nullptr ? std::wstring(folder) + L"/" + name : name;
+  struct stat info;
+  return stat(Utf16ToUtf8(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The flag is set only once the decision is made, so a decision that raised
+// is taken again on the next call rather than answered from a value never
+// written.
+bool CZylMultiDimImage::UsesKbtFile() {
+  errno = 0;
+  if (m_UsesKbtFileComputed)
+    return m_UsesKbtFile;
+  bool uses = false;
+  if (!UsesKbtFile_init(uses)) {
+    ZYL_ASSERT(errno != 0, kSource, 45);
+    return false;
+  }
+  m_UsesKbtFile = uses;
+  m_UsesKbtFileComputed = true;
+  errno = 0;
+  return m_UsesKbtFile;
+}
+
+bool CZylMultiDimImage::UsesKbtFile_init(bool& out) {
+  out = FirstFrameVolume().KbtFile() != nullptr;
+  if (!out)
+    return true;
+  m_IsKbtFileMissing = KbtFileName(KbtFolderPath()).empty();
+  if (m_IsKbtFileMissing) {
+    LOG_A(L"CRITICAL WARNING: KBT FILE IS MISSING!!!!!!!!!!!!!!!");
+    out = false;
+  }
+  return true;
+}
+
+bool CZylMultiDimImage::IsKbtFileMissing() {
+  UsesKbtFile();
+  return m_IsKbtFileMissing;
+}
+
+std::wstring CZylMultiDimImage::KbtFolderPath() {
+  std::wstring path = ParentImgDoc().FileName();
+  size_t slash = path.rfind(L'/');
+  ZYL_ASSERT(slash != std::wstring::npos, kSource, 85);
+  std::wstring name = path.substr(slash + 1);
+  size_t dot = name.rfind(L'.');
+  ZYL_ASSERT(dot != std::wstring::npos, kSource, 88);
+  return path.substr(0, slash) + L"/_" + name.substr(0, dot) + L"_/stack" + ToWide(ToString(ID()));
+}
+
+// frame_t.kbt alone wins; both native names together are ambiguous; a TIFF
+// file beats frame_t_0.kbt; the frame_t_0 names beat the frame_t names and
+// ".tiff" beats ".tif".
+std::wstring CZylMultiDimImage::KbtFileName(std::wstring folder) {
+  const wchar_t* dir = folder.c_str();
+  std::wstring result;
+  bool foundFrame0 = false;
+  if (FileExists(L"frame_t_0.kbt", dir)) {
+    m_IsKbtFileTiff = false;
+    foundFrame0 = true;
+    result = folder + L"/frame_t_0.kbt";
+  }
+  if (FileExists(L"frame_t.kbt", dir)) {
+    m_IsKbtFileTiff = false;
+    if (foundFrame0) {
+      LOG_A(L"Error! Found both candidates for kbt filename!");
+      return std::wstring();
+    }
+    errno = 0;
+    return folder + L"/frame_t.kbt";
+  }
+  for (const wchar_t* stem : {L"frame_t_0", L"frame_t"}) {
+    bool tiff = FileExists(std::wstring(stem) + L".tiff", dir);
+    if (tiff || FileExists(std::wstring(stem) + L".tif", dir)) {
+      m_IsKbtFileTiff = true;
+      result = folder + L"/" + stem + (tiff ? L".tiff" : L".tif");
+      break;
+    }
+  }
+  errno = 0;
+  return result;
+}
+
+CKbtFile* CZylMultiDimImage::OpenKbtFile() {
+  std::wstring name = KbtFileName(KbtFolderPath());
+  if (name.empty()) {
+    LOG_A(L"KBT File is not present for stack id = %d", static_cast<int>(ID()));
+    return nullptr;
+  }
+  CKbtFile* file = new CKbtFile(name, ParentImgDoc().StrictMode(), *this, m_IsKbtFileTiff);
+  if (errno != 0) {
+    LOG_A(L"Failed to open KBT file: reason: %d", static_cast<int>(ZozResultToAC_Result()));
+    int kind = errno;
+    delete file;
+    errno = kind;
+    return nullptr;
+  }
+  return file;
+}
+
+// A container that vanished between the decision and the open is reported
+// as a file that cannot be opened, not as a broken precondition.
+CKbtFile* CZylMultiDimImage::KbtFile() {
+  ZYL_ASSERT(UsesKbtFile(), kSource, 150);
+  if (m_KbtFile != nullptr)
+    return m_KbtFile;
+  std::map<unsigned int, CImgDocFileUnit*>& units = ParentImgDoc().FileUnits();
+  ZYL_ASSERT(units.find(ID()) == units.end(), kSource, 155);
+  CKbtFile* file = OpenKbtFile();
+  if (file == nullptr) {
+    if (errno == 0)
+      errno = ENOENT;
+    return nullptr;
+  }
+  ZYL_ASSERT(units.find(ID()) != units.end(), kSource, 165);
+  m_KbtFile = file;
+  return m_KbtFile;
+}

@@ -1,0 +1,295 @@
+#include "ZylPixelFormat.h"
+
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "CommonImageAccess/DeepZoomTile.h"
+#include "CommonImageAccess/Frame.h"
+#include "CommonImageAccess/PixelFrameFormat.h"
+#include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/Logging.h"
+#include "KbtFile.h"
+#include "ZylChannel.h"
+#include "ZylFormat.h"
+#include "ZylImgDoc.h"
+#include "ZylMultiDimImage.h"
+
+namespace {
+const char kSource[] = "ZylPixelFormat";
+constexpr unsigned int kUnset = 0xFFFFFFFFu;
+
+enum class CSource { DocumentTiff, OmeTiff, NativeKbt };
+
+// Where the stack keeps its pixels; a container that the stack names but
+// that is not on disk ends the call. A container that cannot be opened
+// answers false with errno as the opening left it.
+bool SourceOf(CZylMultiDimImage& image, CSource& source, CKbtFile*& kbt) {
+  if (image.UsesKbtFile()) {
+    kbt = image.KbtFile();
+    if (!kbt)
+      return false;
+    source = kbt->IsOmeType() ? CSource::OmeTiff : CSource::NativeKbt;
+    return true;
+  }
+  if (image.IsKbtFileMissing()) {
+    errno = ENOEXEC;
+    throw CInternalError("TODO: handle missing KBT file using 'coarse data'");
+  }
+  source = CSource::DocumentTiff;
+  return true;
+}
+
+TIFF* ContainerTiff(CKbtFile& kbt) {
+  TIFF* tiff = kbt.TiffFilePtr();
+  ZYL_ASSERT(tiff != nullptr, kSource, 47);
+  return tiff;
+}
+
+uint16_t TiffShort(TIFF* tiff, uint32_t tag) {
+  uint16_t value = 0;
+  ZOZ::TIFFGetField(tiff, tag, &value);
+  return value;
+}
+
+template <class Lut>
+bool LutBytes(Lut& lut, const unsigned char*& bytes, size_t& size) {
+  CZylDataField* node = lut.DbgNode();
+  if (node->Type() != ZDFT_SIMPLE_TYPES) {
+    const CArrayStartAndSize<unsigned char>* view = lut.LUTAbsolute();
+    // A table volume without its bytes holds no table.
+    if (!view)
+      return false;
+    bytes = view->start;
+    size = view->size;
+    return true;
+  }
+  auto* field = dynamic_cast<CZylDataFieldForSimpleTypes*>(node);
+  ZYL_ASSERT(field != nullptr, kSource, 75);
+  CDataWithType* value = field->DataWithType();
+  ZYL_ASSERT(value->GetType() == DWT_BASEARRAY, kSource, 76);
+  auto* array = static_cast<CBasicArray*>(value->GetData());
+  ZYL_ASSERT(array != nullptr && array->ElementSize() == 1, kSource, 78);
+  bytes = static_cast<const unsigned char*>(array->Ptr());
+  size = array->NumOfElements();
+  return true;
+}
+}  // namespace
+
+// --- The pixel format ---
+
+CZylPixelFormat::CZylPixelFormat(CPixelFrameFormat& channel, CZylMetaDataForDimensionChannel* metaData)
+    : CPixelFormat(channel), m_MetaData(metaData) {}
+
+CZylPixelFormat::~CZylPixelFormat() {}
+
+CZylMultiDimImage& CZylPixelFormat::Image() const {
+  auto* image = dynamic_cast<CZylMultiDimImage*>(&ParentPixelFrameFormat().ParentMultiDimImg());
+  ZYL_ASSERT(image != nullptr, kSource, 88);
+  return *image;
+}
+
+bool CZylPixelFormat::NumOfBitsPerPixelComponent_init(unsigned int& bits) {
+  CZylMultiDimImage& image = Image();
+  CSource source;
+  CKbtFile* kbt = nullptr;
+  if (!SourceOf(image, source, kbt))
+    return false;
+  switch (source) {
+    case CSource::DocumentTiff: bits = TiffShort(image.TiffFilePtrSetToIfdOf1stFrame(), TIFFTAG_BITSPERSAMPLE); break;
+    case CSource::OmeTiff: bits = TiffShort(ContainerTiff(*kbt), TIFFTAG_BITSPERSAMPLE); break;
+    case CSource::NativeKbt: {
+      // An unknown pixel type has no component size: eight times the
+      // unknown marker would pass for a bit count.
+      const uint32_t bytes = kbt->AdditionalHeader().PixelComponentSizeInBytes();
+      if (bytes == kUnset) {
+        errno = ENOEXEC;
+        return false;
+      }
+      bits = bytes * 8;
+      break;
+    }
+  }
+  return true;
+}
+
+bool CZylPixelFormat::NumOfPixelComponents_init(unsigned int& count) {
+  CZylMultiDimImage& image = Image();
+  CSource source;
+  CKbtFile* kbt = nullptr;
+  if (!SourceOf(image, source, kbt))
+    return false;
+  switch (source) {
+    case CSource::DocumentTiff: count = TiffShort(image.TiffFilePtrSetToIfdOf1stFrame(), TIFFTAG_SAMPLESPERPIXEL); break;
+    case CSource::OmeTiff: count = TiffShort(ContainerTiff(*kbt), TIFFTAG_SAMPLESPERPIXEL); break;
+    case CSource::NativeKbt: count = kbt->AdditionalHeader().NumOfPixelComponents(); break;
+  }
+  return true;
+}
+
+bool CZylPixelFormat::ComponentFormat_init(PixelComponentFormat::E& format) {
+  ZYL_ASSERT(format == PixelComponentFormat::Unset, kSource, 231);
+  CZylMultiDimImage& image = Image();
+  CSource source;
+  CKbtFile* kbt = nullptr;
+  if (!SourceOf(image, source, kbt))
+    return false;
+  if (source == CSource::NativeKbt) {
+    format = kbt->AdditionalHeader().PixelComponentFormat();
+    return true;
+  }
+  TIFF* tiff = source == CSource::DocumentTiff ? image.TiffFilePtr() : ContainerTiff(*kbt);
+  ZYL_ASSERT(tiff != nullptr, kSource, 242);
+  uint16_t sampleFormat = 0;
+  const int present = ZOZ::TIFFGetField_mayFail(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  ZYL_ASSERT(present == 0 || present == 1, kSource, 245);
+  format = ZylPixelFormat::ComponentFormatOfSampleFormat(present == 1, sampleFormat);
+  return true;
+}
+
+bool CZylPixelFormat::ColorSpace_init(ColorSpaceType::E& space) {
+  CZylMultiDimImage& image = Image();
+  CSource source;
+  CKbtFile* kbt = nullptr;
+  if (!SourceOf(image, source, kbt))
+    return false;
+  if (source == CSource::NativeKbt) {
+    const CKbtAdditionalHeader& header = kbt->AdditionalHeader();
+    return ZylPixelFormat::ColorSpaceOfKbtCodes(header.ColorSpace(), header.GetComponentOrder(), HasLutZylDataField(),
+                                                space);
+  }
+  if (source == CSource::DocumentTiff) {
+    const uint16_t photometric = TiffShort(image.TiffFilePtrSetToIfdOf1stFrame(), TIFFTAG_PHOTOMETRIC);
+    ZYL_ASSERT(photometric == 1 || photometric == 2, kSource, 263);
+    space = static_cast<ColorSpaceType::E>(photometric);
+    return true;
+  }
+  const uint16_t photometric = TiffShort(ContainerTiff(*kbt), TIFFTAG_PHOTOMETRIC);
+  ZYL_ASSERT(photometric == 1 || photometric == 2 || photometric == 6, kSource, 268);
+  space = static_cast<ColorSpaceType::E>(photometric);
+  return true;
+}
+
+bool CZylPixelFormat::HasLutZylDataField() {
+  CZylMetaDataForMultiDimImg* meta = Image().MetaData();
+  ZYL_ASSERT(meta != nullptr, kSource, 275);
+  CZylMetaDataForMultiDimImgProps* props = meta->MultiDimImgProps();
+  ZYL_ASSERT(props != nullptr, kSource, 277);
+  if (props->ImgDisplayLutForSingleChannel())
+    return true;
+  return m_MetaData && m_MetaData->ImgDisplayLutForMultiChannel();
+}
+
+// --- Bits in use ---
+
+bool CZylPixelFormat::MaxNumOfUsedBits_init(unsigned int& bits) {
+  CZylMultiDimImage& image = Image();
+  const bool hasChannelDimension = Exists(image.ExistenceAndIdxOfZylZtlcDims(), DimensionType::C);
+  const CArrayStartAndSize<double>* limits = nullptr;
+  if (m_MetaData) {
+    ZYL_ASSERT(hasChannelDimension, kSource, 290);
+    limits = m_MetaData->ImgDisplayLimits();
+  } else {
+    ZYL_ASSERT(!hasChannelDimension && image.Channels().size() == 1, kSource, 293);
+    CZylMetaDataForMultiDimImg* meta = image.MetaData();
+    ZYL_ASSERT(meta != nullptr && meta->MultiDimImgProps() != nullptr, kSource, 295);
+    limits = meta->MultiDimImgProps()->ImgDisplayLimits();
+  }
+  uint64_t maxValue = 0;
+  if (limits) {
+    if (limits->size != 2) {
+      errno = ENOEXEC;
+      return false;
+    }
+    maxValue = ZylPixelFormat::MaxValueOfDisplayLimits(limits->start);
+  }
+  if (!limits || maxValue == 0) {
+    bool undetermined = false;
+    if (!MeasureMaxPixelValue(maxValue, undetermined))
+      return false;
+    if (undetermined) {
+      bits = kUnset;
+      return true;
+    }
+  }
+  const unsigned int used = ZylPixelFormat::NumOfBitsOf(maxValue);
+  ZYL_ASSERT((used + 7) / 8 <= NumOfBytes(), kSource, 315);
+  bits = used;
+  return true;
+}
+
+// Reads every full-resolution tile of this channel once.
+bool CZylPixelFormat::MeasureMaxPixelValue(uint64_t& maxValue, bool& undetermined) {
+  CPixelFrameFormat& channel = ParentPixelFrameFormat();
+  if (channel.CompressionType() != PixelFrameCompressionType::RAW) {
+    undetermined = true;
+    return true;
+  }
+  CZylMultiDimImage& image = Image();
+  std::map<CFrameIdx, CFrame*>& frames = image.Frames();
+  const unsigned int bytesPerPixel = NumOfBytes();
+  const unsigned int id = channel.ID();
+  if (ComponentFormat() != PixelComponentFormat::UintOfAnySize) {
+    LOG_A(L"TODO: Implement minPixelValue and maxPixelValue calculation for component format that is other than "
+          L"''uint of any size'!");
+    undetermined = true;
+    return true;
+  }
+  // No stored tile is larger than the file that holds it: a size beyond it
+  // is refused before any memory is taken.
+  const uint64_t fileSize = image.UsesKbtFile() && image.KbtFile() ? image.KbtFile()->FileSize()
+                                                                   : image.ParentImgDoc().FileSize();
+  for (auto& [idx, frame] : frames) {
+    if (idx.SubIdx(DimensionType::C) != id)
+      continue;
+    for (auto& [tileIdx, tile] : frame->DeepZoomTiles()) {
+      if (tileIdx.PyramidLevelIdx() != 0)
+        continue;
+      ZYL_ASSERT(tile != nullptr, kSource, 345);
+      CArrayStartAndSize<unsigned char> probe(nullptr, 0);
+      if (!tile->PixelBuf(probe))
+        return false;
+      ZYL_ASSERT(probe.size <= fileSize, kSource, 349);
+      std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[probe.size ? probe.size : 1]);
+      ZYL_ASSERT(bytes != nullptr, kSource, 351);
+      CArrayStartAndSize<unsigned char> buffer(bytes.get(), probe.size);
+      if (!tile->PixelBuf(buffer))
+        return false;
+      const uint64_t tileMax = ZylPixelFormat::MaxPixelValue(bytes.get(), buffer.size, bytesPerPixel);
+      if (tileMax > maxValue)
+        maxValue = tileMax;
+    }
+  }
+  return true;
+}
+
+// --- Display lookup table ---
+
+bool CZylPixelFormat::ColorLookupTable_init(std::vector<CColor>& table) {
+  CZylMultiDimImage& image = Image();
+  ZYL_ASSERT(table.empty(), kSource, 366);
+  ZYL_ASSERT(ColorSpace() == ColorSpaceType::Grayscale, kSource, 367);
+  CZylMetaDataForMultiDimImg* meta = image.MetaData();
+  ZYL_ASSERT(meta != nullptr && meta->MultiDimImgProps() != nullptr, kSource, 369);
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  bool found = false;
+  if (m_MetaData && m_MetaData->ImgDisplayLutForMultiChannel())
+    found = LutBytes(*m_MetaData->ImgDisplayLutForMultiChannel(), bytes, size);
+  else if (CZylMetaDataForImgDisplayLutForSingleChannel* lut = meta->MultiDimImgProps()->ImgDisplayLutForSingleChannel())
+    found = LutBytes(*lut, bytes, size);
+  errno = 0;
+  if (found)
+    ZylPixelFormat::AppendLutEntries(bytes, size, table);
+  return true;
+}
+
+// --- The channel's pixel format ---
+
+bool CZylChannel::PixelFormat_init(CPixelFormat*& format) {
+  ZYL_ASSERT(format == nullptr, "ZylChannel", 88);
+  format = new CZylPixelFormat(*this, MetaData());
+  return true;
+}

@@ -1,0 +1,37 @@
+#include "ZylTiffDeepZoomPyramidLevel.h"
+
+#include <cerrno>
+
+#include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonUtil/Logging.h"
+#include "ZylMultiDimImage.h"
+
+CZylTiffDeepZoomPyramidLevel::CZylTiffDeepZoomPyramidLevel(CMultiDimImage& image) : CDeepZoomPyramidLevel(0, image) {}
+
+TIFF* CZylTiffDeepZoomPyramidLevel::TiffFilePtrSetToIfdOf1stFrame() {
+  return dynamic_cast<CZylMultiDimImage&>(ParentMultiDimImg()).TiffFilePtrSetToIfdOf1stFrame();
+}
+
+bool CZylTiffDeepZoomPyramidLevel::NumOfCols_init(unsigned int& cols) { return GridCount(cols, false); }
+
+bool CZylTiffDeepZoomPyramidLevel::NumOfRows_init(unsigned int& rows) { return GridCount(rows, true); }
+
+// A tile size the image cannot give leaves the count unknown instead of
+// dividing by it.
+bool CZylTiffDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
+  TIFF* tif = TiffFilePtrSetToIfdOf1stFrame();
+  if (!ZOZ::TIFFIsTiled(tif)) {
+    out = rows ? ZOZ::TIFFNumberOfStrips(tif) : 1;
+    return true;
+  }
+  CMultiDimImage& image = ParentMultiDimImg();
+  unsigned int size = rows ? image.PixelHeight() : image.PixelWidth();
+  unsigned int tile = rows ? image.DeepZoomTilePixelHeight(0) : image.DeepZoomTilePixelWidth(0);
+  if (tile == 0 || tile == 0xFFFFFFFFu) {
+    if (errno == 0)
+      errno = ENOEXEC;
+    return false;
+  }
+  out = size / tile + (size % tile != 0 ? 1 : 0);
+  return true;
+}

@@ -1,0 +1,50 @@
+#include "ZylTiffTile.h"
+
+#include "CommonImageAccess/DeepZoomPyramidLevel.h"
+#include "CommonUtil/Logging.h"
+#include "ZylFormat.h"
+#include "ZylFrame.h"
+#include "ZylMultiDimImage.h"
+
+namespace {
+
+const char kSource[] = "ZylTiffTile";
+
+CDeepZoomTile* TileAt(CFrame& frame, unsigned int col, unsigned int row) {
+  CDeepZoomTileMap& tiles = frame.DeepZoomTiles();
+  auto it = tiles.find(CDeepZoomTileIdx(col, row, 0));
+  ZYL_ASSERT(it != tiles.end() && it->second != nullptr, kSource, 30);
+  return it->second;
+}
+
+}  // namespace
+
+TIFF* CZylTiffTile::TiffFilePtr() {
+  CZylFrame* frame = dynamic_cast<CZylFrame*>(&ParentFrame());
+  ZYL_ASSERT(frame != nullptr, kSource, 10);
+  return frame->TiffFilePtr();
+}
+
+CDeepZoomTile* CZylTiffTile::NextTileOnDisk() {
+  CZylFrame* frame = dynamic_cast<CZylFrame*>(&ParentFrame());
+  CZylMultiDimImage* image = dynamic_cast<CZylMultiDimImage*>(&ParentFrame().ParentMultiDimImg());
+  ZYL_ASSERT(frame != nullptr && image != nullptr, kSource, 20);
+  std::vector<CDeepZoomPyramidLevel*>& levels = image->DeepZoomPyramidLevels();
+  ZYL_ASSERT(levels.size() == 1 && levels[0] != nullptr, kSource, 21);
+  const unsigned int cols = levels[0]->NumOfCols();
+  const unsigned int rows = levels[0]->NumOfRows();
+  ZYL_ASSERT(cols != 0xFFFFFFFFu && rows != 0xFFFFFFFFu, kSource, 22);
+  const unsigned int col = static_cast<unsigned int>(ColIdx());
+  const unsigned int row = static_cast<unsigned int>(RowIdx());
+  if (row + 1 != rows || col + 1 != cols) {
+    if (col + 1 < cols)
+      return TileAt(*frame, col + 1, row);
+    return TileAt(*frame, 0, row + 1);
+  }
+  CZylMetaDataForFrameTiffIfd* ifd = frame->MetaData().FrameTiffIfd();
+  ZYL_ASSERT(ifd != nullptr, kSource, 23);
+  CFrame* next = image->NextFrameOnDisk(ifd->IdxOfTiffIfd());
+  if (next == nullptr)
+    return nullptr;
+  return TileAt(*next, 0, 0);
+}

@@ -1,0 +1,469 @@
+// The image stacks of a document: which stacks become images, what a stack
+// says of itself, and where it keeps its pixels.
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "InternalErrorText.h"
+#include "TestSupport.h"
+#include "ZylImageWriter.h"
+#include "ZylLoader/KbtFile.h"
+#include "ZylLoader/ZylMultiDimImage.h"
+#include "ZylTestSupport.h"
+
+namespace {
+
+using zylimg::FrameSpec;
+using zylimg::LayerSpec;
+using zylimg::StackSpec;
+using zylimg::Storage;
+
+StackSpec StackOf(uint32_t id, Storage storage = Storage::Kbt) {
+  StackSpec stack;
+  stack.id = id;
+  stack.frames[0].storage = storage;
+  return stack;
+}
+
+std::vector<zylw::Field> Fields(const std::vector<StackSpec>& stacks) {
+  std::vector<zylw::Field> fields;
+  for (const StackSpec& stack : stacks)
+    fields.push_back(zylimg::StackField(stack));
+  return fields;
+}
+
+std::vector<unsigned int> IdsOf(CZylImgDoc& doc) {
+  std::vector<unsigned int> ids;
+  for (auto& entry : doc.MultiDimImages())
+    ids.push_back(entry.first);
+  return ids;
+}
+
+CZylMultiDimImage& OnlyImage(const zyltest::Opened& opened) {
+  auto& images = opened.doc->MultiDimImages();
+  EXPECT_EQ(images.size(), 1u);
+  return *dynamic_cast<CZylMultiDimImage*>(images.begin()->second);
+}
+
+// --- Which stacks become images ---
+
+struct ImagesCase {
+  const char* what;
+  std::vector<StackSpec> stacks;
+  std::vector<unsigned int> ids;
+};
+
+TEST(ZylImageStacks, VisibleStacksHoldingPixelsBecomeImagesInAscendingIds) {
+  const std::vector<ImagesCase> cases = {
+      {"ids 7, 2, 5 in the file", {StackOf(7), StackOf(2, Storage::Tiff), StackOf(5)}, {2, 5, 7}},
+      {"Kbt and TIFF references: the Kbt kind", {StackOf(4, Storage::KbtAndTiff)}, {4}},
+      {"vector graphics only", {StackOf(1), StackOf(3, Storage::VectorGraphics)}, {1}},
+      {"frame 0 without any reference is passed over", {StackOf(1, Storage::Nothing), StackOf(2)}, {2}},
+      {"no stacks", {}, {}},
+  };
+  for (const ImagesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields(c.stacks)));
+    ASSERT_TRUE(opened.Ok());
+    errno = 0;
+    EXPECT_EQ(IdsOf(*opened.doc), c.ids);
+    for (auto& entry : opened.doc->MultiDimImages())
+      EXPECT_EQ(entry.second->ID(), entry.first);
+  }
+}
+
+TEST(ZylImageStacks, OnlyFrameZeroDecidesTheKind) {
+  StackSpec stack = StackOf(9);
+  stack.frames.push_back(FrameSpec());
+  stack.frames[1].storage = Storage::VectorGraphics;
+  zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({stack})));
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(IdsOf(*opened.doc), std::vector<unsigned int>{9});
+}
+
+TEST(ZylImageStacks, DuplicateIdsLeaveTheDocumentWithoutImages) {
+  zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({StackOf(3), StackOf(3, Storage::Tiff)})));
+  ASSERT_TRUE(opened.Ok());
+  errno = 0;
+  EXPECT_TRUE(opened.doc->MultiDimImages().empty());
+  EXPECT_EQ(errno, ENOEXEC);
+}
+
+TEST(ZylImageStacks, BrokenStacksRaiseAndKeepNoImage) {
+  StackSpec noFrames = StackOf(2);
+  noFrames.frames.clear();
+  StackSpec graphicsAndKbt = StackOf(2);
+  graphicsAndKbt.frames[0].alsoVectorGraphics = true;
+  zylw::Document noCollection;
+  noCollection.root.Add(zylw::Int32(5, 1));
+  const struct {
+    const char* what;
+    zylw::Document doc;
+    int line;
+  } cases[] = {
+      {"no image collection", noCollection, 363},
+      {"a stack without frames", zylimg::DocumentWith(Fields({StackOf(1), noFrames})), 383},
+      {"vector graphics and a Kbt reference", zylimg::DocumentWith(Fields({StackOf(1), graphicsAndKbt})), 410},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zyltest::Opened opened = zyltest::Open(c.doc);
+    ASSERT_TRUE(opened.Ok());
+    EXPECT_EQ(testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); }),
+              zyltest::AssertionText("ZylImgDoc", c.line));
+    // A failed enumeration is not served later as a shorter list.
+    EXPECT_EQ(testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); }),
+              zyltest::AssertionText("ZylImgDoc", c.line));
+  }
+}
+
+// --- Display layers ---
+
+struct LayersCase {
+  const char* what;
+  std::vector<LayerSpec> layers;
+  std::vector<unsigned int> ids;  // when no line
+  int line;                       // 0: none
+};
+
+LayerSpec Shows(int32_t id, std::optional<bool> hidden = std::nullopt) {
+  LayerSpec layer;
+  layer.stackToBeDisplayed = id;
+  layer.hidden = hidden;
+  return layer;
+}
+
+LayerSpec Operation(int32_t type) {
+  LayerSpec layer;
+  layer.operationType = type;
+  return layer;
+}
+
+TEST(ZylImageStacks, DisplayLayersHideStacksAndAreCheckedWhole) {
+  LayerSpec wrongIdx = Shows(2);
+  wrongIdx.stackIdx = 2;
+  LayerSpec both = Shows(1);
+  both.operationType = 1;
+  const std::vector<LayersCase> cases = {
+      {"one hidden, one shown", {Shows(1, true), Shows(2, false)}, {2}, 0},
+      {"no flags", {Shows(1), Shows(2)}, {1, 2}, 0},
+      {"hidden then shown again", {Shows(1, true), Shows(1, false)}, {1, 2}, 0},
+      {"an operation layer is not counted", {Operation(-1), Shows(1), Shows(2, true)}, {1}, 0},
+      {"stack indices 0, 2", {Shows(1), wrongIdx}, {}, 201},
+      {"both operation and stack", {both, Shows(2)}, {}, 223},
+      {"operation type 2", {Operation(2), Shows(1), Shows(2)}, {}, 227},
+      {"neither operation nor stack", {LayerSpec(), Shows(1), Shows(2)}, {}, 232},
+      {"an unknown stack", {Shows(1), Shows(9)}, {}, 243},
+      {"hidden, then an unflagged reference", {Shows(1, true), Shows(1)}, {}, 266},
+      {"fewer references than stacks", {Shows(1)}, {}, 269},
+      {"only operation layers", {Operation(1)}, {}, 269},
+  };
+  for (const LayersCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<zylw::Field> fields = Fields({StackOf(1), StackOf(2, Storage::Tiff)});
+    fields.push_back(zylimg::DisplayProcessFlow(c.layers));
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(fields));
+    ASSERT_TRUE(opened.Ok());
+    std::string error = testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); });
+    if (c.line == 0) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(IdsOf(*opened.doc), c.ids);
+    } else {
+      EXPECT_EQ(error, zyltest::AssertionText("ZylImgDoc", c.line));
+    }
+  }
+}
+
+TEST(ZylImageStacks, LaterChannelsOfALayerCarryNothing) {
+  const struct {
+    uint32_t tag;
+    int line;
+  } cases[] = {{10056, 213}, {10000, 214}, {10005, 215}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<zylw::Field> fields = Fields({StackOf(1)});
+    zylw::Field flow = zylimg::DisplayProcessFlow({Shows(1)});
+    zylw::Volume extra;
+    extra.Add(c.tag == 10056 ? zylw::Bool(c.tag, true) : zylw::Int32(c.tag, 1));
+    flow.nested[0].children[0].nested[0].Add(zylw::Vol(2013, extra));
+    fields.push_back(flow);
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(fields));
+    ASSERT_TRUE(opened.Ok());
+    EXPECT_EQ(testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); }),
+              zyltest::AssertionText("ZylImgDoc", c.line));
+  }
+}
+
+TEST(ZylImageStacks, AHiddenStackInAKbtContainerIsPassedOver) {
+  std::vector<zylw::Field> fields = Fields({StackOf(1), StackOf(2, Storage::Tiff)});
+  fields.push_back(zylimg::DisplayProcessFlow({Shows(1, true), Shows(2)}));
+  zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(fields));
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(IdsOf(*opened.doc), std::vector<unsigned int>{2});
+}
+
+// --- What a stack says of itself ---
+
+TEST(ZylImageStack, NameDescriptionAndCreationTime) {
+  const struct {
+    int64_t seconds;
+    const wchar_t* text;
+  } times[] = {{0, L"1970-01-01T00:00:00+00:00"}, {86399, L"1970-01-01T23:59:59+00:00"},
+               {1700000000, L"2023-11-14T22:13:20+00:00"}};
+  for (const auto& t : times) {
+    StackSpec stack = StackOf(12);
+    stack.name = L"Overview";
+    stack.creationTime = t.seconds;
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({stack})));
+    ASSERT_TRUE(opened.Ok());
+    CZylMultiDimImage& image = OnlyImage(opened);
+    EXPECT_EQ(image.ID(), 12u);
+    EXPECT_STREQ(image.Name(), L"Overview");
+    EXPECT_STREQ(image.Description(), L"");
+    EXPECT_EQ(image.CreationTime(), t.text);
+  }
+}
+
+TEST(ZylImageStack, MissingNameOrTimeIsReportedNotRead) {
+  StackSpec noProps = StackOf(1);
+  noProps.withProps = false;
+  StackSpec noName = StackOf(1);
+  noName.name.reset();
+  for (const StackSpec& stack : {noProps, noName}) {
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({stack})));
+    ASSERT_TRUE(opened.Ok());
+    CZylMultiDimImage& image = OnlyImage(opened);
+    errno = 0;
+    EXPECT_STREQ(image.Name(), L"");
+    EXPECT_EQ(errno, ENOEXEC);
+    errno = 0;
+    EXPECT_EQ(image.CreationTime(), L"");
+    EXPECT_EQ(errno, ENOEXEC);
+  }
+}
+
+TEST(ZylImageStack, StagePositionIsOptionalBelowTheProperties) {
+  StackSpec full = StackOf(1);
+  full.withDevPropSet = true;
+  full.stageX = 12.5;
+  full.stageXUnit = L"10^-6m^1";
+  full.stageY = -3.0;
+  full.stageYUnit = L"10^-3m^1";
+  StackSpec noSet = StackOf(1);
+  StackSpec emptySet = StackOf(1);
+  emptySet.withDevPropSet = true;
+  StackSpec noProps = StackOf(1);
+  noProps.withProps = false;
+  const struct {
+    const char* what;
+    StackSpec stack;
+    double x, y;
+    const wchar_t* xUnit;
+    const wchar_t* yUnit;
+    int error;
+  } cases[] = {
+      {"value and unit", full, 12.5, -3.0, L"10^-6m^1", L"10^-3m^1", 0},
+      {"no device set", noSet, NAN, NAN, L"", L"", 0},
+      {"no stage volumes", emptySet, NAN, NAN, L"", L"", 0},
+      {"no properties", noProps, NAN, NAN, L"", L"", ENOEXEC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({c.stack})));
+    ASSERT_TRUE(opened.Ok());
+    CZylMultiDimImage& image = OnlyImage(opened);
+    const std::function<void(double, double (CZylMultiDimImage::*)())> value = [&](double expected, auto get) {
+      errno = EINVAL;
+      double v = (image.*get)();
+      EXPECT_EQ(std::isnan(v), std::isnan(expected));
+      if (!std::isnan(expected)) {
+        EXPECT_EQ(v, expected);
+      }
+      EXPECT_EQ(errno, c.error);
+    };
+    value(c.x, &CZylMultiDimImage::StageXPositionValue);
+    value(c.y, &CZylMultiDimImage::StageYPositionValue);
+    errno = EINVAL;
+    EXPECT_STREQ(image.StageXPositionUnits(), c.xUnit);
+    EXPECT_EQ(errno, c.error);
+    errno = EINVAL;
+    EXPECT_STREQ(image.StageYPositionUnits(), c.yUnit);
+    EXPECT_EQ(errno, c.error);
+  }
+}
+
+// --- Where the pixels lie ---
+
+class ZylKbtBinding : public ::testing::Test {
+protected:
+  // A document "name" in a fresh folder with one stack of the given storage.
+  void OpenStack(Storage storage, const std::string& name = "doc.zyl", uint32_t id = 7) {
+    opened = zyltest::OpenBytes(zylimg::DocumentWith(Fields({StackOf(id, storage)})).Bytes(), true, name);
+    ASSERT_TRUE(opened.Ok());
+    image = &OnlyImage(opened);
+  }
+  std::string StackFolder(const std::string& stem = "doc", uint32_t id = 7) const {
+    return opened.dir->Path() + "/_" + stem + "_/stack" + std::to_string(id);
+  }
+  void Put(const std::vector<std::string>& names, const std::string& bytes = "x") {
+    std::filesystem::create_directories(StackFolder());
+    for (const std::string& name : names)
+      testsupport::WriteFile(StackFolder() + "/" + name, bytes);
+  }
+  std::wstring Wide(const std::string& text) const { return std::wstring(text.begin(), text.end()); }
+
+  zyltest::Opened opened;
+  CZylMultiDimImage* image = nullptr;
+};
+
+TEST_F(ZylKbtBinding, TheStackFolderLiesBesideTheDocument) {
+  OpenStack(Storage::Kbt, "c.d.zyl", 7);
+  EXPECT_EQ(image->KbtFolderPath(), Wide(opened.dir->Path() + "/_c.d_/stack7"));
+}
+
+TEST_F(ZylKbtBinding, TheContainerIsChosenAmongTheCandidates) {
+  const struct {
+    std::vector<std::string> files;
+    const char* chosen;  // "" none
+    bool tiff;
+  } cases[] = {
+      {{"frame_t.kbt"}, "frame_t.kbt", false},
+      {{"frame_t.kbt", "frame_t_0.tif"}, "frame_t.kbt", false},
+      {{"frame_t_0.kbt", "frame_t.tiff"}, "frame_t.tiff", true},
+      {{"frame_t_0.tif", "frame_t_0.tiff"}, "frame_t_0.tiff", true},
+      {{"frame_t_0.tif", "frame_t.tiff"}, "frame_t_0.tif", true},
+      {{"frame_t.tif"}, "frame_t.tif", true},
+      {{"frame_t_0.kbt"}, "frame_t_0.kbt", false},
+      {{"frame_t.kbt", "frame_t_0.kbt"}, "", false},
+      {{"other.kbt"}, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    OpenStack(Storage::Kbt);
+    Put(c.files);
+    errno = EINVAL;
+    std::wstring chosen = image->KbtFileName(Wide(StackFolder()));
+    EXPECT_EQ(chosen, *c.chosen ? Wide(StackFolder() + "/" + c.chosen) : L"");
+    if (*c.chosen) {
+      EXPECT_EQ(errno, 0);
+    }
+    std::filesystem::remove_all(StackFolder());
+  }
+}
+
+TEST_F(ZylKbtBinding, ADirectoryIsNoCandidate) {
+  OpenStack(Storage::Kbt);
+  std::filesystem::create_directories(StackFolder() + "/frame_t.kbt");
+  EXPECT_FALSE(FileExists(L"frame_t.kbt", Wide(StackFolder()).c_str()));
+  EXPECT_EQ(image->KbtFileName(Wide(StackFolder())), L"");
+  Put({"frame_t_0.kbt"});
+  EXPECT_TRUE(FileExists(Wide(StackFolder() + "/frame_t_0.kbt"), nullptr));
+}
+
+TEST_F(ZylKbtBinding, TheDecisionIsTakenOnceAndLeavesErrnoClear) {
+  const struct {
+    Storage storage;
+    bool files;
+    bool uses, missing;
+  } cases[] = {
+      {Storage::Kbt, true, true, false},
+      {Storage::Kbt, false, false, true},
+      {Storage::Tiff, true, false, false},
+  };
+  for (const auto& c : cases) {
+    OpenStack(c.storage);
+    if (c.files)
+      Put({"frame_t.kbt"});
+    for (int round = 0; round < 2; ++round) {
+      errno = EINVAL;
+      EXPECT_EQ(image->UsesKbtFile(), c.uses);
+      EXPECT_EQ(errno, 0);
+      errno = EINVAL;
+      EXPECT_EQ(image->IsKbtFileMissing(), c.missing);
+      EXPECT_EQ(errno, 0);
+      EXPECT_EQ(image->HasMissingTilesConcept(), c.uses);
+      // Files that come or go later change nothing.
+      std::filesystem::remove_all(StackFolder());
+    }
+  }
+}
+
+TEST_F(ZylKbtBinding, NullTilesAreExpectedOnlyOfContainers) {
+  OpenStack(Storage::Kbt);
+  Put({"frame_t.kbt"});
+  EXPECT_TRUE(image->DbgValidateNullDeepZoomTile());
+  EXPECT_TRUE(image->DbgDoesNotUseIFD0());
+  OpenStack(Storage::Tiff);
+  EXPECT_NE(testsupport::InternalErrorText([&] { image->DbgValidateNullDeepZoomTile(); }), "");
+}
+
+TEST_F(ZylKbtBinding, AMissingContainerIsReportedAsMissingMetadata) {
+  OpenStack(Storage::Kbt);
+  errno = 0;
+  EXPECT_EQ(testsupport::InternalErrorText([&] { image->DbgDoesNotUseIFD0(); }),
+            "TODO: complete for missing KBT file case");
+  EXPECT_EQ(errno, ENOEXEC);
+  std::vector<CDeepZoomPyramidLevel*> levels;
+  errno = 0;
+  EXPECT_EQ(testsupport::InternalErrorText([&] { image->DeepZoomPyramidLevels_init(levels); }),
+            "KBT file missing! TODO: try and read coarse data.");
+  EXPECT_EQ(errno, ENOEXEC);
+  unsigned int width = 0xFFFFFFFFu;
+  EXPECT_EQ(testsupport::InternalErrorText([&] { image->DeepZoomTilePixelWidth_init(width, 0); }),
+            "KBT file missing! TODO: try and read coarse data.");
+  EXPECT_EQ(width, 0xFFFFFFFFu);
+}
+
+TEST_F(ZylKbtBinding, AContainerThatCannotBeReadIsRetriedAndNeverRegistered) {
+  OpenStack(Storage::Kbt);
+  Put({"frame_t.tif"}, "not a container");
+  for (int round = 0; round < 2; ++round) {
+    errno = 0;
+    EXPECT_EQ(image->KbtFile(), nullptr);
+    EXPECT_NE(errno, 0);
+    EXPECT_EQ(opened.doc->FileUnits().count(7), 0u);
+  }
+  // Gone between the decision and the open: a file that cannot be opened.
+  std::filesystem::remove_all(StackFolder());
+  errno = 0;
+  EXPECT_EQ(image->KbtFile(), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(ZylKbtBinding, TheContainerIsAskedOnlyOfStacksThatUseOne) {
+  OpenStack(Storage::Tiff);
+  EXPECT_NE(testsupport::InternalErrorText([&] { image->KbtFile(); }), "");
+}
+
+TEST_F(ZylKbtBinding, TheLevel0CroppingComesFromTheFirstFrame) {
+  const struct {
+    Storage storage;
+    std::optional<std::vector<int32_t>> shift;
+    bool ok;
+    int left, top;
+  } cases[] = {
+      {Storage::Kbt, std::vector<int32_t>{-256, -128}, true, -256, -128},
+      {Storage::Kbt, std::vector<int32_t>{-256}, false, 0, 0},
+      {Storage::Kbt, std::nullopt, false, 0, 0},
+      {Storage::Tiff, std::nullopt, true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    StackSpec stack = StackOf(7, c.storage);
+    stack.frames[0].tileMatrixShift = c.shift;
+    opened = zyltest::Open(zylimg::DocumentWith(Fields({stack})));
+    ASSERT_TRUE(opened.Ok()) << opened.error << " " << opened.internalError;
+    image = &OnlyImage(opened);
+    Put({"frame_t.kbt"});
+    int left = 99;
+    int top = 99;
+    EXPECT_EQ(image->LeftCroppingOfLevel0TileMatrixInPixels_init(left), c.ok);
+    EXPECT_EQ(image->TopCroppingOfLevel0TileMatrixInPixels_init(top), c.ok);
+    EXPECT_EQ(left, c.ok ? c.left : 99);
+    EXPECT_EQ(top, c.ok ? c.top : 99);
+  }
+}
+
+}  // namespace

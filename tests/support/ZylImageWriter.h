@@ -1,0 +1,73 @@
+#pragma once
+// Image stacks for test documents: stacks whose pixels lie in a Kbt container
+// or in the document's TIFF directories, their frames, properties and the
+// display layers that may hide them.
+//
+//   zylimg::StackSpec stack;                 // one frame, pixels in a container
+//   stack.id = 3;
+//   zylw::Document doc = zylimg::DocumentWith({zylimg::StackField(stack)});
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ZylWriter.h"
+
+namespace zylimg {
+
+enum class Storage { Kbt, Tiff, VectorGraphics, Nothing, KbtAndTiff };
+
+struct FrameSpec {
+  Storage storage = Storage::Kbt;
+  std::vector<int32_t> boundary = {0, 0, 512, 256};  // empty: no ImgBoundary
+  std::optional<std::vector<int32_t>> tileMatrixShift;
+  uint32_t tiffIfd = 1;
+  std::optional<double> zCoord;
+  bool alsoVectorGraphics = false;  // a vector-graphics frame besides the storage
+};
+
+struct StackSpec {
+  uint32_t id = 1;
+  bool withProps = true;
+  std::optional<std::wstring> name = std::wstring(L"Stack");
+  std::optional<int64_t> creationTime;
+  std::optional<std::vector<double>> origin = std::vector<double>{0.0, 0.0};
+  // The stage: absent, a device set without stage volumes, or a value and
+  // unit on X and Y.
+  bool withDevPropSet = false;
+  std::optional<double> stageX;
+  std::optional<std::wstring> stageXUnit;
+  std::optional<double> stageY;
+  std::optional<std::wstring> stageYUnit;
+  std::vector<FrameSpec> frames = {FrameSpec()};
+  // Dimension volumes and the point counts of tag 2003 (none when empty).
+  std::vector<zylw::Volume> dimensions;
+  std::vector<uint32_t> pointsPerDim;
+};
+
+zylw::Volume FrameVolume(const FrameSpec& frame);
+zylw::Volume StackVolume(const StackSpec& stack);
+zylw::Field StackField(const StackSpec& stack);
+
+// A dimension volume whose dimension channels are given.
+zylw::Volume Dimension(const std::vector<zylw::Volume>& channels);
+// A dimension channel: meaning (none when absent), name, wavelength child.
+zylw::Volume DimChannel(std::optional<int32_t> meaning, std::optional<std::wstring> name = std::nullopt,
+                        bool wavelength = false);
+
+// Channel 0 of a display layer.
+struct LayerSpec {
+  std::optional<int32_t> stackToBeDisplayed;
+  std::optional<int32_t> operationType;
+  std::optional<bool> hidden;
+  std::optional<uint32_t> stackIdx;  // default: the layer's position
+  unsigned extraChannels = 0;        // empty channels after channel 0
+};
+zylw::Field DisplayProcessFlow(const std::vector<LayerSpec>& layers);
+
+// The root with an image collection holding the fields; with TIFF
+// directories when the stacks need them.
+zylw::Document DocumentWith(const std::vector<zylw::Field>& collection,
+                            const std::vector<zylw::TiffDirectory>& directories = {});
+
+}  // namespace zylimg
