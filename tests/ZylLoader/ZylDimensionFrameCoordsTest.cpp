@@ -2,6 +2,8 @@
 // dimension channels gave, and the frame count against the point counts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "ZylDimensionsTestSupport.h"
 
@@ -112,6 +114,7 @@ TEST(ZylDimensionFrameCoords, CoordinatesThatContradictTheChannelOrTheCount) {
       {"descending", 4, {0, -2, -4, -6}, 0},
       {"out of order at the third value", 4, {0, 2, 1}, 581},
       {"out of order at the fourth value", 4, {0, 2, 4, 3}, 581},
+      {"a coordinate that is not a number", 3, {0, std::nan("")}, 575},
   };
   for (auto& c : cases) {
     Records r = FromFrames(ZStack({c.count}, ZFrames(c.zs)));
