@@ -99,6 +99,14 @@ bool HasAttribute(pugi::xml_node node, const char* name, const char* value) {
   return false;
 }
 
+// A node of the kind its place requires; any other is a broken document.
+template <class T>
+T& NodeAs(CZylDataField& node, int line) {
+  T* typed = dynamic_cast<T*>(&node);
+  ZYL_ASSERT(typed != nullptr, kSource, line);
+  return *typed;
+}
+
 bool NameIs(pugi::xml_node node, const char* name) { return std::string(node.name()) == name; }
 
 // The text held by a property's first child element.
@@ -207,7 +215,7 @@ bool CZylMultiDimImage::VectorGraphicsImages_init(std::vector<CVectorGraphicsIma
   for (CZylMetaDataForChannelProp* channel : *m_MetaData.ChannelProps())
     for (CZylMetaDataForChannelBlob* blob : *channel->ChannelBlobs())
       blobs.push_back(blob->DbgNode());
-  auto& doc = dynamic_cast<CZylImgDoc&>(ParentImgDoc());
+  CZylImgDoc& doc = ZylImgDoc();
   if (CZylImgDocMetaData* root = doc.MetaData())
     if (CZylMetaDataForImgColl* coll = root->ImgColl())
       for (CZylMetaDataForZylFileBlob* blob : *coll->ZylFileBlobs())
@@ -216,7 +224,7 @@ bool CZylMultiDimImage::VectorGraphicsImages_init(std::vector<CVectorGraphicsIma
   // later request would take it for the image's complete regions.
   try {
     for (CZylDataField* node : blobs)
-      if (!VectorGraphicsImages_initFromBlob(dynamic_cast<CZylDataFieldForBlob&>(*node), regions))
+      if (!VectorGraphicsImages_initFromBlob(NodeAs<CZylDataFieldForBlob>(*node, 219), regions))
         return false;
   } catch (...) {
     CallDeleteOnAllPointersIn(regions);
@@ -228,14 +236,14 @@ bool CZylMultiDimImage::VectorGraphicsImages_init(std::vector<CVectorGraphicsIma
 
 bool CZylMultiDimImage::VectorGraphicsImages_initFromBlob(CZylDataFieldForBlob& blob,
                                                           std::vector<CVectorGraphicsImage*>& regions) {
-  auto& doc = dynamic_cast<CZylImgDoc&>(ParentImgDoc());
+  CZylImgDoc& doc = ZylImgDoc();
   if (blob.Offset() < doc.FileSize())
     doc.Seek(blob.Offset(), CommonUtil::BfrSeekDirection::FromStart);
   if (!CZylImgDoc::IsZylBlobIdForAnyMeasurements(blob.BlobId()))
     return true;
   switch (blob.BlobVersion()) {
     case 3: {
-      auto& withTags = dynamic_cast<CZylDataFieldForBlobWithZylTags&>(blob);
+      auto& withTags = NodeAs<CZylDataFieldForBlobWithZylTags>(blob, 238);
       if (!doc.ReadMeasureBlobWithZylTags(withTags))
         return false;
       return VectorGraphicsImages_initFromBlobWithZylTags(regions, withTags);
@@ -253,7 +261,7 @@ bool CZylMultiDimImage::VectorGraphicsImages_initFromBlob(CZylDataFieldForBlob& 
 // --- Version 4: XML ---
 
 bool CZylMultiDimImage::ReadRoiBlobV4(CZylDataFieldForBlob& blob, std::vector<CVectorGraphicsImage*>& regions) {
-  auto& doc = dynamic_cast<CZylImgDoc&>(ParentImgDoc());
+  CZylImgDoc& doc = ZylImgDoc();
   ZYL_ASSERT(doc.ReadUInt32() == 4, kSource, 272);
   const uint32_t length = doc.ReadUInt32();
   ZYL_ASSERT(length % 2 == 0, kSource, 274);

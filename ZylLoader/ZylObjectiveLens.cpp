@@ -31,7 +31,9 @@ double ValueOrZero(const double* value) { return value ? *value : 0.0; }
 // The aperture of a channel's own revolver: true with the value when it has
 // one, false to go on with the next channel.
 bool ChannelAperture(CPixelFrameFormat& format, unsigned int id, double& aperture) {
-  CZylMetaDataForDimensionChannel* channel = dynamic_cast<CZylChannel&>(format).MetaData();
+  auto* zylChannel = dynamic_cast<CZylChannel*>(&format);
+  ZYL_ASSERT(zylChannel != nullptr, kSource, 33);
+  CZylMetaDataForDimensionChannel* channel = zylChannel->MetaData();
   if (!channel) {
     LOG_A(L"Warning! No channel metadata present for the channel.");
     return false;

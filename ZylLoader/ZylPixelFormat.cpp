@@ -66,7 +66,9 @@ bool LutBytes(Lut& lut, const unsigned char*& bytes, size_t& size) {
     size = view->size;
     return true;
   }
-  CDataWithType* value = dynamic_cast<CZylDataFieldForSimpleTypes&>(*node).DataWithType();
+  auto* field = dynamic_cast<CZylDataFieldForSimpleTypes*>(node);
+  ZYL_ASSERT(field != nullptr, kSource, 75);
+  CDataWithType* value = field->DataWithType();
   ZYL_ASSERT(value->GetType() == DWT_BASEARRAY, kSource, 76);
   auto* array = static_cast<CBasicArray*>(value->GetData());
   ZYL_ASSERT(array != nullptr && array->ElementSize() == 1, kSource, 78);
@@ -84,7 +86,9 @@ CZylPixelFormat::CZylPixelFormat(CPixelFrameFormat& channel, CZylMetaDataForDime
 CZylPixelFormat::~CZylPixelFormat() {}
 
 CZylMultiDimImage& CZylPixelFormat::Image() const {
-  return dynamic_cast<CZylMultiDimImage&>(ParentPixelFrameFormat().ParentMultiDimImg());
+  auto* image = dynamic_cast<CZylMultiDimImage*>(&ParentPixelFrameFormat().ParentMultiDimImg());
+  ZYL_ASSERT(image != nullptr, kSource, 88);
+  return *image;
 }
 
 bool CZylPixelFormat::NumOfBitsPerPixelComponent_init(unsigned int& bits) {
