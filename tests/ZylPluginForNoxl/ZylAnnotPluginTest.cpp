@@ -1,0 +1,74 @@
+// Regions of interest, objective lens and channel format of the sample
+// document, read through the shipped plug-in as a host reads them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommonUtil/TextHelpers.h"
+#include "PluginHost.h"
+#include "SampleDocument.h"
+#include "TestSupport.h"
+#include "ZylWriter.h"
+
+namespace {
+
+std::vector<tagAC_VALUE> ValuesOf(Plugin& p, void* propset, const wchar_t* field) {
+  int32_t count = -1;
+  EXPECT_EQ(p.GetPropertyValue(propset, field, nullptr, 0, &count), 0) << field;
+  std::vector<tagAC_VALUE> values(static_cast<size_t>(count > 0 ? count : 0));
+  if (!values.empty()) {
+    EXPECT_EQ(p.GetPropertyValue(propset, field, values.data(), count, &count), 0);
+  }
+  return values;
+}
+
+class SampleThroughThePlugin : public ::testing::Test {
+protected:
+  void SetUp() override {
+    path = dir.File("sample.zyl");
+    zylsample::Write(path);
+    wide = ToWide(path);
+    ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), 0);
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+    ASSERT_EQ(p.GetArea(group, 0, 0, &area), 0);
+  }
+  void TearDown() override { EXPECT_EQ(p.Close(doc), 0); }
+
+  Plugin& p = ShippedPlugin();
+  testsupport::TempDir dir;
+  std::string path;
+  std::wstring wide;
+  void* doc = nullptr;
+  void* group = nullptr;
+  void* area = nullptr;
+};
+
+TEST_F(SampleThroughThePlugin, TheMeasuredRectangleIsTheImagesRegion) {
+  void* list = nullptr;
+  ASSERT_EQ(p.GetAreaProperty(area, L"AnalysisROIList", nullptr, &list), 0);
+  const std::vector<tagAC_VALUE> ids = ValuesOf(p, list, L"id");
+  ASSERT_EQ(ids.size(), 1u);
+  ASSERT_EQ(ids[0].type, AC_VT_STRING);
+  EXPECT_EQ(std::wstring(ids[0].value.text), L"0");
+  // Asked again, the same region (read once from its blob).
+  void* again = nullptr;
+  ASSERT_EQ(p.GetAreaProperty(area, L"AnalysisROIList", nullptr, &again), 0);
+  EXPECT_EQ(ValuesOf(p, again, L"id").size(), 1u);
+
+  OneParam id(L"roiId", L"0");
+  void* info = nullptr;
+  ASSERT_EQ(p.GetAreaProperty(area, L"AnalysisROIInfo", &id.list, &info), 0);
+  EXPECT_EQ(std::wstring(ValuesOf(p, info, L"name").at(0).value.text), L"ROI 0");
+  EXPECT_EQ(std::wstring(ValuesOf(p, info, L"type").at(0).value.text), L"CLIP");
+  EXPECT_EQ(std::wstring(ValuesOf(p, info, L"shape").at(0).value.text), L"POLYGON");
+  EXPECT_EQ(ValuesOf(p, info, L"data").size(), 4u);
+}
+
+TEST_F(SampleThroughThePlugin, AStackWithoutLensAnswersNoData) {
+  void* lens = nullptr;
+  EXPECT_EQ(p.GetAreaProperty(area, L"ObjectiveLensInfo", nullptr, &lens), 3);
+  EXPECT_EQ(p.GetAreaProperty(area, L"ObjectiveLensInfo", nullptr, &lens), 3);
+}
+
+}  // namespace
