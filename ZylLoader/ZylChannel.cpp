@@ -1,7 +1,6 @@
 #include "ZylChannel.h"
 
 #include <cerrno>
-#include <memory>
 
 #include "CommonImageAccess/TiffImageDoc.h"
 #include "CommonUtil/Logging.h"

@@ -1,10 +1,8 @@
 #include "ZylMultiDimImage.h"
 
 #include <cerrno>
-#include <cmath>
 #include <limits>
 
-#include "CommonImageAccess/Frame.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/NumberText.h"
 #include "CommonUtil/TextHelpers.h"
@@ -16,14 +14,6 @@ namespace {
 const char kSource[] = "ZylMultiDimImage";
 const wchar_t kNoText[] = L"";
 
-// The frames must exist where the first one is needed; the first frame
-// (all four sub-indices 0) is built on the first frame volume.
-CZylMetaDataForImgFrame& FirstFrameVolume(CZylMetaDataForMultiDimImg& metaData, CMultiDimImage& image, int line) {
-  ZYL_ASSERT(!image.Frames().empty(), kSource, line);
-  const std::vector<CZylMetaDataForImgFrame*>* volumes = metaData.ImgFrames();
-  ZYL_ASSERT(!volumes->empty(), kSource, line + 1);
-  return *volumes->front();
-}
 }  // namespace
 
 CZylMultiDimImage::CZylMultiDimImage(CZylMetaDataForMultiDimImg& metaData, CZylImgDoc& doc)
@@ -36,6 +26,12 @@ CZylMultiDimImage::CZylMultiDimImage(CZylMetaDataForMultiDimImg& metaData, CZylI
 CZylMultiDimImage::~CZylMultiDimImage() = default;
 
 CZylImgDoc& CZylMultiDimImage::ZylImgDoc() { return static_cast<CZylImgDoc&>(ParentImgDoc()); }
+
+CZylMetaDataForImgFrame& CZylMultiDimImage::FirstFrameVolume() {
+  const std::vector<CZylMetaDataForImgFrame*>* volumes = m_MetaData.ImgFrames();
+  ZYL_ASSERT(!volumes->empty(), kSource, 60);
+  return *volumes->front();
+}
 
 // A stack without properties or name has no name; the interface refuses an
 // empty one.
@@ -80,13 +76,14 @@ bool CZylMultiDimImage::DbgDoesNotUseIFD0() {
     errno = ENOEXEC;
     throw CInternalError("TODO: complete for missing KBT file case");
   }
-  CZylMetaDataForFrameTiffIfd* ifd = FirstFrameVolume(m_MetaData, *this, 140).FrameTiffIfd();
+  ZYL_ASSERT(!Frames().empty(), kSource, 140);
+  CZylMetaDataForFrameTiffIfd* ifd = FirstFrameVolume().FrameTiffIfd();
   ZYL_ASSERT(ifd != nullptr, kSource, 145);
   return ifd->IdxOfTiffIfd() != 0;
 }
 
 TIFF* CZylMultiDimImage::TiffFilePtr() {
-  FirstFrameVolume(m_MetaData, *this, 160);
+  ZYL_ASSERT(!Frames().empty(), kSource, 160);
   return TiffFilePtrSetToIfdOf1stFrame();
 }
 

@@ -43,6 +43,9 @@ public:
 
   CZylMetaDataForMultiDimImg* MetaData() { return &m_MetaData; }
   CZylImgDoc& ZylImgDoc();
+  // The first frame volume in stored order, which tells where the pixels
+  // lie, the size and the tile layout; a stack without one raises.
+  CZylMetaDataForImgFrame& FirstFrameVolume();
 
   // --- CKbtImage ---
   CMultiDimImage& MultiDimImage() override { return *this; }

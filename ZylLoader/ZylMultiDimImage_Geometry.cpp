@@ -1,7 +1,6 @@
 // The stack's size and position, its pyramid levels and its tile sizes.
 #include <cerrno>
 #include <cmath>
-#include <memory>
 
 #include "CommonImageAccess/Coordinate.h"
 #include "CommonImageAccess/Dimension.h"
@@ -25,12 +24,6 @@ const unsigned int kMaxLevels = 100;
   throw CInternalError("KBT file missing! TODO: try and read coarse data.");
 }
 
-CZylMetaDataForImgFrame& FirstFrameVolume(CZylMetaDataForMultiDimImg& metaData, int line) {
-  const std::vector<CZylMetaDataForImgFrame*>* frames = metaData.ImgFrames();
-  ZYL_ASSERT(!frames->empty(), kSource, line);
-  return *frames->front();
-}
-
 uint32_t TiffTag32(TIFF* tif, uint32_t tag) {
   uint32_t value = 0;
   ZOZ::TIFFGetField(tif, tag, &value);
@@ -43,7 +36,7 @@ uint32_t TiffTag32(TIFF* tif, uint32_t tag) {
 // A negative stored size is damage, not a size of four billion pixels.
 unsigned int CZylMultiDimImage::PixelWidthOrHeight(bool width) {
   ZYL_ASSERT(!Frames().empty(), kSource, 50);
-  CZylMetaDataForImgFrame& frame = FirstFrameVolume(m_MetaData, 51);
+  CZylMetaDataForImgFrame& frame = FirstFrameVolume();
   const CArrayStartAndSize<int>* boundary = nullptr;
   if (UsesKbtFile()) {
     boundary = frame.KbtFile()->ImgBoundary();
@@ -208,13 +201,13 @@ unsigned int CZylMultiDimImage::PixelWidthForLevel(unsigned int level) {
 }
 
 namespace {
-bool Level0Cropping(CZylMultiDimImage& image, CZylMetaDataForMultiDimImg& metaData, int& out, size_t element) {
+bool Level0Cropping(CZylMultiDimImage& image, int& out, size_t element) {
   if (!image.UsesKbtFile()) {
     out = 0;
     return true;
   }
   const CArrayStartAndSize<int>* shift =
-      FirstFrameVolume(metaData, 235).KbtFile()->TileMatrixPixelOriginShiftFromCroppedImgPixelOrigin();
+      image.FirstFrameVolume().KbtFile()->TileMatrixPixelOriginShiftFromCroppedImgPixelOrigin();
   if (shift == nullptr || shift->size < 2)
     return false;
   out = shift->start[element];
@@ -223,11 +216,11 @@ bool Level0Cropping(CZylMultiDimImage& image, CZylMetaDataForMultiDimImg& metaDa
 }  // namespace
 
 bool CZylMultiDimImage::LeftCroppingOfLevel0TileMatrixInPixels_init(int& left) {
-  return Level0Cropping(*this, m_MetaData, left, 0);
+  return Level0Cropping(*this, left, 0);
 }
 
 bool CZylMultiDimImage::TopCroppingOfLevel0TileMatrixInPixels_init(int& top) {
-  return Level0Cropping(*this, m_MetaData, top, 1);
+  return Level0Cropping(*this, top, 1);
 }
 
 // --- Tile sizes: asked of the source on every call ---

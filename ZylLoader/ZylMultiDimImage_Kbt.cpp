@@ -41,9 +41,7 @@ bool CZylMultiDimImage::UsesKbtFile() {
 }
 
 bool CZylMultiDimImage::UsesKbtFile_init(bool& out) {
-  const std::vector<CZylMetaDataForImgFrame*>* frames = m_MetaData.ImgFrames();
-  ZYL_ASSERT(!frames->empty(), kSource, 60);
-  out = frames->front()->KbtFile() != nullptr;
+  out = FirstFrameVolume().KbtFile() != nullptr;
   if (!out)
     return true;
   m_IsKbtFileMissing = KbtFileName(KbtFolderPath()).empty();

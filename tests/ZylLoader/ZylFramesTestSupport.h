@@ -63,7 +63,7 @@ struct Stack {
   std::vector<Volume> frames;
 };
 
-inline Document StackDocument(const Stack& spec, std::vector<TiffDirectory> directories) {
+inline Document StackDocument(const Stack& layout, std::vector<TiffDirectory> directories) {
   Volume props;
   props.Add(Text(2030, L"Frames"))
       .Add(Doubles(2018, {0.0, 0.0}, 11))
@@ -71,11 +71,11 @@ inline Document StackDocument(const Stack& spec, std::vector<TiffDirectory> dire
       .Add(Text(2020, kMicrometre));
   Volume stack;
   stack.Add(Vol(2005, props));
-  for (const Field& dim : spec.dimensions)
+  for (const Field& dim : layout.dimensions)
     stack.Add(dim);
-  if (!spec.counts.empty())
-    stack.Add(UInt32s(2003, spec.counts));
-  for (const Volume& frame : spec.frames)
+  if (!layout.counts.empty())
+    stack.Add(UInt32s(2003, layout.counts));
+  for (const Volume& frame : layout.frames)
     stack.Add(Vol(2002, frame));
   Volume coll;
   coll.Add(UInt32s(2035, {4, 123})).Add(Vol(2001, stack).WithSecondTag(kStackId));
