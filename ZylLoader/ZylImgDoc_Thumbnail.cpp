@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "CommonImageAccess/CaiToZoz.h"
 #include "CommonImageAccess/ImgDoc_NoxCompat.h"
@@ -57,9 +58,8 @@ const CArrayStartAndSize<unsigned char>* StoredThumbNew(CZylImgDocMetaData& root
   return thumb != nullptr ? thumb->DocThumbArray() : nullptr;
 }
 
-// The stored bitmap with a file header in front. Its header, palette and
-// offsets are read only when it is written, and only once the array is
-// known to hold them.
+// The stored bitmap with a file header in front. Its info header is read
+// only when it is written, and only once the array is known to hold it.
 bool WriteStoredThumb(const CArrayStartAndSize<unsigned char>& stored, CArrayStartAndSize<unsigned char>& out) {
   const uint32_t capacity = out.size;
   const uint64_t fileSize = uint64_t{stored.size} + kFileHeaderSize;

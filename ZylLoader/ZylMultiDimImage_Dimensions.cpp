@@ -5,7 +5,9 @@
 // the Kbt tile index read once the dimensions are derived.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -55,6 +57,16 @@ std::wstring UnitsOrEmpty(const CArrayStartAndSize<wchar_t>* units) {
   if (units == nullptr)
     return std::wstring();
   return std::wstring(units->start, CheckLen(*units));
+}
+
+// The list is strictly monotonic, so that a frame's coordinate is found
+// without walking every point for each of many frames.
+bool IsAmongMonotonicPoints(const std::vector<double>& points, double value) {
+  if (points.size() < 2)
+    return std::find(points.begin(), points.end(), value) != points.end();
+  if (points[1] > points[0])
+    return std::binary_search(points.begin(), points.end(), value);
+  return std::binary_search(points.begin(), points.end(), value, std::greater<double>());
 }
 
 void Put(CZylDimDataMap& data, const Record& record) { data.insert_or_assign(record.DimType(), record); }
@@ -532,8 +544,9 @@ void CZylMultiDimImage::ValidateConvertedCoordValueAndIfNeededAddToPoints(CZylNo
                                                                           double coord, bool validateOnly) {
   if (record.DimType() == DimensionType::T && validateOnly)
     return;
+  ZYL_ASSERT(!std::isnan(coord), kSource, 575);
   std::vector<double>& points = record.Points;
-  if (std::find(points.begin(), points.end(), coord) != points.end())
+  if (IsAmongMonotonicPoints(points, coord))
     return;
   ZYL_ASSERT(points.size() < CountOf(NumOfPointsPerDimWithoutDummyEles(), record.DimType()), kSource, 578);
   if (points.size() >= 2) {

@@ -64,10 +64,10 @@ std::vector<Case> Cases() {
 
 TEST(ZylDimensionChannelData, StartAndStepOfEachKind) {
   for (const Case& c : Cases()) {
-    StackSpec spec;
+    StackLayout layout;
     const int32_t meaning = c.kind == DimensionType::Z ? 1 : c.kind == DimensionType::T ? 2 : 3;
-    spec.dims = {Dim(Channel(meaning, c.volumes))};
-    OpenedStack s = Open(spec);
+    layout.dims = {Dim(Channel(meaning, c.volumes))};
+    OpenedStack s = Open(layout);
     ASSERT_NE(s.image, nullptr) << c.what;
     CZylMetaDataForDimensionChannel& channel = *s.image->MetaData()->Dimensions()->at(0)->DimensionChannels()->at(0);
     PAL_LogCapture log;
@@ -92,9 +92,9 @@ TEST(ZylDimensionChannelData, StartAndStepOfEachKind) {
 }
 
 TEST(ZylDimensionChannelData, ASecondDimensionOfAKindReplacesTheFirst) {
-  StackSpec spec;
-  spec.dims = {ZDim(1, 1), ZDim(2, 3)};
-  OpenedStack s = Open(spec);
+  StackLayout layout;
+  layout.dims = {ZDim(1, 1), ZDim(2, 3)};
+  OpenedStack s = Open(layout);
   ASSERT_NE(s.image, nullptr);
   PAL_LogCapture log;
   CZylDimDataMap data;

@@ -2,6 +2,8 @@
 // dimension channels gave, and the frame count against the point counts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "ZylDimensionsTestSupport.h"
 
@@ -30,9 +32,9 @@ struct Records {
   CZylDimDataMap data;
 };
 
-Records FromFrames(const StackSpec& spec) {
+Records FromFrames(const StackLayout& layout) {
   Records r;
-  OpenedStack s = Open(spec);
+  OpenedStack s = Open(layout);
   if (s.image == nullptr) {
     r.raised = "not opened: " + s.opened.internalError;
     return r;
@@ -47,33 +49,33 @@ Records FromFrames(const StackSpec& spec) {
   return r;
 }
 
-StackSpec ZStack(std::vector<uint32_t> counts, Frames frames, zylw::Field z = ZDim(0, 2)) {
-  StackSpec spec;
-  spec.dims = {z};
-  spec.counts = std::move(counts);
-  spec.frames = std::move(frames);
-  return spec;
+StackLayout ZStack(std::vector<uint32_t> counts, Frames frames, zylw::Field z = ZDim(0, 2)) {
+  StackLayout layout;
+  layout.dims = {z};
+  layout.counts = std::move(counts);
+  layout.frames = std::move(frames);
+  return layout;
 }
 
 TEST(ZylDimensionFrameCoords, AnEvenlySpacedZStaysSoWithoutCoordinates) {
-  StackSpec spec = ZStack({3}, Frames(3, std::vector<zylw::Field>{}));
-  spec.storage = Storage::Document;
-  Records r = FromFrames(spec);
+  StackLayout layout = ZStack({3}, Frames(3, std::vector<zylw::Field>{}));
+  layout.storage = Storage::Document;
+  Records r = FromFrames(layout);
   ASSERT_TRUE(r.ok) << r.raised;
   EXPECT_DOUBLE_EQ(r.data.at(Z).GapBetweenPoints(), 2.0);
   EXPECT_TRUE(PointsOf(r.data, Z).empty());
 }
 
 TEST(ZylDimensionFrameCoords, CoordinatesBecomeThePointsAndAreTakenOncePerTimePoint) {
-  StackSpec spec;
-  spec.dims = {ZDim(0, 2), TDim(0, 1)};
-  spec.counts = std::vector<uint32_t>{3, 2};
-  spec.frames.clear();
+  StackLayout layout;
+  layout.dims = {ZDim(0, 2), TDim(0, 1)};
+  layout.counts = std::vector<uint32_t>{3, 2};
+  layout.frames.clear();
   for (double t : {0.0, 1.0})
     for (double z : {0.0, 2.0, 4.0})
-      spec.frames.push_back(std::vector<zylw::Field>{ZCoord(z), TCoord(t)});
+      layout.frames.push_back(std::vector<zylw::Field>{ZCoord(z), TCoord(t)});
   PAL_LogCapture log;
-  Records r = FromFrames(spec);
+  Records r = FromFrames(layout);
   ASSERT_TRUE(r.ok) << r.raised;
   EXPECT_EQ(PointsOf(r.data, Z), (std::vector<double>{0, 2, 4}));
   EXPECT_EQ(PointsOf(r.data, T), (std::vector<double>{0, 1}));
@@ -86,14 +88,14 @@ TEST(ZylDimensionFrameCoords, CoordinatesBecomeThePointsAndAreTakenOncePerTimePo
 // Z fastest: a time point spans three frames; the T coordinates of the
 // frames inside a time point are neither compared nor added.
 TEST(ZylDimensionFrameCoords, TPointsComeFromTheFirstFrameOfEachTimePoint) {
-  StackSpec spec;
-  spec.dims = {ZDim(0, 2), TDim(0, 1)};
-  spec.counts = std::vector<uint32_t>{3, 4};
-  spec.frames.clear();
+  StackLayout layout;
+  layout.dims = {ZDim(0, 2), TDim(0, 1)};
+  layout.counts = std::vector<uint32_t>{3, 4};
+  layout.frames.clear();
   for (int t = 0; t < 4; ++t)
     for (int z = 0; z < 3; ++z)
-      spec.frames.push_back(std::vector<zylw::Field>{TCoord(t + z * 0.25)});
-  Records r = FromFrames(spec);
+      layout.frames.push_back(std::vector<zylw::Field>{TCoord(t + z * 0.25)});
+  Records r = FromFrames(layout);
   ASSERT_TRUE(r.ok) << r.raised;
   EXPECT_EQ(PointsOf(r.data, T), (std::vector<double>{0, 1, 2, 3}));
   EXPECT_DOUBLE_EQ(r.data.at(Z).GapBetweenPoints(), 2.0);
@@ -112,6 +114,7 @@ TEST(ZylDimensionFrameCoords, CoordinatesThatContradictTheChannelOrTheCount) {
       {"descending", 4, {0, -2, -4, -6}, 0},
       {"out of order at the third value", 4, {0, 2, 1}, 581},
       {"out of order at the fourth value", 4, {0, 2, 4, 3}, 581},
+      {"a coordinate that is not a number", 3, {0, std::nan("")}, 575},
   };
   for (auto& c : cases) {
     Records r = FromFrames(ZStack({c.count}, ZFrames(c.zs)));
@@ -167,13 +170,13 @@ TEST(ZylDimensionFrameCoords, FinalShapesOfRecordsWithoutStepOrCoordinates) {
 // frame; the document's own directories may not.
 TEST(ZylDimensionFrameCoords, TheFrameCountMayLeaveOutChannelsOnlyInAKbtContainer) {
   for (Storage storage : {Storage::MissingKbt, Storage::Document}) {
-    StackSpec spec;
-    spec.storage = storage;
-    spec.dims = {ZDim(0, 1), TDim(0, 1), CDim(2)};
-    spec.counts = std::vector<uint32_t>{3, 2, 2};
-    spec.frames.assign(6, std::vector<zylw::Field>{});
+    StackLayout layout;
+    layout.storage = storage;
+    layout.dims = {ZDim(0, 1), TDim(0, 1), CDim(2)};
+    layout.counts = std::vector<uint32_t>{3, 2, 2};
+    layout.frames.assign(6, std::vector<zylw::Field>{});
     PAL_LogCapture log;
-    Records r = FromFrames(spec);
+    Records r = FromFrames(layout);
     ASSERT_EQ(r.raised, "");
     const bool kbt = storage == Storage::MissingKbt;
     EXPECT_EQ(r.ok, kbt);
@@ -184,12 +187,12 @@ TEST(ZylDimensionFrameCoords, TheFrameCountMayLeaveOutChannelsOnlyInAKbtContaine
 
 // 641 x 6700417 = 2^32 + 1: a product kept in 32 bits would match one frame.
 TEST(ZylDimensionFrameCoords, APointCountProductDoesNotWrapOntoTheFrameCount) {
-  StackSpec spec;
-  spec.storage = Storage::Document;
-  spec.dims = {ZDim(0, 1), TDim(0, 1)};
-  spec.counts = std::vector<uint32_t>{641, 6700417};
+  StackLayout layout;
+  layout.storage = Storage::Document;
+  layout.dims = {ZDim(0, 1), TDim(0, 1)};
+  layout.counts = std::vector<uint32_t>{641, 6700417};
   PAL_LogCapture log;
-  Records r = FromFrames(spec);
+  Records r = FromFrames(layout);
   ASSERT_EQ(r.raised, "");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(log.Count(L"Warning : KBT File is  missing..."), 1u);
@@ -197,11 +200,11 @@ TEST(ZylDimensionFrameCoords, APointCountProductDoesNotWrapOntoTheFrameCount) {
 
 // A dimension of no points before T leaves no frames per time point.
 TEST(ZylDimensionFrameCoords, AnEmptyDimensionBeforeTFailsInsteadOfDividingByZero) {
-  StackSpec spec;
-  spec.dims = {ZDim(0, 1), TDim(0, 1)};
-  spec.counts = std::vector<uint32_t>{0, 2};
-  spec.frames = {std::vector<zylw::Field>{TCoord(0)}, std::vector<zylw::Field>{TCoord(1)}};
-  Records r = FromFrames(spec);
+  StackLayout layout;
+  layout.dims = {ZDim(0, 1), TDim(0, 1)};
+  layout.counts = std::vector<uint32_t>{0, 2};
+  layout.frames = {std::vector<zylw::Field>{TCoord(0)}, std::vector<zylw::Field>{TCoord(1)}};
+  Records r = FromFrames(layout);
   ASSERT_EQ(r.raised, "");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, ENOEXEC);

@@ -36,12 +36,12 @@ struct Axes {
 
 std::unique_ptr<Axes> AxesOf(const zylw::Volume& props, unsigned images = 1) {
   auto axes = std::make_unique<Axes>();
-  std::vector<StackSpec> specs(images);
+  std::vector<StackLayout> layouts(images);
   for (unsigned i = 0; i < images; ++i) {
-    specs[i].id = i + 1;
-    specs[i].props = props;
+    layouts[i].id = i + 1;
+    layouts[i].props = props;
   }
-  axes->stack = Open(specs);
+  axes->stack = Open(layouts);
   if (axes->stack.image == nullptr)
     return axes;
   CZylMultiDimImage& image = *axes->stack.image;
@@ -133,7 +133,7 @@ Record WithPoints(double first, double gap, DimensionType::E type, std::vector<d
 }
 
 struct AnyImage {
-  OpenedStack stack = Open(StackSpec{});
+  OpenedStack stack = Open(StackLayout{});
 };
 
 TEST(ZylNonPixelAxes, EvenlySpacedAndListedRecords) {

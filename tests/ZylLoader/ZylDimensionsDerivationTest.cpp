@@ -31,9 +31,9 @@ std::string Table(const std::map<E, unsigned int>& table) {
 }
 
 TEST(ZylDimensionWalk, KindListsFollowTheStoredOrderAndTheFirstChannelsMeaning) {
-  StackSpec spec;
-  spec.dims = {ZDim(0, 1), DummyDim(), CDim(2), TDim(0, 1), LDim(400, 10)};
-  OpenedStack s = Open(spec);
+  StackLayout layout;
+  layout.dims = {ZDim(0, 1), DummyDim(), CDim(2), TDim(0, 1), LDim(400, 10)};
+  OpenedStack s = Open(layout);
   ASSERT_NE(s.image, nullptr) << s.opened.internalError;
   EXPECT_NE(InternalErrorText([&] { s.image->ExistenceAndIdxOfZylZtlcDims(); }), "");
   EXPECT_NE(InternalErrorText([&] { s.image->NumOfImgDimMeaningTags(); }), "");
@@ -54,9 +54,9 @@ TEST(ZylDimensionWalk, KindListsFollowTheStoredOrderAndTheFirstChannelsMeaning) 
 }
 
 TEST(ZylDimensionWalk, AStackWithoutDimensionTagsHasOnlyXAndY) {
-  StackSpec spec;
-  spec.counts = std::vector<uint32_t>{};
-  OpenedStack s = Open(spec);
+  StackLayout layout;
+  layout.counts = std::vector<uint32_t>{};
+  OpenedStack s = Open(layout);
   ASSERT_NE(s.image, nullptr) << s.opened.internalError;
   Derived d;
   Derive(*s.image, d);
@@ -84,9 +84,9 @@ TEST(ZylDimensionWalk, MeaningsOfTheChannels) {
       {"neither meaning nor name", {Channel(std::nullopt), Channel(1)}, "!"},
   };
   for (auto& c : cases) {
-    StackSpec spec;
-    spec.dims = {Dim(c.channels)};
-    OpenedStack s = Open(spec);
+    StackLayout layout;
+    layout.dims = {Dim(c.channels)};
+    OpenedStack s = Open(layout);
     ASSERT_NE(s.image, nullptr) << c.what;
     CZylDimDataMap data;
     bool ok = false;
@@ -128,11 +128,11 @@ TEST(ZylDimensionPointCounts, CompactAndPositionalLayouts) {
       {"7Z", {1, 4}, "Z4 ", "7Z", false},
   };
   for (auto& c : cases) {
-    StackSpec spec;
+    StackLayout layout;
     for (const char* k = c.tags; *k; ++k)
-      spec.dims.push_back(*k == 'Z' ? ZDim(0, 1) : *k == 'T' ? TDim(0, 1) : *k == 'L' ? LDim(1, 1) : DummyDim());
-    spec.counts = c.counts;
-    OpenedStack s = Open(spec);
+      layout.dims.push_back(*k == 'Z' ? ZDim(0, 1) : *k == 'T' ? TDim(0, 1) : *k == 'L' ? LDim(1, 1) : DummyDim());
+    layout.counts = c.counts;
+    OpenedStack s = Open(layout);
     ASSERT_NE(s.image, nullptr) << c.tags;
     CZylDimDataMap data;
     ASSERT_TRUE(s.image->GetDimDataFromDimChannels(data)) << c.tags;
@@ -152,9 +152,9 @@ TEST(ZylDimensionPointCounts, CompactAndPositionalLayouts) {
 }
 
 TEST(ZylDimensionPointCounts, AnAbsentTag2003FailsWithENOEXECAndLeavesTheTableEmpty) {
-  StackSpec spec;
-  spec.dims = {ZDim(0, 1)};
-  OpenedStack s = Open(spec);
+  StackLayout layout;
+  layout.dims = {ZDim(0, 1)};
+  OpenedStack s = Open(layout);
   ASSERT_NE(s.image, nullptr);
   CZylDimDataMap data;
   ASSERT_TRUE(s.image->GetDimDataFromDimChannels(data));
@@ -165,9 +165,9 @@ TEST(ZylDimensionPointCounts, AnAbsentTag2003FailsWithENOEXECAndLeavesTheTableEm
 }
 
 TEST(ZylDimensionDerivation, MissingImagePropertiesFailWithoutAKind) {
-  StackSpec spec;
-  spec.props.reset();
-  OpenedStack s = Open(spec);
+  StackLayout layout;
+  layout.props.reset();
+  OpenedStack s = Open(layout);
   ASSERT_NE(s.image, nullptr) << s.opened.internalError;
   PAL_LogCapture log;
   Derived d;
@@ -181,11 +181,11 @@ TEST(ZylDimensionDerivation, MissingImagePropertiesFailWithoutAKind) {
 // An internal error on the way leaves no partial map behind, and the whole
 // model answers with an empty one until the document is mended.
 TEST(ZylDimensionDerivation, AnInternalErrorLeavesNoDimensionsBehind) {
-  StackSpec spec;
-  spec.dims = {ZDim(0, 1), ZDim(0, 1)};
-  spec.counts = std::vector<uint32_t>{2, 2};
-  spec.frames.assign(4, std::vector<zylw::Field>{});
-  OpenedStack s = Open(spec);
+  StackLayout layout;
+  layout.dims = {ZDim(0, 1), ZDim(0, 1)};
+  layout.counts = std::vector<uint32_t>{2, 2};
+  layout.frames.assign(4, std::vector<zylw::Field>{});
+  OpenedStack s = Open(layout);
   ASSERT_NE(s.image, nullptr);
   PAL_LogCapture log;
   Derived d;
@@ -198,11 +198,11 @@ TEST(ZylDimensionDerivation, AnInternalErrorLeavesNoDimensionsBehind) {
 }
 
 TEST(ZylDimensionDerivation, FinalStepGivesEachKindItsCount) {
-  StackSpec spec;
-  spec.dims = {ZDim(1, 0.5), DummyDim(), TDim(0, 2), CDim(2)};
-  spec.counts = std::vector<uint32_t>{3, 1, 4, 2};
-  spec.frames.assign(24, std::vector<zylw::Field>{});
-  OpenedStack s = Open(spec);
+  StackLayout layout;
+  layout.dims = {ZDim(1, 0.5), DummyDim(), TDim(0, 2), CDim(2)};
+  layout.counts = std::vector<uint32_t>{3, 1, 4, 2};
+  layout.frames.assign(24, std::vector<zylw::Field>{});
+  OpenedStack s = Open(layout);
   ASSERT_NE(s.image, nullptr);
   Derived d;
   Derive(*s.image, d);
@@ -222,12 +222,12 @@ namespace {
 // Through the model: X and Y count the image's pixels, C and P are added by
 // the base, Z keeps its points.
 TEST(ZylDimensionDerivation, TheModelsDimensionsOfAStackHeldInTheDocument) {
-  StackSpec spec;
-  spec.storage = Storage::Document;
-  spec.dims = {ZDim(0, 2), CDim(2)};
-  spec.counts = std::vector<uint32_t>{3, 2};
-  spec.frames.assign(6, std::vector<zylw::Field>{});
-  OpenedStack s = Open(spec);
+  StackLayout layout;
+  layout.storage = Storage::Document;
+  layout.dims = {ZDim(0, 2), CDim(2)};
+  layout.counts = std::vector<uint32_t>{3, 2};
+  layout.frames.assign(6, std::vector<zylw::Field>{});
+  OpenedStack s = Open(layout);
   ASSERT_NE(s.image, nullptr);
   CDimensionMap* dims = nullptr;
   const std::string raised = InternalErrorText([&] { dims = &s.image->Dimensions(); });

@@ -65,7 +65,7 @@ inline zylw::Field TCoord(double seconds) { return ValueVolume(zylvoc::kTCoord, 
 // document's TIFF directories (it does not).
 enum class Storage { MissingKbt, Document };
 
-struct StackSpec {
+struct StackLayout {
   uint32_t id = 1;
   Storage storage = Storage::MissingKbt;
   std::optional<zylw::Volume> props = DefaultProps();
@@ -103,23 +103,23 @@ inline zylw::Field FrameField(Storage storage, size_t index, const std::optional
   return zylw::Vol(zylvoc::kFrame, frame);
 }
 
-inline zylw::Field StackField(const StackSpec& spec) {
+inline zylw::Field StackField(const StackLayout& layout) {
   zylw::Volume stack;
-  if (spec.props)
-    stack.Add(zylw::Vol(zylvoc::kStackProps, *spec.props));
-  for (auto& dim : spec.dims)
+  if (layout.props)
+    stack.Add(zylw::Vol(zylvoc::kStackProps, *layout.props));
+  for (auto& dim : layout.dims)
     stack.Add(dim);
-  if (spec.counts)
-    stack.Add(zylw::UInt32s(zylvoc::kNumOfPointsPerDim, *spec.counts));
-  for (size_t i = 0; i < spec.frames.size(); ++i)
-    stack.Add(FrameField(spec.storage, i, spec.frames[i]));
-  return zylvoc::Stack(spec.id, stack);
+  if (layout.counts)
+    stack.Add(zylw::UInt32s(zylvoc::kNumOfPointsPerDim, *layout.counts));
+  for (size_t i = 0; i < layout.frames.size(); ++i)
+    stack.Add(FrameField(layout.storage, i, layout.frames[i]));
+  return zylvoc::Stack(layout.id, stack);
 }
 
-inline zylw::Document DocOf(const std::vector<StackSpec>& stacks) {
+inline zylw::Document DocOf(const std::vector<StackLayout>& stacks) {
   zylw::Volume coll;
-  for (auto& spec : stacks)
-    coll.Add(StackField(spec));
+  for (auto& layout : stacks)
+    coll.Add(StackField(layout));
   zylw::Document doc;
   doc.root.Add(zylw::Vol(zylvoc::kImgColl, coll));
   return doc;
@@ -130,14 +130,14 @@ struct OpenedStack {
   CZylMultiDimImage* image = nullptr;  // the stack of the lowest ID
 };
 
-inline OpenedStack Open(const std::vector<StackSpec>& stacks) {
+inline OpenedStack Open(const std::vector<StackLayout>& stacks) {
   OpenedStack result;
   result.opened = zyltest::Open(DocOf(stacks));
   if (result.opened.Ok() && !result.opened.doc->MultiDimImages().empty())
     result.image = static_cast<CZylMultiDimImage*>(result.opened.doc->MultiDimImages().begin()->second);
   return result;
 }
-inline OpenedStack Open(const StackSpec& spec) { return Open(std::vector<StackSpec>{spec}); }
+inline OpenedStack Open(const StackLayout& layout) { return Open(std::vector<StackLayout>{layout}); }
 
 // The hook's result with the dimensions it made, which the object deletes.
 struct Derived {
