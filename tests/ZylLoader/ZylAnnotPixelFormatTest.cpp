@@ -2,6 +2,7 @@
 // container's header, from the document's TIFF directories, and the bits in
 // use and display lookup tables of the stacks' display metadata.
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -229,6 +230,26 @@ TEST_F(PixelFormats, AMissingContainerFailsEveryValue) {
     EXPECT_EQ("TODO: handle missing KBT file using 'coarse data'", InternalErrorText(call));
     EXPECT_EQ(ENOEXEC, errno);
   }
+}
+
+TEST_F(PixelFormats, ContainerInTiffFormTakesTheDirectoryTags) {
+  Stack stack;
+  stack.frames = {KbtFrame(32, 32)};
+  opened = OpenStack(StackDocument(stack, {}));
+  const std::filesystem::path folder =
+      std::filesystem::path(opened.dir->Path()) / "_doc_" / ("stack" + std::to_string(kStackId));
+  std::filesystem::create_directories(folder);
+  kbtwriter::WriteOmeTiff((folder / "frame_t.tif").string(), {{32, 32, true, 16, 16, 0}}, "");
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(nullptr, image);
+  ASSERT_FALSE(image->Dimensions().empty());
+  CPixelFormat& format = FormatOf(*image, 0);
+  EXPECT_EQ(8u, format.NumOfBitsPerPixelComponent());
+  EXPECT_EQ(1u, format.NumOfPixelComponents());
+  EXPECT_EQ(ColorSpaceType::Grayscale, format.ColorSpace());
+  // The writer stores no SampleFormat, so the pixels are not measured.
+  EXPECT_EQ(PixelComponentFormat::Unknown, format.ComponentFormat());
+  EXPECT_EQ(0xFFFFFFFFu, format.MaxNumOfUsedBits());
 }
 
 // --- Pixels in the document's own directories ---
