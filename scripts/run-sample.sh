@@ -2,8 +2,8 @@
 # Builds the plug-in, writes the sample Zyl document (with its Kbt container
 # beside it) into a temporary folder and runs the stand-in host on it,
 # printing what a host sees. Exits 0 when the host opened the document and
-# ran to its end; a hook that answers "not implemented" is shown as its
-# result code, not a failure.
+# ran to its end; a call that answers with a failure code (a property the
+# sample does not hold, say) is shown with that code, not a failure.
 #   scripts/run-sample.sh                          plain build into $BUILD_DIR (default: build)
 #   scripts/run-sample.sh --run MAKER HOST PLUGIN  the sample run alone, with these programs
 set -euo pipefail
