@@ -53,17 +53,17 @@ struct Lens : ::testing::Test {
   // given, become the dimension channels of a channel dimension.
   CZylMultiDimImage& Open(const std::vector<zylw::Field>& props, std::vector<zylw::Volume> channels = {},
                           bool withProps = true) {
-    zylimg::StackSpec spec;
-    spec.withProps = withProps;
+    zylimg::StackPlan plan;
+    plan.withProps = withProps;
     if (!channels.empty()) {
-      spec.dimensions = {zylimg::Dimension(channels)};
-      spec.pointsPerDim = {static_cast<uint32_t>(channels.size())};
+      plan.dimensions = {zylimg::Dimension(channels)};
+      plan.pointsPerDim = {static_cast<uint32_t>(channels.size())};
     }
-    zylw::Volume stack = zylimg::StackVolume(spec);
+    zylw::Volume stack = zylimg::StackVolume(plan);
     if (withProps)
       for (const zylw::Field& f : props)
         PropsOf(stack).Add(f);
-    opened = zyltest::Open(zylimg::DocumentWith({zylw::Vol(kStack, stack).WithSecondTag(spec.id)}));
+    opened = zyltest::Open(zylimg::DocumentWith({zylw::Vol(kStack, stack).WithSecondTag(plan.id)}));
     EXPECT_TRUE(opened.Ok()) << opened.internalError;
     auto& images = opened.doc->MultiDimImages();
     EXPECT_EQ(1u, images.size());

@@ -203,7 +203,7 @@ TEST(ZylThumbnail, AFirstDirectoryLargerThanTheFileIsRefused) {
 // The thumbnail's directory must not also hold an image's pixels.
 TEST(ZylThumbnail, AnImageInTheFirstDirectoryMeansNoThumbnailThere) {
   for (uint32_t index : {0u, 1u}) {
-    zylimg::StackSpec stack;
+    zylimg::StackPlan stack;
     stack.frames[0].storage = zylimg::Storage::Tiff;
     stack.frames[0].tiffIfd = index;
     stack.frames[0].boundary = {0, 0, 2, 1};

@@ -19,7 +19,7 @@ using namespace zylframes;
 using testsupport::InternalErrorText;
 
 // One channel, one frame; records {column, row, channel, level}.
-struct KbtSpec {
+struct KbtPlan {
   std::vector<int32_t> boundary = {0, 0, 512, 512};
   std::vector<std::vector<int32_t>> records = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}};
   kbtwriter::AdditionalHeader header;
@@ -30,15 +30,15 @@ struct Fixture {
   CZylMultiDimImage* image = nullptr;
 };
 
-Fixture OpenKbt(const KbtSpec& spec) {
+Fixture OpenKbt(const KbtPlan& plan) {
   kbtwriter::Native kbt;
-  kbt.header = spec.header;
-  for (const auto& values : spec.records)
+  kbt.header = plan.header;
+  for (const auto& values : plan.records)
     kbt.records.push_back({values, std::string(16, 'x')});
   Stack stack;
   stack.dimensions = {CAxis(1)};
   stack.counts = {1};
-  stack.frames = {Volume().Add(Vol(2018, Volume().Add(Int32s(2053, spec.boundary, 0x2003))))};
+  stack.frames = {Volume().Add(Vol(2018, Volume().Add(Int32s(2053, plan.boundary, 0x2003))))};
   Fixture f;
   f.opened = OpenStack(StackDocument(stack, {}), &kbt);
   f.image = Image(f.opened);
@@ -83,12 +83,12 @@ TiffDirectory Tiled(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_
 // --- Size and coordinates ---
 
 TEST(ZylImageSize, TheFirstFramesBoundaryGivesTheSize) {
-  KbtSpec spec;
-  spec.boundary = {0, 0, 2048, 1536};
-  spec.records.clear();
+  KbtPlan plan;
+  plan.boundary = {0, 0, 2048, 1536};
+  plan.records.clear();
   for (int32_t c = 0; c < 8; ++c)
-    spec.records.push_back({c, 0, 0, 0});
-  Fixture f = OpenKbt(spec);
+    plan.records.push_back({c, 0, 0, 0});
+  Fixture f = OpenKbt(plan);
   ASSERT_NE(f.image, nullptr);
   EXPECT_EQ(f.image->PixelWidth(), 2048u);
   EXPECT_EQ(f.image->PixelHeight(), 1536u);
@@ -102,16 +102,16 @@ TEST(ZylImageSize, ABoundaryOtherThanOriginAndSizeIsRefused) {
   const std::vector<std::vector<int32_t>> cases = {{16, 0, 512, 512}, {0, 0, 512}, {0, -1, 512, 512},
                                                    {0, 0, -2, 512}};
   for (const auto& boundary : cases) {
-    KbtSpec spec;
-    spec.boundary = boundary;
-    Fixture f = OpenKbt(spec);
+    KbtPlan plan;
+    plan.boundary = boundary;
+    Fixture f = OpenKbt(plan);
     ASSERT_NE(f.image, nullptr);
     EXPECT_NE(InternalErrorText([&] { f.image->PixelWidthOrHeight(true); }), "") << boundary.size();
   }
 }
 
 TEST(ZylImageCoords, TheOriginOfTheImagePropertiesPlacesTheImage) {
-  Fixture f = OpenKbt(KbtSpec());
+  Fixture f = OpenKbt(KbtPlan());
   ASSERT_NE(f.image, nullptr);
   CCoordMap& coords = f.image->Coords();
   ASSERT_EQ(coords.size(), 2u);
@@ -123,9 +123,9 @@ TEST(ZylImageCoords, TheOriginOfTheImagePropertiesPlacesTheImage) {
 // --- Pyramid levels ---
 
 TEST(ZylImageLevels, RunsOfLevelNumbersBecomeLevelsWithGapsLeftNull) {
-  KbtSpec spec;
-  spec.records = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 3}};
-  Fixture f = OpenKbt(spec);
+  KbtPlan plan;
+  plan.records = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 3}};
+  Fixture f = OpenKbt(plan);
   ASSERT_NE(f.image, nullptr);
   std::vector<CDeepZoomPyramidLevel*>& levels = f.image->DeepZoomPyramidLevels();
   ASSERT_EQ(levels.size(), 4u);
@@ -147,10 +147,10 @@ TEST(ZylImageLevels, LevelNumbersMustStartAtZeroRiseAndStayBelowAHundred) {
       {{0, 0, 0, 0}, {0, 0, 0, -1}},
   };
   for (const auto& records : cases) {
-    KbtSpec spec;
-    spec.boundary = {0, 0, 256, 256};
-    spec.records = records;
-    Fixture f = OpenKbt(spec);
+    KbtPlan plan;
+    plan.boundary = {0, 0, 256, 256};
+    plan.records = records;
+    Fixture f = OpenKbt(plan);
     ASSERT_NE(f.image, nullptr);
     f.image->Dimensions();
     std::vector<CDeepZoomPyramidLevel*> levels;
@@ -185,15 +185,15 @@ TEST(ZylImageLevels, AStackInTheDocumentHasOneLevelOverItsDirectoryGrid) {
 }
 
 TEST(ZylImageLevels, WidthsHalveRoundingUpAndTheCroppedSizesFollow) {
-  KbtSpec spec;
-  spec.boundary = {0, 0, 1001, 601};
-  spec.records.clear();
+  KbtPlan plan;
+  plan.boundary = {0, 0, 1001, 601};
+  plan.records.clear();
   for (int32_t c = 0; c < 4; ++c)
     for (int32_t r = 0; r < 3; ++r)
-      spec.records.push_back({c, r, 0, 0});
+      plan.records.push_back({c, r, 0, 0});
   for (int32_t level = 1; level < 4; ++level)
-    spec.records.push_back({0, 0, 0, level});
-  Fixture f = OpenKbt(spec);
+    plan.records.push_back({0, 0, 0, level});
+  Fixture f = OpenKbt(plan);
   ASSERT_NE(f.image, nullptr);
   const unsigned widths[] = {1001, 501, 251, 126, 63, 32, 16, 8, 4, 2, 1, 1};
   for (unsigned n = 0; n < 12; ++n)
@@ -218,11 +218,11 @@ TEST(ZylImageLevels, WidthsHalveRoundingUpAndTheCroppedSizesFollow) {
 // --- Tile sizes ---
 
 TEST(ZylImageTileSize, ANativeContainerStatesItsTileSize) {
-  KbtSpec spec;
-  spec.header.tileWidth = 512;
-  spec.header.tileHeight = 512;
-  spec.records = {{0, 0, 0, 0}};
-  Fixture f = OpenKbt(spec);
+  KbtPlan plan;
+  plan.header.tileWidth = 512;
+  plan.header.tileHeight = 512;
+  plan.records = {{0, 0, 0, 0}};
+  Fixture f = OpenKbt(plan);
   ASSERT_NE(f.image, nullptr);
   f.image->Dimensions();
   for (unsigned short ifd : {0, 3}) {
@@ -336,10 +336,10 @@ TEST(ZylImageChannels, CompressionComesFromTheContainerOrTheDirectories) {
   } cases[] = {{0, PixelFrameCompressionType::RAW, 0}, {8, PixelFrameCompressionType::PNG, 90},
                {5, PixelFrameCompressionType::JPEG7, 80}};
   for (const auto& c : cases) {
-    KbtSpec spec;
-    spec.header.compression = c.code;
-    spec.header.quality = c.quality;
-    Fixture f = OpenKbt(spec);
+    KbtPlan plan;
+    plan.header.compression = c.code;
+    plan.header.quality = c.quality;
+    Fixture f = OpenKbt(plan);
     ASSERT_NE(f.image, nullptr);
     f.image->Dimensions();
     CPixelFrameFormat* channel = f.image->Channels().at(0);

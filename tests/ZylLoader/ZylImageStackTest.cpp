@@ -16,21 +16,21 @@
 
 namespace {
 
-using zylimg::FrameSpec;
-using zylimg::LayerSpec;
-using zylimg::StackSpec;
+using zylimg::FramePlan;
+using zylimg::LayerPlan;
+using zylimg::StackPlan;
 using zylimg::Storage;
 
-StackSpec StackOf(uint32_t id, Storage storage = Storage::Kbt) {
-  StackSpec stack;
+StackPlan StackOf(uint32_t id, Storage storage = Storage::Kbt) {
+  StackPlan stack;
   stack.id = id;
   stack.frames[0].storage = storage;
   return stack;
 }
 
-std::vector<zylw::Field> Fields(const std::vector<StackSpec>& stacks) {
+std::vector<zylw::Field> Fields(const std::vector<StackPlan>& stacks) {
   std::vector<zylw::Field> fields;
-  for (const StackSpec& stack : stacks)
+  for (const StackPlan& stack : stacks)
     fields.push_back(zylimg::StackField(stack));
   return fields;
 }
@@ -52,7 +52,7 @@ CZylMultiDimImage& OnlyImage(const zyltest::Opened& opened) {
 
 struct ImagesCase {
   const char* what;
-  std::vector<StackSpec> stacks;
+  std::vector<StackPlan> stacks;
   std::vector<unsigned int> ids;
 };
 
@@ -76,8 +76,8 @@ TEST(ZylImageStacks, VisibleStacksHoldingPixelsBecomeImagesInAscendingIds) {
 }
 
 TEST(ZylImageStacks, OnlyFrameZeroDecidesTheKind) {
-  StackSpec stack = StackOf(9);
-  stack.frames.push_back(FrameSpec());
+  StackPlan stack = StackOf(9);
+  stack.frames.push_back(FramePlan());
   stack.frames[1].storage = Storage::VectorGraphics;
   zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({stack})));
   ASSERT_TRUE(opened.Ok());
@@ -93,9 +93,9 @@ TEST(ZylImageStacks, DuplicateIdsLeaveTheDocumentWithoutImages) {
 }
 
 TEST(ZylImageStacks, BrokenStacksRaiseAndKeepNoImage) {
-  StackSpec noFrames = StackOf(2);
+  StackPlan noFrames = StackOf(2);
   noFrames.frames.clear();
-  StackSpec graphicsAndKbt = StackOf(2);
+  StackPlan graphicsAndKbt = StackOf(2);
   graphicsAndKbt.frames[0].alsoVectorGraphics = true;
   zylw::Document noCollection;
   noCollection.root.Add(zylw::Int32(5, 1));
@@ -124,28 +124,28 @@ TEST(ZylImageStacks, BrokenStacksRaiseAndKeepNoImage) {
 
 struct LayersCase {
   const char* what;
-  std::vector<LayerSpec> layers;
+  std::vector<LayerPlan> layers;
   std::vector<unsigned int> ids;  // when no line
   int line;                       // 0: none
 };
 
-LayerSpec Shows(int32_t id, std::optional<bool> hidden = std::nullopt) {
-  LayerSpec layer;
+LayerPlan Shows(int32_t id, std::optional<bool> hidden = std::nullopt) {
+  LayerPlan layer;
   layer.stackToBeDisplayed = id;
   layer.hidden = hidden;
   return layer;
 }
 
-LayerSpec Operation(int32_t type) {
-  LayerSpec layer;
+LayerPlan Operation(int32_t type) {
+  LayerPlan layer;
   layer.operationType = type;
   return layer;
 }
 
 TEST(ZylImageStacks, DisplayLayersHideStacksAndAreCheckedWhole) {
-  LayerSpec wrongIdx = Shows(2);
+  LayerPlan wrongIdx = Shows(2);
   wrongIdx.stackIdx = 2;
-  LayerSpec both = Shows(1);
+  LayerPlan both = Shows(1);
   both.operationType = 1;
   const std::vector<LayersCase> cases = {
       {"one hidden, one shown", {Shows(1, true), Shows(2, false)}, {2}, 0},
@@ -155,7 +155,7 @@ TEST(ZylImageStacks, DisplayLayersHideStacksAndAreCheckedWhole) {
       {"stack indices 0, 2", {Shows(1), wrongIdx}, {}, 201},
       {"both operation and stack", {both, Shows(2)}, {}, 223},
       {"operation type 2", {Operation(2), Shows(1), Shows(2)}, {}, 227},
-      {"neither operation nor stack", {LayerSpec(), Shows(1), Shows(2)}, {}, 232},
+      {"neither operation nor stack", {LayerPlan(), Shows(1), Shows(2)}, {}, 232},
       {"an unknown stack", {Shows(1), Shows(9)}, {}, 243},
       {"hidden, then an unflagged reference", {Shows(1, true), Shows(1)}, {}, 266},
       {"fewer references than stacks", {Shows(1)}, {}, 269},
@@ -214,7 +214,7 @@ TEST(ZylImageStack, NameDescriptionAndCreationTime) {
   } times[] = {{0, L"1970-01-01T00:00:00+00:00"}, {86399, L"1970-01-01T23:59:59+00:00"},
                {1700000000, L"2023-11-14T22:13:20+00:00"}};
   for (const auto& t : times) {
-    StackSpec stack = StackOf(12);
+    StackPlan stack = StackOf(12);
     stack.name = L"Overview";
     stack.creationTime = t.seconds;
     zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({stack})));
@@ -228,11 +228,11 @@ TEST(ZylImageStack, NameDescriptionAndCreationTime) {
 }
 
 TEST(ZylImageStack, MissingNameOrTimeIsReportedNotRead) {
-  StackSpec noProps = StackOf(1);
+  StackPlan noProps = StackOf(1);
   noProps.withProps = false;
-  StackSpec noName = StackOf(1);
+  StackPlan noName = StackOf(1);
   noName.name.reset();
-  for (const StackSpec& stack : {noProps, noName}) {
+  for (const StackPlan& stack : {noProps, noName}) {
     zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({stack})));
     ASSERT_TRUE(opened.Ok());
     CZylMultiDimImage& image = OnlyImage(opened);
@@ -246,20 +246,20 @@ TEST(ZylImageStack, MissingNameOrTimeIsReportedNotRead) {
 }
 
 TEST(ZylImageStack, StagePositionIsOptionalBelowTheProperties) {
-  StackSpec full = StackOf(1);
+  StackPlan full = StackOf(1);
   full.withDevPropSet = true;
   full.stageX = 12.5;
   full.stageXUnit = L"10^-6m^1";
   full.stageY = -3.0;
   full.stageYUnit = L"10^-3m^1";
-  StackSpec noSet = StackOf(1);
-  StackSpec emptySet = StackOf(1);
+  StackPlan noSet = StackOf(1);
+  StackPlan emptySet = StackOf(1);
   emptySet.withDevPropSet = true;
-  StackSpec noProps = StackOf(1);
+  StackPlan noProps = StackOf(1);
   noProps.withProps = false;
   const struct {
     const char* what;
-    StackSpec stack;
+    StackPlan stack;
     double x, y;
     const wchar_t* xUnit;
     const wchar_t* yUnit;
@@ -451,7 +451,7 @@ TEST_F(ZylKbtBinding, TheLevel0CroppingComesFromTheFirstFrame) {
       {Storage::Tiff, std::nullopt, true, 0, 0},
   };
   for (const auto& c : cases) {
-    StackSpec stack = StackOf(7, c.storage);
+    StackPlan stack = StackOf(7, c.storage);
     stack.frames[0].tileMatrixShift = c.shift;
     opened = zyltest::Open(zylimg::DocumentWith(Fields({stack})));
     ASSERT_TRUE(opened.Ok()) << opened.error << " " << opened.internalError;

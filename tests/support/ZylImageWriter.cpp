@@ -11,7 +11,7 @@ namespace {
 Field Boundary(const std::vector<int32_t>& boundary) { return Int32s(kImgBoundary, boundary, 0x103); }
 }  // namespace
 
-Volume FrameVolume(const FrameSpec& frame) {
+Volume FrameVolume(const FramePlan& frame) {
   Volume volume;
   if (frame.zCoord)
     volume.Add(Vol(kFrameProperties, Volume().Add(ValueWithUnit(kZCoord, *frame.zCoord, L"10^-6m^1"))));
@@ -43,7 +43,7 @@ Volume StageVolume(std::optional<double> value, const std::optional<std::wstring
   return volume;
 }
 
-Volume StackProperties(const StackSpec& stack) {
+Volume StackProperties(const StackPlan& stack) {
   Volume props;
   if (stack.name)
     props.Add(Text(2030, *stack.name));
@@ -63,7 +63,7 @@ Volume StackProperties(const StackSpec& stack) {
 }
 }  // namespace
 
-Volume StackVolume(const StackSpec& stack) {
+Volume StackVolume(const StackPlan& stack) {
   Volume volume;
   if (stack.withProps)
     volume.Add(Vol(kStackProps, StackProperties(stack)));
@@ -71,12 +71,12 @@ Volume StackVolume(const StackSpec& stack) {
     volume.Add(Vol(kDimension, dimension));
   if (!stack.pointsPerDim.empty())
     volume.Add(UInt32s(kNumOfPointsPerDim, stack.pointsPerDim));
-  for (const FrameSpec& frame : stack.frames)
+  for (const FramePlan& frame : stack.frames)
     volume.Add(Vol(kFrame, FrameVolume(frame)));
   return volume;
 }
 
-Field StackField(const StackSpec& stack) { return Stack(stack.id, StackVolume(stack)); }
+Field StackField(const StackPlan& stack) { return Stack(stack.id, StackVolume(stack)); }
 
 Volume Dimension(const std::vector<Volume>& channels) {
   Volume volume;
@@ -96,22 +96,22 @@ Volume DimChannel(std::optional<int32_t> meaning, std::optional<std::wstring> na
   return channel;
 }
 
-Field DisplayProcessFlow(const std::vector<LayerSpec>& layers) {
+Field DisplayProcessFlow(const std::vector<LayerPlan>& layers) {
   Volume flow;
   for (size_t i = 0; i < layers.size(); ++i) {
-    const LayerSpec& spec = layers[i];
+    const LayerPlan& plan = layers[i];
     Volume channel0;
-    if (spec.stackToBeDisplayed)
-      channel0.Add(Int32(10005, *spec.stackToBeDisplayed));
-    if (spec.operationType)
-      channel0.Add(Int32(10000, *spec.operationType));
-    if (spec.hidden)
-      channel0.Add(Bool(10056, *spec.hidden));
+    if (plan.stackToBeDisplayed)
+      channel0.Add(Int32(10005, *plan.stackToBeDisplayed));
+    if (plan.operationType)
+      channel0.Add(Int32(10000, *plan.operationType));
+    if (plan.hidden)
+      channel0.Add(Bool(10056, *plan.hidden));
     Volume layer;
     layer.Add(Vol(kDispChannel, channel0));
-    for (unsigned c = 0; c < spec.extraChannels; ++c)
+    for (unsigned c = 0; c < plan.extraChannels; ++c)
       layer.Add(Vol(kDispChannel, Volume()));
-    flow.Add(Vol(kDispLayer, layer).WithSecondTag(spec.stackIdx.value_or(static_cast<uint32_t>(i))));
+    flow.Add(Vol(kDispLayer, layer).WithSecondTag(plan.stackIdx.value_or(static_cast<uint32_t>(i))));
   }
   return Vol(kDisplayProcessFlow, flow);
 }

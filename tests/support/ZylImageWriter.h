@@ -3,7 +3,7 @@
 // or in the document's TIFF directories, their frames, properties and the
 // display layers that may hide them.
 //
-//   zylimg::StackSpec stack;                 // one frame, pixels in a container
+//   zylimg::StackPlan stack;                 // one frame, pixels in a container
 //   stack.id = 3;
 //   zylw::Document doc = zylimg::DocumentWith({zylimg::StackField(stack)});
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace zylimg {
 
 enum class Storage { Kbt, Tiff, VectorGraphics, Nothing, KbtAndTiff };
 
-struct FrameSpec {
+struct FramePlan {
   Storage storage = Storage::Kbt;
   std::vector<int32_t> boundary = {0, 0, 512, 256};  // empty: no ImgBoundary
   std::optional<std::vector<int32_t>> tileMatrixShift;
@@ -26,7 +26,7 @@ struct FrameSpec {
   bool alsoVectorGraphics = false;  // a vector-graphics frame besides the storage
 };
 
-struct StackSpec {
+struct StackPlan {
   uint32_t id = 1;
   bool withProps = true;
   std::optional<std::wstring> name = std::wstring(L"Stack");
@@ -39,15 +39,15 @@ struct StackSpec {
   std::optional<std::wstring> stageXUnit;
   std::optional<double> stageY;
   std::optional<std::wstring> stageYUnit;
-  std::vector<FrameSpec> frames = {FrameSpec()};
+  std::vector<FramePlan> frames = {FramePlan()};
   // Dimension volumes and the point counts of tag 2003 (none when empty).
   std::vector<zylw::Volume> dimensions;
   std::vector<uint32_t> pointsPerDim;
 };
 
-zylw::Volume FrameVolume(const FrameSpec& frame);
-zylw::Volume StackVolume(const StackSpec& stack);
-zylw::Field StackField(const StackSpec& stack);
+zylw::Volume FrameVolume(const FramePlan& frame);
+zylw::Volume StackVolume(const StackPlan& stack);
+zylw::Field StackField(const StackPlan& stack);
 
 // A dimension volume whose dimension channels are given.
 zylw::Volume Dimension(const std::vector<zylw::Volume>& channels);
@@ -56,14 +56,14 @@ zylw::Volume DimChannel(std::optional<int32_t> meaning, std::optional<std::wstri
                         bool wavelength = false);
 
 // Channel 0 of a display layer.
-struct LayerSpec {
+struct LayerPlan {
   std::optional<int32_t> stackToBeDisplayed;
   std::optional<int32_t> operationType;
   std::optional<bool> hidden;
   std::optional<uint32_t> stackIdx;  // default: the layer's position
   unsigned extraChannels = 0;        // empty channels after channel 0
 };
-zylw::Field DisplayProcessFlow(const std::vector<LayerSpec>& layers);
+zylw::Field DisplayProcessFlow(const std::vector<LayerPlan>& layers);
 
 // The root with an image collection holding the fields; with TIFF
 // directories when the stacks need them.
