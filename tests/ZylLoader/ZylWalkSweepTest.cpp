@@ -5,12 +5,18 @@
 // sanitizer build checks the last).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <fstream>
 
+#include "CommonImageAccess/DeepZoomTile.h"
+#include "CommonImageAccess/Frame.h"
 #include "KbtWriter.h"
 #include "SampleDocument.h"
 #include "TestSupport.h"
 #include "ZylExercise.h"
+#include "ZylFramesTestSupport.h"
 
 namespace {
 
@@ -30,6 +36,15 @@ void OpenBoth(const std::string& path, Tally& tally) {
     }
     tally.tileBytes += seen.tileBytes;
   }
+}
+
+// Rewrites one byte in place: the container is too large to write whole for
+// every variant.
+void PatchByte(const std::string& path, size_t offset, char value) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.put(value);
+  ASSERT_TRUE(file.good());
 }
 
 class ZylWalkSweep : public ::testing::Test {
@@ -98,12 +113,79 @@ TEST_F(ZylWalkSweep, EveryCutOfTheContainerWalksOrFailsCleanly) {
   EXPECT_GT(tally.tileBytes, 0u);
 }
 
+// The headers and the tile table decide every read of the tile bytes.
+TEST_F(ZylWalkSweep, EveryFlippedByteOfTheContainerTableWalksOrFailsCleanly) {
+  const kbtwriter::Native kbt = zylsample::Container();
+  size_t payload = 0;
+  for (const auto& record : kbt.records)
+    payload += record.bytes.size();
+  const size_t table = containerBytes_.size() - payload;
+  Tally tally;
+  for (size_t i = 0; i < table; ++i) {
+    for (unsigned char mask : {0xFF, 0x80, 0x01}) {
+      PatchByte(container_, i, static_cast<char>(containerBytes_[i] ^ mask));
+      OpenBoth(document_, tally);
+    }
+    PatchByte(container_, i, containerBytes_[i]);
+  }
+  EXPECT_EQ(tally.opened + tally.soft + tally.internal, 2 * 3 * table);
+}
+
 TEST_F(ZylWalkSweep, AMissingContainerWalksOrFailsCleanly) {
   std::filesystem::remove(container_);
   Tally tally;
   OpenBoth(document_, tally);
   EXPECT_EQ(tally.opened + tally.soft + tally.internal, 2u);
   EXPECT_EQ(tally.tileBytes, 0u);
+}
+
+// A record whose stated bytes run past the end of the container: its size
+// is not handed to the host to allocate (up to 4 GiB for a damaged size
+// field), the request fails as the read would; the sound tiles still read.
+struct RecordPastTheEnd {
+  const char* name;
+  std::optional<uint64_t> offset;
+  std::optional<uint32_t> size;
+};
+
+TEST(ZylKbtRecordBounds, ARecordPastTheEndOfTheContainerFailsItsSizeQuery) {
+  const RecordPastTheEnd cases[] = {{"size", std::nullopt, 0xFF010000u},
+                                    {"size by one byte", std::nullopt, 256 * 256 + 1},
+                                    {"offset", uint64_t{1} << 40, std::nullopt}};
+  for (const RecordPastTheEnd& c : cases) {
+    kbtwriter::Native kbt;
+    for (const std::vector<int32_t>& values : {std::vector<int32_t>{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}})
+      kbt.records.push_back({values, zylframes::Pattern(256 * 256, static_cast<unsigned>(kbt.records.size()))});
+    // The damaged record is the last one stored, so that it ends at the end.
+    kbt.records[2].offset = c.offset;
+    kbt.records[2].size = c.size;
+    zylframes::Stack stack;
+    stack.dimensions = {zylframes::CAxis(1)};
+    stack.counts = {1};
+    stack.frames = {zylframes::KbtFrame(512, 256)};
+    zyltest::Opened opened = zylframes::OpenStack(zylframes::StackDocument(stack, {}), &kbt);
+    CZylMultiDimImage* image = zylframes::Image(opened);
+    ASSERT_NE(image, nullptr) << c.name;
+    ASSERT_EQ(image->Frames().size(), 1u) << c.name;
+    CDeepZoomTileMap& tiles = image->Frames().begin()->second->DeepZoomTiles();
+    ASSERT_EQ(tiles.size(), 3u) << c.name;
+
+    CDeepZoomTile* damaged = tiles.at(CDeepZoomTileIdx(0, 0, 1));
+    CArrayStartAndSize<unsigned char> query(nullptr, 0);
+    errno = 0;
+    EXPECT_FALSE(damaged->PixelBuf(query)) << c.name;
+    EXPECT_EQ(errno, EIO) << c.name;
+    CPixelRect part(0, 0, 2, 2);
+    errno = 0;
+    EXPECT_FALSE(damaged->PixelBuf(query, part)) << c.name;
+    EXPECT_EQ(errno, EIO) << c.name;
+
+    CDeepZoomTile* sound = tiles.at(CDeepZoomTileIdx(1, 0, 0));
+    std::string out(256 * 256, '\0');
+    CArrayStartAndSize<unsigned char> whole(reinterpret_cast<unsigned char*>(&out[0]), 256 * 256);
+    ASSERT_TRUE(sound->PixelBuf(whole)) << c.name;
+    EXPECT_EQ(out, kbt.records[1].bytes) << c.name;
+  }
 }
 
 }  // namespace
