@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <fstream>
 
 #include "CommonImageAccess/DeepZoomTile.h"
 #include "CommonImageAccess/Frame.h"
+#include "CommonImageAccess/ImgDocFileUnit.h"
+#include "FakeFormat.h"
 #include "KbtWriter.h"
 #include "SampleDocument.h"
 #include "TestSupport.h"
@@ -186,6 +189,42 @@ TEST(ZylKbtRecordBounds, ARecordPastTheEndOfTheContainerFailsItsSizeQuery) {
     ASSERT_TRUE(sound->PixelBuf(whole)) << c.name;
     EXPECT_EQ(out, kbt.records[1].bytes) << c.name;
   }
+}
+
+// A file unit whose reads answer true but leave a failure kind behind (as a
+// container does when the image's axes fail on the way) is failed and
+// deleted by its opener; it must not stay registered with the document,
+// which would delete it again on close.
+class ReadLeavingErrno : public CImgDocFileUnit {
+public:
+  ReadLeavingErrno(const std::wstring& path, CImgDoc& doc)
+      : CImgDocFileUnit(path, 1, Extensions(), false, true, &doc) {}
+  bool ReadFileHeader() override { return true; }
+  bool ReadFileMetaData() override {
+    errno = ENOEXEC;
+    return true;
+  }
+
+private:
+  static std::vector<std::wstring>& Extensions() {
+    static std::vector<std::wstring> extensions{L"kbt"};
+    return extensions;
+  }
+};
+
+TEST(ZylFileUnitRegistration, AReadThatLeavesAFailureKindDoesNotRegisterTheUnit) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("frame_t.kbt"), "data");
+  const std::string path = dir.File("frame_t.kbt");
+  auto doc = std::make_unique<fake::Document>();
+  auto* unit = new ReadLeavingErrno(std::wstring(path.begin(), path.end()), *doc);
+  ASSERT_EQ(errno, 0);
+  unit->ContinueCtor();
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_TRUE(doc->FileUnits().empty());
+  EXPECT_TRUE(doc->FileUnitFileNames().empty());
+  delete unit;  // as the opener does; the document's close must not delete it again
+  doc.reset();
 }
 
 }  // namespace
