@@ -48,7 +48,10 @@ void CImgDocFileUnit::ContinueCtor() {
     ZYL_ASSERT(errno != 0, "ImgDocFileUnit", 86);
     return;
   }
-  if (document_ == nullptr)
+  // A read that answered true but left a failure kind (from a lookup on the
+  // way) is failed by the opener, which deletes the unit: registered, it
+  // would be deleted a second time with the document.
+  if (document_ == nullptr || errno != 0)
     return;
   const bool added = document_->FileUnits().emplace(unitIdx_, this).second;
   ZYL_ASSERT(added && document_->FileUnitFileNames().insert(FileName()).second, "ImgDocFileUnit", 57);

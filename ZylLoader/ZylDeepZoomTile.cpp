@@ -89,6 +89,11 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
                                   uint32_t capacity) {
   CKbtFile* kbt = ZylImageOf(*this).KbtFile();
   ZYL_ASSERT(kbt != nullptr, kSource, 30);
+  // A record whose bytes run past the end of the container fails as its
+  // read would, before the host is told to allocate its stated size.
+  const uint64_t fileSize = kbt->FileSize();
+  if (m_KbtTile.m_Offset > fileSize || m_KbtTile.m_Size > fileSize - m_KbtTile.m_Offset)
+    return Fail(EIO);
   if (!partial) {
     buf.size = m_KbtTile.m_Size;
     if (capacity < m_KbtTile.m_Size || buf.start == nullptr)

@@ -10,7 +10,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=${2:-build-fuzz}
 jobs=${JOBS:-6}
-targets=(zyl_document)
+# The seeded targets and their longest input; the walking ones read the
+# sample document down to its tiles (its container holds three 64 KiB tiles).
+targets=(zyl_document zyl_walk_document zyl_walk_container)
+declare -A max_len=([zyl_document]=65536 [zyl_walk_document]=65536 [zyl_walk_container]=262144)
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYL_FUZZ=ON -DZYL_SANITIZE=ON \
   -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
@@ -24,8 +27,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   "$dir/tests/fuzz/zyl_fuzz_seeds" "$target" "$corpus"
   echo "fuzzing $target for ${seconds}s"
-  "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
-    -dict="tests/fuzz/$target.dict" -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" \
+  dict=()
+  [[ $target == zyl_walk_container ]] || dict=(-dict=tests/fuzz/zyl_document.dict)
+  "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len="${max_len[$target]}" \
+    -timeout=10 "${dict[@]}" -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" \
     2>"$dir/fuzz/$target.log" || { tail -n 60 "$dir/fuzz/$target.log"; exit 1; }
   tail -n 12 "$dir/fuzz/$target.log"
 done

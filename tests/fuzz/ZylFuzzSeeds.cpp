@@ -1,8 +1,12 @@
-// Writes the seed corpus of a fuzz target: the fixture writer's documents.
+// Writes the seed corpus of a fuzz target: the fixture writer's documents,
+// and for the walking targets the sample document or its container.
 //   zyl_fuzz_seeds TARGET FOLDER
 #include <cstdio>
 #include <string>
 
+#include "KbtWriter.h"
+#include "SampleDocument.h"
+#include "TestSupport.h"
 #include "ZylFixtures.h"
 
 int main(int argc, char** argv) {
@@ -12,11 +16,17 @@ int main(int argc, char** argv) {
   }
   const std::string target = argv[1];
   const std::string folder = argv[2];
-  if (target != "zyl_document") {
+  if (target == "zyl_walk_container") {
+    testsupport::WriteFile(folder + "/sample.kbt", kbtwriter::NativeBytes(zylsample::Container()));
+    return 0;
+  }
+  if (target != "zyl_document" && target != "zyl_walk_document") {
     std::fprintf(stderr, "no seeds for target %s\n", target.c_str());
     return 2;
   }
   for (const auto& [name, doc] : zylw::fixtures::All())
     doc.Write(folder + "/" + name + ".zyl");
+  if (target == "zyl_walk_document")
+    zylsample::Document().Write(folder + "/sample.zyl");
   return 0;
 }

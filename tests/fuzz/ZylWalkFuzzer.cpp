@@ -1,0 +1,68 @@
+// libFuzzer targets over the sample document walked as a host walks it: the
+// fuzzed bytes are the document beside a sound Kbt container, or (built with
+// ZYL_FUZZ_CONTAINER) the container beside a sound document. Each input is
+// opened strict and lenient and read down to its tiles' bytes. Soft failures
+// and internal errors are answers; crashes, hangs, leaks and sanitizer
+// reports are findings.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "SampleDocument.h"
+#include "ZylExercise.h"
+
+namespace {
+// One folder per fuzzing process, in memory where the system offers a
+// memory file system: the document and its container at their fixed names.
+const std::string& Folder() {
+  static const std::string folder = [] {
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(base) + "/zyl-walk-" + std::to_string(getpid());
+  }();
+  return folder;
+}
+
+const std::string& DocumentPath() {
+  static const std::string path = Folder() + "/sample.zyl";
+  return path;
+}
+
+const std::string& FuzzedPath() {
+#ifdef ZYL_FUZZ_CONTAINER
+  static const std::string path = zylsample::ContainerPath(DocumentPath(), zylsample::kStackId);
+  return path;
+#else
+  return DocumentPath();
+#endif
+}
+
+void RemoveFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder(), ignored);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::filesystem::create_directories(Folder());
+  zylsample::Write(DocumentPath());
+  std::atexit(RemoveFolder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(FuzzedPath().c_str(), "wb");
+  if (file == nullptr)
+    return 0;
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  std::fclose(file);
+  if (!written)
+    return 0;
+  const std::wstring path(DocumentPath().begin(), DocumentPath().end());
+  zylw::OpenAndExercise(path, true);
+  zylw::OpenAndExercise(path, false);
+  return 0;
+}
