@@ -105,6 +105,17 @@ std::vector<std::wstring> Keys(void* propset) {
   return std::vector<std::wstring>(keys.begin(), keys.end());
 }
 
+std::string WholeTileBytes(Plugin& p, void* tile) {
+  tagAC_RECT whole = {0, 0, 0, 0};
+  uint64_t needed = 0;
+  EXPECT_EQ(p.GetImageBody(tile, &whole, nullptr, 0, &needed), 0);
+  std::string bytes(needed, '\0');
+  uint64_t filled = 0;
+  EXPECT_EQ(p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled), 0);
+  EXPECT_EQ(filled, needed);
+  return bytes;
+}
+
 tagAC_AXIS_INFO Axis(tagAC_AxisType type, int64_t index) {
   tagAC_AXIS_INFO axis{};
   axis.type = type;

@@ -104,4 +104,7 @@ struct OneParam {
 // then buffer).
 std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field);
 std::vector<std::wstring> Keys(void* propset);
+// The whole stored bytes of a tile, read as a host does: asked once for the
+// size, once for the bytes.
+std::string WholeTileBytes(Plugin& p, void* tile);
 tagAC_AXIS_INFO Axis(tagAC_AxisType type, int64_t index);

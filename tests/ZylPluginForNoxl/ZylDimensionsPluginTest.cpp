@@ -94,14 +94,7 @@ TEST(ZylDimensionsThroughThePlugin, EachZIndexReachesItsOwnPlane) {
     void* tile = nullptr;
     ASSERT_EQ(p.GetImage(area, L"0", &axis, 1, &tile), 0);
     ASSERT_NE(tile, nullptr);
-    tagAC_RECT whole = {0, 0, 0, 0};
-    uint64_t needed = 0;
-    ASSERT_EQ(p.GetImageBody(tile, &whole, nullptr, 0, &needed), 0);
-    ASSERT_EQ(needed, 256u * 256u);
-    std::string bytes(needed, '\0');
-    uint64_t filled = 0;
-    ASSERT_EQ(p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled), 0);
-    EXPECT_EQ(bytes, std::string(256 * 256, static_cast<char>('a' + z)));
+    EXPECT_EQ(WholeTileBytes(p, tile), std::string(256 * 256, static_cast<char>('a' + z)));
   }
   // No fourth plane.
   tagAC_AXIS_INFO beyond = {AC_AT_Z, kPlanes};

@@ -65,14 +65,7 @@ protected:
     EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
     if (tile == nullptr)
       return "";
-    tagAC_RECT whole = {0, 0, 0, 0};
-    uint64_t needed = 0;
-    EXPECT_EQ(p.GetImageBody(tile, &whole, nullptr, 0, &needed), 0);
-    std::string bytes(needed, '\0');
-    uint64_t filled = 0;
-    EXPECT_EQ(p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled), 0);
-    EXPECT_EQ(filled, needed);
-    return bytes;
+    return WholeTileBytes(p, tile);
   }
 
   Plugin& p = ShippedPlugin();

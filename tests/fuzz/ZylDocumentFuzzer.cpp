@@ -9,15 +9,14 @@
 #include <cstdio>
 #include <string>
 
-#include "ZylExercise.h"
+#include "FuzzInput.h"
 
 namespace {
 // One file per fuzzing process, rewritten for every input; in memory where
 // the system offers a memory file system.
 const std::string& InputPath() {
   static const std::string path = [] {
-    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(folder) + "/zyl-fuzz-" + std::to_string(getpid()) + ".zyl";
+    return std::string(zylfuzz::ScratchBase()) + "/zyl-fuzz-" + std::to_string(getpid()) + ".zyl";
   }();
   return path;
 }
@@ -28,15 +27,6 @@ void RemoveInput() { std::remove(InputPath().c_str()); }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (std::atexit(RemoveInput), true);
   (void)registered;
-  FILE* file = std::fopen(InputPath().c_str(), "wb");
-  if (file == nullptr)
-    return 0;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  std::fclose(file);
-  if (!written)
-    return 0;
-  const std::wstring path(InputPath().begin(), InputPath().end());
-  zylw::OpenAndExercise(path, true);
-  zylw::OpenAndExercise(path, false);
+  zylfuzz::Exercise(InputPath(), InputPath(), data, size);
   return 0;
 }

@@ -13,15 +13,14 @@
 #include <string>
 
 #include "SampleDocument.h"
-#include "ZylExercise.h"
+#include "FuzzInput.h"
 
 namespace {
 // One folder per fuzzing process, in memory where the system offers a
 // memory file system: the document and its container at their fixed names.
 const std::string& Folder() {
   static const std::string folder = [] {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(base) + "/zyl-walk-" + std::to_string(getpid());
+    return std::string(zylfuzz::ScratchBase()) + "/zyl-walk-" + std::to_string(getpid());
   }();
   return folder;
 }
@@ -54,15 +53,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(FuzzedPath().c_str(), "wb");
-  if (file == nullptr)
-    return 0;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  std::fclose(file);
-  if (!written)
-    return 0;
-  const std::wstring path(DocumentPath().begin(), DocumentPath().end());
-  zylw::OpenAndExercise(path, true);
-  zylw::OpenAndExercise(path, false);
+  zylfuzz::Exercise(FuzzedPath(), DocumentPath(), data, size);
   return 0;
 }
