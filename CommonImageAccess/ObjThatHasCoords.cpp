@@ -18,29 +18,44 @@ void DeleteOwnCoords(CCoordMap& coords, const ObjThatHasCoords* owner) {
 }
 }  // namespace
 
-ObjThatHasCoords::ObjThatHasCoords(bool sizeInRealWorldUnits)
-    : realWorldWidth_(kNaN), realWorldHeight_(kNaN), zoomoutFactor_(kNaN),
-      sizeInRealWorldUnits_(sizeInRealWorldUnits) {}
+struct ObjThatHasCoords::CLazyParts {
+  CCoordMap coords;
+  double realWorldWidth = kNaN;
+  double realWorldHeight = kNaN;
+};
 
-ObjThatHasCoords::~ObjThatHasCoords() { DeleteOwnCoords(coords_, this); }
+ObjThatHasCoords::ObjThatHasCoords(bool sizeInRealWorldUnits)
+    : zoomoutFactor_(kNaN), sizeInRealWorldUnits_(sizeInRealWorldUnits) {}
+
+ObjThatHasCoords::~ObjThatHasCoords() {
+  if (lazy_)
+    DeleteOwnCoords(lazy_->coords, this);
+}
+
+ObjThatHasCoords::CLazyParts& ObjThatHasCoords::Lazy() {
+  if (!lazy_)
+    lazy_.reset(new CLazyParts);
+  return *lazy_;
+}
 
 CCoordMap& ObjThatHasCoords::Coords() {
-  if (!coords_.empty())
-    return coords_;
+  CCoordMap& coords = Lazy().coords;
+  if (!coords.empty())
+    return coords;
   ZYL_ASSERT(!initialising_, "ObjThatHasCoords", 132);
   initialising_ = true;
   bool ok;
   try {
-    ok = Coords_init(coords_);
+    ok = Coords_init(coords);
   } catch (...) {
     initialising_ = false;
-    DeleteOwnCoords(coords_, this);
+    DeleteOwnCoords(coords, this);
     throw;
   }
   initialising_ = false;
   if (!ok)
-    DeleteOwnCoords(coords_, this);
-  return coords_;
+    DeleteOwnCoords(coords, this);
+  return coords;
 }
 
 double ObjThatHasCoords::ZoomoutFactor() {
@@ -92,7 +107,7 @@ unsigned int ObjThatHasCoords::PixelWidth() { return PixelSize(false); }
 unsigned int ObjThatHasCoords::PixelHeight() { return PixelSize(true); }
 
 double ObjThatHasCoords::RealWorldSize(bool height) {
-  double& cache = height ? realWorldHeight_ : realWorldWidth_;
+  double& cache = height ? Lazy().realWorldHeight : Lazy().realWorldWidth;
   if (!std::isnan(cache))
     return cache;
   if (sizeInRealWorldUnits_) {
