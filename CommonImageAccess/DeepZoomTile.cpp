@@ -64,21 +64,9 @@ bool CDeepZoomTile::IsInRawFormat() {
   return channel != nullptr && channel->CompressionType() == PixelFrameCompressionType::RAW;
 }
 
-CPixelFrameFormat* CDeepZoomTile::Channel() {
-  CCoordMap& coords = Coords();
-  auto c = coords.find(DimensionType::C);
-  if (c == coords.end() || c->second == nullptr) {
-    errno = ENOEXEC;
-    return nullptr;
-  }
-  std::map<unsigned int, CPixelFrameFormat*>& channels = frame_->ParentMultiDimImg().Channels();
-  auto it = channels.find(c->second->Index());
-  if (it == channels.end() || it->second == nullptr) {
-    errno = ENOEXEC;
-    return nullptr;
-  }
-  return it->second;
-}
+// The tile's C coordinate is its frame's, so the frame answers without the
+// tile's own coordinates being made.
+CPixelFrameFormat* CDeepZoomTile::Channel() { return frame_->Channel(); }
 
 // Moves the frame's X (Y) coordinate to this tile's origin: cell x step
 // pixels further, in 64 bits; an unknown step or a position past the 32-bit

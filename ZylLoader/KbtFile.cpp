@@ -123,33 +123,43 @@ bool CKbtFile::ReadUsedChunks() {
   std::vector<unsigned char> bytes(static_cast<size_t>(tableSize));
   ZYL_ASSERT(ReadAt(bytes.data(), bytes.size(), static_cast<uint64_t>(tableOffset)), "KbtFile_Tile", 42);
   CKbtByteCursor table(bytes.data(), bytes.size());
-  m_KbtTiles.reserve(count);
-  CKbtTile* previous = nullptr;
+  m_Records.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    previous = ReadUsedChunk(table, previous);
-    if (previous == nullptr)
+    CKbtTile* record = ReadUsedChunk(table);
+    if (record == nullptr)
       return false;
-    UpdateMaxTileDimIndexes(*previous);
+    UpdateMaxTileDimIndexes(*record);
   }
   return ValidateImgDimCountAgainstMaxTileIndexes();
 }
 
-CKbtTile& CKbtFile::NewTile(CKbtTile* previous) {
-  CKbtTile& tile = m_TileStore.emplace_back();
-  if (previous != nullptr)
-    previous->m_NextOnDisk = &tile;
-  m_KbtTiles.push_back(&tile);
-  return tile;
+CKbtTile& CKbtFile::NewTile() {
+  m_Records.emplace_back();
+  return m_Records.back();
 }
 
-CKbtTile* CKbtFile::ReadUsedChunk(CKbtByteCursor& table, CKbtTile* previous) {
+CKbtTile* CKbtFile::NextOnDisk(const CKbtTile& record) {
+  const size_t next = static_cast<size_t>(&record - m_Records.data()) + 1;
+  return next < m_Records.size() ? &m_Records[next] : nullptr;
+}
+
+std::vector<CKbtTile*>& CKbtFile::KbtTiles() {
+  if (m_KbtTiles.size() != m_Records.size()) {
+    m_KbtTiles.clear();
+    for (CKbtTile& record : m_Records)
+      m_KbtTiles.push_back(&record);
+  }
+  return m_KbtTiles;
+}
+
+CKbtTile* CKbtFile::ReadUsedChunk(CKbtByteCursor& table) {
   const uint32_t numOfValues = table.U32();
   if (numOfValues != m_ExpectedNumOfIdxElements) {
     LOG_A(L"KBT tile index has %u values, expected %u!", numOfValues, m_ExpectedNumOfIdxElements);
     Contradiction();
     return nullptr;
   }
-  CKbtTile& tile = NewTile(previous);
+  CKbtTile& tile = NewTile();
   for (uint32_t i = 0; i < numOfValues; ++i) {
     const int32_t value = table.I32();
     const uint32_t slot = m_PositionMap[i];

@@ -5,7 +5,6 @@
 // OME-TIFF form: the XML of the first directory and the directories), then
 // registered with the image's document as a file unit and only read from.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -62,29 +61,38 @@ public:
   uint32_t TilePixelHeight() const { return m_AdditionalHeader.m_TileHeight; }
 
   bool IsOmeType() const { return m_IsOme; }
+  // The most tiles the file can back: each needs at least its offset and
+  // byte count in the file (12 bytes in a record of the native form, 4 in
+  // a TIFF directory's tables).
+  uint64_t MaxNumOfStoredTiles() const { return FileSize() / (m_IsOme ? 4 : 12); }
   const CKbtAdditionalHeader& AdditionalHeader() const { return m_AdditionalHeader; }
-  // The records in file order (by level, row, column and plane in the
-  // OME-TIFF form); owned by the container.
-  std::vector<CKbtTile*>& KbtTiles() { return m_KbtTiles; }
+  // The records in the order the container made them: file order, or by
+  // level, row, column and plane in the OME-TIFF form. This is the order of
+  // the tiles on disk.
+  const std::vector<CKbtTile>& Records() const { return m_Records; }
+  std::vector<CKbtTile>& Records() { return m_Records; }
+  // The record made after this one, null for the last.
+  CKbtTile* NextOnDisk(const CKbtTile& record);
+  // The records as a list of pointers, made on the first call.
+  std::vector<CKbtTile*>& KbtTiles();
   const CDecompressedKbtTileIdx& MaxKbtTileDimIndexes() const { return m_MaxTileIdx; }
 
 private:
   bool ReadAdditionalHeader();
   bool ReadUsedChunks();
-  CKbtTile* ReadUsedChunk(CKbtByteCursor& table, CKbtTile* previous);
+  CKbtTile* ReadUsedChunk(CKbtByteCursor& table);
   void UpdateMaxTileDimIndexes(const CKbtTile& tile);
   bool ValidateImgDimCountAgainstMaxTileIndexes();
   bool ReadOmeTiffMetaData();
-  CKbtTile& NewTile(CKbtTile* previous);
+  CKbtTile& NewTile();
 
   CDecompressedKbtTileIdx m_MaxTileIdx;
   bool m_IsOme = false;
   CKbtImage& m_Image;
   CKbtVolumeHeader m_VolumeHeader;
   CKbtAdditionalHeader m_AdditionalHeader;
-  // The records live here (stable addresses); the vector lists them. Both go
-  // with the container, also when its construction raises.
-  std::deque<CKbtTile> m_TileStore;
+  // Fixed once the container is read; its records then keep their addresses.
+  std::vector<CKbtTile> m_Records;
   std::vector<CKbtTile*> m_KbtTiles;
   uint32_t m_ExpectedNumOfIdxElements = 0;
   CKbtPositionMap m_PositionMap = {};

@@ -14,8 +14,10 @@
 #include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/Logging.h"
+#include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
 #include "KbtTile.h"
+#include "ZylFrame.h"
 #include "ZylMultiDimImage.h"
 
 namespace {
@@ -192,22 +194,22 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   return true;
 }
 
-// Records are walked in the order the container stores them; a record whose
-// frame has not built its tiles yet gets them built on the way.
+// Records are walked in the order the container made them, across frames and
+// levels; the tile of a record whose frame has not been asked yet is made on
+// the way.
 CDeepZoomTile* CZylDeepZoomTile::NextTileOnDisk() {
-  CKbtTile* next = m_KbtTile.m_NextOnDisk;
+  CZylMultiDimImage& image = ZylImageOf(*this);
+  CKbtFile* kbt = image.KbtFile();
+  ZYL_ASSERT(kbt != nullptr, kSource, 49);
+  CKbtTile* next = kbt->NextOnDisk(m_KbtTile);
   if (next == nullptr)
     return nullptr;
-  if (next->m_DeepZoomTile == nullptr) {
-    const CDecompressedKbtTileIdx& idx = next->m_Idx;
-    std::map<CFrameIdx, CFrame*>& frames = ParentFrame().ParentMultiDimImg().Frames();
-    auto it = frames.find(CFrameIdx(idx.ZIdx, idx.CIdx, idx.LIdx, idx.TIdx));
-    ZYL_ASSERT(it != frames.end() && it->second != nullptr, kSource, 50);
-    it->second->DbgValidateIdx();
-    it->second->DeepZoomTiles();
-    ZYL_ASSERT(next->m_DeepZoomTile != nullptr, kSource, 51);
-  }
-  CDeepZoomTile* tile = next->m_DeepZoomTile;
+  CZylFrame* frame = image.FrameOfKbtRecord(*next);
+  ZYL_ASSERT(frame != nullptr, kSource, 50);
+  ZYL_ASSERT(frame->DeepZoomTilesReady(), kSource, 51);
+  CKbtDeepZoomPyramidLevel* level = image.KbtLevel(next->m_Idx.PIdx);
+  ZYL_ASSERT(level != nullptr, kSource, 51);
+  CDeepZoomTile* tile = level->TileOfRecord(level->PositionOf(*next), *frame);
   ZYL_ASSERT(tile->RowIdx() < static_cast<int>(tile->ParentLevel().NumOfRows()), kSource, 52);
   return tile;
 }

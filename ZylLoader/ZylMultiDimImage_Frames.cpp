@@ -6,6 +6,7 @@
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/Logging.h"
+#include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
 #include "ZylFormat.h"
 #include "ZylFrame.h"
@@ -185,17 +186,52 @@ CFrame* CZylMultiDimImage::NextFrameOnDisk(unsigned int idxOfTiffIfd) {
   return it == m_FramesByIdxOfTiffIfd.end() ? nullptr : it->second;
 }
 
-std::vector<CKbtTile*>& CZylMultiDimImage::KbtTilesNotYetMappedToFrames() {
-  if (m_KbtTilesNotYetMappedToFrames.empty())
-    KbtTilesNotYetMappedToFrames_init(m_KbtTilesNotYetMappedToFrames);
-  return m_KbtTilesNotYetMappedToFrames;
+CKbtDeepZoomPyramidLevel* CZylMultiDimImage::KbtLevel(unsigned int level) {
+  std::vector<CDeepZoomPyramidLevel*>& levels = DeepZoomPyramidLevels();
+  // Every level of a stack that uses a container is a Kbt level.
+  return level < levels.size() ? static_cast<CKbtDeepZoomPyramidLevel*>(levels[level]) : nullptr;
 }
 
-// Without an open container there are no records to hand out.
-bool CZylMultiDimImage::KbtTilesNotYetMappedToFrames_init(std::vector<CKbtTile*>& tiles) {
+// The frame index of a record takes its index on each plane axis the image
+// has; an axis it lacks counts as 0, as for the frames.
+CZylFrame* CZylMultiDimImage::FrameOfKbtRecord(const CKbtTile& record) {
+  CDimensionMap& dims = Dimensions();
+  auto on = [&](DimensionType::E type) { return Exists(dims, type) ? record.m_Idx.IdxOnDimension(type) : 0u; };
+  std::map<CFrameIdx, CFrame*>& frames = Frames();
+  auto it = frames.find(CFrameIdx(on(DimensionType::Z), on(DimensionType::C), on(DimensionType::L), on(DimensionType::T)));
+  return it == frames.end() ? nullptr : static_cast<CZylFrame*>(it->second);
+}
+
+// The cell tables are made level by level (each at most once), and the
+// frames' counts only once every table stands, so a pass that fails leaves
+// no count behind. Records mostly come in runs of one plane: the frame of
+// the record before is tried first.
+bool CZylMultiDimImage::MapKbtRecordsToFrames() {
+  if (m_KbtRecordsMapped)
+    return true;
   CKbtFile* kbt = KbtFile();
   if (kbt == nullptr)
     return false;
-  tiles = kbt->KbtTiles();
+  std::vector<CDeepZoomPyramidLevel*>& levels = DeepZoomPyramidLevels();
+  if (levels.empty()) {
+    if (errno == 0)
+      errno = ENOEXEC;
+    return false;
+  }
+  for (size_t l = 0; l < levels.size(); ++l)
+    if (levels[l] != nullptr && !KbtLevel(static_cast<unsigned int>(l))->MakeCellTable(kbt->MaxNumOfStoredTiles()))
+      return false;
+  const CKbtTile* previous = nullptr;
+  CZylFrame* frame = nullptr;
+  for (const CKbtTile& record : kbt->Records()) {
+    const CDecompressedKbtTileIdx& idx = record.m_Idx;
+    if (previous == nullptr || idx.ZIdx != previous->m_Idx.ZIdx || idx.TIdx != previous->m_Idx.TIdx ||
+        idx.CIdx != previous->m_Idx.CIdx || idx.LIdx != previous->m_Idx.LIdx)
+      frame = FrameOfKbtRecord(record);
+    previous = &record;
+    if (frame != nullptr)
+      frame->CountKbtRecord();
+  }
+  m_KbtRecordsMapped = true;
   return true;
 }

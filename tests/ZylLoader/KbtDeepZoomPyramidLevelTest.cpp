@@ -1,8 +1,8 @@
-// Pyramid levels over Kbt tile records: their tile grid and whether their
-// records lie together in stored order.
+// Pyramid levels over Kbt tile records: their tile grid, the table from
+// each cell to its records, and the run of records they are made from.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <vector>
 
 #include "KbtTestImage.h"
 #include "ZylLoader/KbtDeepZoomPyramidLevel.h"
@@ -19,18 +19,19 @@ fake::ImagePlan Plan1000() {
   return plan;
 }
 
-// Records chained in the order they are added, as a container links them.
+// Records one after another in the order they are added, as a container
+// keeps them.
 class Records {
 public:
+  Records() { store_.reserve(64); }
   CKbtTile* Add(int col, int row, uint32_t level = 0, uint32_t z = 0) {
+    EXPECT_LT(store_.size(), store_.capacity()) << "the records must not move";
     CKbtTile& tile = store_.emplace_back();
     tile.m_Idx.ColIdx = col;
     tile.m_Idx.RowIdx = row;
     tile.m_Idx.PIdx = level;
     tile.m_Idx.ZIdx = z;
     tile.m_TiffIfdIdx = static_cast<uint16_t>(10 + store_.size());
-    if (store_.size() > 1)
-      store_[store_.size() - 2].m_NextOnDisk = &tile;
     return &tile;
   }
   std::vector<CKbtTile*> Columns(int from, int to, uint32_t level = 0) {
@@ -40,7 +41,7 @@ public:
   }
 
 private:
-  std::deque<CKbtTile> store_;
+  std::vector<CKbtTile> store_;
 };
 
 struct Level0 {
@@ -145,42 +146,69 @@ TEST(KbtDeepZoomPyramidLevelTest, RecordsMustLieOnTheImageAxes) {
             fake::Assertion("KbtDeepZoomPyramidLevel", 56));
 }
 
-// A level whose records are interleaved with another level's is not
-// together on disk, so a walk over it passes the other level's tiles
-// instead of stopping at them.
-TEST(KbtDeepZoomPyramidLevelTest, TogetherOnDiskFollowsTheRecords) {
+// A level is one run of the container's records: records of another level
+// cannot lie between its own, so a walk over the level ends at the first
+// record of another.
+TEST(KbtDeepZoomPyramidLevelTest, ALevelIsOneRunOfRecords) {
   Level0 l;
   Records records;
   CKbtTile* a = records.Add(0, 0, 0);
   CKbtTile* b = records.Add(1, 0, 0);
   CKbtTile* other = records.Add(0, 0, 1);
   CKbtTile* c = records.Add(2, 0, 0);
-  CKbtTile* d = records.Add(3, 0, 0);
   EXPECT_TRUE(CKbtDeepZoomPyramidLevel(0, l.image, {a, b}).DeepZoomTilesAreTogetherOnDisk());
   EXPECT_TRUE(CKbtDeepZoomPyramidLevel(1, l.image, {other}).DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_FALSE(CKbtDeepZoomPyramidLevel(0, l.image, {a, b, c, d}).DeepZoomTilesAreTogetherOnDisk());
+  EXPECT_RAISES_ASSERTION(CKbtDeepZoomPyramidLevel(0, l.image, {a, b, c}), "KbtDeepZoomPyramidLevel", 30);
+  EXPECT_RAISES_ASSERTION(CKbtDeepZoomPyramidLevel(0, l.image, {b, a}), "KbtDeepZoomPyramidLevel", 30);
 }
 
-// The same from a container whose table interleaves two levels.
-TEST(KbtDeepZoomPyramidLevelTest, InterleavedContainerLevelsAreNotTogether) {
-  testsupport::TempDir dir;
-  fake::ImagePlan plan;
-  plan.width = 512;
-  plan.height = 256;
-  fake::Document doc;
-  kbttest::Image image(plan, doc, {DT::C});
-  kbtwriter::Native kbt;
-  kbt.records = {{{0, 0, 0, 0}, "a"}, {{0, 0, 0, 1}, "b"}, {{1, 0, 0, 0}, "c"}};
-  const kbttest::Opened opened = kbttest::OpenKbtBytes(image, dir, kbtwriter::NativeBytes(kbt));
-  ASSERT_TRUE(opened.registered) << opened.internalError;
-  std::vector<CKbtTile*> level0, level1;
-  for (CKbtTile* tile : opened.kbt->KbtTiles()) (tile->m_Idx.PIdx == 0 ? level0 : level1).push_back(tile);
-  CKbtDeepZoomPyramidLevel zero(0, image, level0);
-  CKbtDeepZoomPyramidLevel one(1, image, level1);
-  EXPECT_FALSE(zero.DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_TRUE(one.DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_EQ(zero.NumOfCols(), 2u);
-  EXPECT_EQ(zero.NumOfRows(), 1u);
+// Each cell names the last record stored there; a lookup walks back from it
+// to the first, so a later record of the same key is met first.
+TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell) {
+  Level0 l;
+  Records records;
+  std::vector<CKbtTile*> list = {records.Add(0, 0, 0, 0), records.Add(1, 0, 0, 0), records.Add(0, 0, 0, 1),
+                                 records.Add(0, 1, 0, 0), records.Add(0, 0, 0, 0)};
+  CKbtDeepZoomPyramidLevel level(0, l.image, list);
+  EXPECT_EQ(level.NumOfCellsOfRecords(), 4u);
+  ASSERT_TRUE(level.MakeCellTable(4));
+  ASSERT_TRUE(level.MakeCellTable(0)) << "made once";
+  auto onZ = [](uint32_t z) { return [z](const CKbtTile& record) { return record.m_Idx.ZIdx == z; }; };
+  const struct {
+    uint32_t col, row, z;
+    int64_t position;
+  } cases[] = {{0, 0, 0, 4}, {0, 0, 1, 2}, {1, 0, 0, 1}, {1, 0, 1, -1}, {0, 1, 0, 3},
+               {1, 1, 0, -1}, {2, 0, 0, -1}, {0, 2, 0, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(level.LastRecordAt(c.col, c.row, onZ(c.z)), c.position) << c.col << "," << c.row << " z " << c.z;
+  EXPECT_EQ(level.PositionOf(*list[3]), 3u);
+  EXPECT_EQ(&level.Record(2), list[2]);
+}
+
+// The grid the table spans is the records' own, whatever the image says:
+// a grid of more cells than the file can back, or records outside any
+// grid, are refused before anything is allocated for them.
+TEST(KbtDeepZoomPyramidLevelTest, ACellTableTheFileCannotBackIsRefused) {
+  Level0 l;
+  Records records;
+  std::vector<CKbtTile*> far = {records.Add(0, 0), records.Add(0x7FFFFFFE, 0x7FFFFFFE)};
+  std::vector<CKbtTile*> negative = {records.Add(-1, 0)};
+  const struct {
+    const char* name;
+    std::vector<CKbtTile*> list;
+    uint64_t maxCells;
+    bool made;
+  } cases[] = {{"far apart", far, 1000, false},
+               {"one cell more than allowed", {far[0]}, 0, false},
+               {"exactly allowed", {far[0]}, 1, true},
+               {"negative column", negative, 1000, false}};
+  for (const auto& c : cases) {
+    CKbtDeepZoomPyramidLevel level(1, l.image, c.list);
+    errno = 0;
+    EXPECT_EQ(level.MakeCellTable(c.maxCells), c.made) << c.name;
+    EXPECT_EQ(errno, c.made ? 0 : ENOEXEC) << c.name;
+    EXPECT_EQ(level.HasCellTable(), c.made) << c.name;
+  }
 }
 
 }  // namespace

@@ -69,15 +69,16 @@ TEST_F(KbtFileTest, ReadsHeadersAndRecordsInFileOrder) {
   EXPECT_EQ(tiles[0]->m_Idx.ToString(), "{ColIdx=5, RowIdx=2, ZIdx=1, TIdx=0, CIdx=1, LIdx=0, PIdx=0}");
   EXPECT_EQ(tiles[1]->m_Idx.ToString(), "{ColIdx=0, RowIdx=0, ZIdx=0, TIdx=2, CIdx=0, LIdx=0, PIdx=1}");
   EXPECT_EQ(tiles[2]->m_Idx.ToString(), "{ColIdx=3, RowIdx=4, ZIdx=0, TIdx=1, CIdx=0, LIdx=0, PIdx=0}");
-  EXPECT_EQ(tiles[0]->m_NextOnDisk, tiles[1]);
-  EXPECT_EQ(tiles[1]->m_NextOnDisk, tiles[2]);
-  EXPECT_EQ(tiles[2]->m_NextOnDisk, nullptr);
+  EXPECT_EQ(file.NextOnDisk(*tiles[0]), tiles[1]);
+  EXPECT_EQ(file.NextOnDisk(*tiles[1]), tiles[2]);
+  EXPECT_EQ(file.NextOnDisk(*tiles[2]), nullptr);
   EXPECT_EQ(file.MaxKbtTileDimIndexes().ToString(), "{ColIdx=5, RowIdx=4, ZIdx=1, TIdx=2, CIdx=1, LIdx=0, PIdx=0}");
   // Each record names its stored bytes, which one read fetches.
   for (size_t i = 0; i < tiles.size(); ++i) {
     EXPECT_FALSE(tiles[i]->m_IsOme);
     EXPECT_EQ(tiles[i]->m_TiffIfdIdx, 0u);
-    EXPECT_EQ(tiles[i]->m_DeepZoomTile, nullptr);
+    EXPECT_EQ(tiles[i]->m_EarlierInCell, 0u);
+    EXPECT_EQ(tiles[i], &file.Records()[i]);
     std::string bytes(tiles[i]->m_Size, '\0');
     ASSERT_TRUE(file.ReadAt(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), tiles[i]->m_Offset));
     EXPECT_EQ(bytes, kbt.records[i].bytes);
