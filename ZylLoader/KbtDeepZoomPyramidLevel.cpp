@@ -8,72 +8,48 @@
 #include "CommonImageAccess/MultiDimImage.h"
 #include "CommonUtil/Logging.h"
 #include "KbtFileImage.h"
-#include "KbtTile.h"
-
-namespace {
-// The first of the records when they follow each other in memory, as a run
-// of a container's records does; null otherwise.
-CKbtTile* RunStart(const std::vector<CKbtTile*>& records) {
-  if (records.empty())
-    return nullptr;
-  for (size_t i = 1; i < records.size(); ++i)
-    if (records[i] != records[0] + i)
-      return nullptr;
-  return records[0];
-}
-}  // namespace
 
 CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image,
                                                    std::vector<CKbtTile*> records)
-    : CDeepZoomPyramidLevel(level, image.MultiDimImage()), m_First(RunStart(records)), m_Count(records.size()) {
-  ZYL_ASSERT(m_First != nullptr || m_Count == 0, "KbtDeepZoomPyramidLevel", 30);
+    : CDeepZoomPyramidLevel(level, image.MultiDimImage()),
+      m_Bounds(CKbtLevelRun::Of(records.data(), records.size())),
+      m_FirstTiffIfd(records.empty() ? 0 : records[0]->m_TiffIfdIdx) {
   CheckRecordsAgainstAxes(image);
 }
 
-CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image, CKbtTile* first,
-                                                   size_t count)
-    : CDeepZoomPyramidLevel(level, image.MultiDimImage()), m_First(first), m_Count(count) {
+CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image,
+                                                   const CKbtRecords& records, const CKbtLevelRun& run)
+    : CDeepZoomPyramidLevel(level, image.MultiDimImage()), m_Records(&records), m_Bounds(run),
+      m_FirstTiffIfd(run.count == 0 ? 0 : records.TiffIfd(run.first)) {
   CheckRecordsAgainstAxes(image);
 }
 
 CKbtDeepZoomPyramidLevel::~CKbtDeepZoomPyramidLevel() {}
 
-// The point counts are asked once, not once per record.
+// A record beyond an axis shows as a largest index beyond it.
 void CKbtDeepZoomPyramidLevel::CheckRecordsAgainstAxes(CKbtImage& image) {
-  std::vector<std::pair<DimensionType::E, unsigned int>> frameAxes;
+  if (m_Bounds.count == 0)
+    return;
   for (auto& [type, dimension] : image.MultiDimImage().Dimensions())
     if (type != DimensionType::X && type != DimensionType::Y && type != DimensionType::P)
-      frameAxes.emplace_back(dimension->Type(), dimension->NumOfPoints());
-  for (size_t i = 0; i < m_Count; ++i) {
-    const CDecompressedKbtTileIdx& idx = m_First[i].m_Idx;
-    for (const auto& [type, numOfPoints] : frameAxes)
-      ZYL_ASSERT(numOfPoints > idx.IdxOnDimension(type), "KbtDeepZoomPyramidLevel", 56);
-    m_MaxCol = std::max(m_MaxCol, idx.ColIdx);
-    m_MaxRow = std::max(m_MaxRow, idx.RowIdx);
-  }
+      ZYL_ASSERT(dimension->NumOfPoints() > m_Bounds.max.IdxOnDimension(dimension->Type()), "KbtDeepZoomPyramidLevel",
+                 56);
 }
-
-unsigned short CKbtDeepZoomPyramidLevel::getTiffIfd() { return m_Count == 0 ? 0 : m_First[0].m_TiffIfdIdx; }
 
 bool CKbtDeepZoomPyramidLevel::NumOfCols_init(unsigned int& cols) { return GridCount(cols, false); }
 bool CKbtDeepZoomPyramidLevel::NumOfRows_init(unsigned int& rows) { return GridCount(rows, true); }
 
 uint64_t CKbtDeepZoomPyramidLevel::NumOfCellsOfRecords() const {
-  if (m_MaxCol < 0 || m_MaxRow < 0)
+  if (m_Bounds.count == 0 || m_Bounds.max.ColIdx < 0 || m_Bounds.max.RowIdx < 0)
     return 0;
-  return (static_cast<uint64_t>(m_MaxCol) + 1) * (static_cast<uint64_t>(m_MaxRow) + 1);
+  return (static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1) * (static_cast<uint64_t>(m_Bounds.max.RowIdx) + 1);
 }
 
 bool CKbtDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
-  if (m_Count == 0)
+  if (m_Bounds.count == 0)
     return false;
-  int32_t largest = INT32_MIN;
-  int32_t smallest = INT32_MAX;
-  for (size_t i = 0; i < m_Count; ++i) {
-    const int32_t idx = rows ? m_First[i].m_Idx.RowIdx : m_First[i].m_Idx.ColIdx;
-    largest = std::max(largest, idx);
-    smallest = std::min(smallest, idx);
-  }
+  const int32_t largest = rows ? m_Bounds.max.RowIdx : m_Bounds.max.ColIdx;
+  const int32_t smallest = rows ? m_Bounds.min.RowIdx : m_Bounds.min.ColIdx;
   // The grid starts at 0, or at the smallest index when that is negative.
   const int64_t count = int64_t{largest} + 1 - std::min<int64_t>(smallest, 0);
   ZYL_ASSERT(count < 0xFFFFFFFF, "KbtDeepZoomPyramidLevel", 95);
@@ -104,33 +80,45 @@ bool CKbtDeepZoomPyramidLevel::MakeCellTable(uint64_t maxCells) {
   if (m_CellTableMade)
     return true;
   // Positions are kept in 32 bits, and a negative cell lies in no grid.
+  const size_t count = m_Bounds.count;
   const uint64_t cells = NumOfCellsOfRecords();
-  bool enterable = m_Count < UINT32_MAX && cells <= maxCells && cells <= SIZE_MAX / sizeof(uint32_t);
-  for (size_t i = 0; i < m_Count && enterable; ++i)
-    enterable = m_First[i].m_Idx.ColIdx >= 0 && m_First[i].m_Idx.RowIdx >= 0;
+  const bool enterable = m_Records != nullptr && count < UINT32_MAX && cells <= maxCells &&
+                         cells <= SIZE_MAX / sizeof(uint32_t) &&
+                         (count == 0 || (m_Bounds.min.ColIdx >= 0 && m_Bounds.min.RowIdx >= 0));
   if (!enterable) {
     errno = ENOEXEC;
     return false;
   }
-  if (!m_Cells.Allocate(static_cast<size_t>(cells)) || !m_Tiles.Allocate(m_Count)) {
+  if (!m_Tiles.Allocate(count)) {
     errno = ENOMEM;
     return false;
   }
-  const uint64_t cols = static_cast<uint64_t>(m_MaxCol) + 1;
-  for (size_t i = 0; i < m_Count; ++i) {
-    CKbtTile& record = m_First[i];
-    uint32_t& last = m_Cells[static_cast<size_t>(uint64_t(record.m_Idx.RowIdx) * cols + record.m_Idx.ColIdx)];
-    record.m_EarlierInCell = last;
-    last = static_cast<uint32_t>(i + 1);
+  if (m_Bounds.raster) {
+    m_CellTableMade = true;
+    return true;
+  }
+  if (!m_Cells.Allocate(static_cast<size_t>(cells)) || !m_EarlierInCell.Allocate(count)) {
+    errno = ENOMEM;
+    return false;
+  }
+  const uint64_t cols = static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1;
+  for (size_t position = 0; position < count; ++position) {
+    const size_t number = RecordNumber(position);
+    const uint64_t cell = static_cast<uint64_t>(m_Records->Row(number)) * cols + m_Records->Col(number);
+    uint32_t& last = m_Cells[static_cast<size_t>(cell)];
+    if (last != 0)
+      m_EarlierInCell[position] = last;
+    last = static_cast<uint32_t>(position + 1);
   }
   m_CellTableMade = true;
   return true;
 }
 
 CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::TileOfRecord(size_t position, CFrame& frame) {
-  ZYL_ASSERT(m_CellTableMade && position < m_Count, "KbtDeepZoomPyramidLevel", 140);
+  ZYL_ASSERT(m_CellTableMade && position < m_Bounds.count, "KbtDeepZoomPyramidLevel", 140);
   if (CZylDeepZoomTile* tile = m_Tiles.Get(position))
     return tile;
-  CKbtTile& record = m_First[position];
-  return &m_Tiles.Make(position, record.m_Idx.ColIdx, record.m_Idx.RowIdx, *this, frame, record);
+  const size_t number = RecordNumber(position);
+  return &m_Tiles.Make(position, m_Records->Col(number), m_Records->Row(number), *this, frame,
+                       static_cast<uint32_t>(number));
 }

@@ -68,32 +68,35 @@ public:
   const CKbtAdditionalHeader& AdditionalHeader() const { return m_AdditionalHeader; }
   // The records in the order the container made them: file order, or by
   // level, row, column and plane in the OME-TIFF form. This is the order of
-  // the tiles on disk.
-  const std::vector<CKbtTile>& Records() const { return m_Records; }
-  std::vector<CKbtTile>& Records() { return m_Records; }
-  // The record made after this one, null for the last.
-  CKbtTile* NextOnDisk(const CKbtTile& record);
-  // The records as a list of pointers, made on the first call.
+  // the tiles on disk: record i + 1 is stored after record i.
+  const CKbtRecords& Records() const { return m_Records; }
+  // The records as values, and a list of pointers to those, made on the
+  // first call (for tools and checks; the container's users read Records()).
   std::vector<CKbtTile*>& KbtTiles();
+  // The records in runs of one level each, in the container's order, with
+  // the bounds of every index slot over each run.
+  const std::vector<CKbtLevelRun>& LevelRuns() const { return m_Records.LevelRuns(); }
   const CDecompressedKbtTileIdx& MaxKbtTileDimIndexes() const { return m_MaxTileIdx; }
 
 private:
   bool ReadAdditionalHeader();
   bool ReadUsedChunks();
-  CKbtTile* ReadUsedChunk(CKbtByteCursor& table);
-  void UpdateMaxTileDimIndexes(const CKbtTile& tile);
+  bool ReadUsedChunk(const unsigned char* record);
+  void UpdateMaxTileDimIndexes(const CDecompressedKbtTileIdx& idx);
   bool ValidateImgDimCountAgainstMaxTileIndexes();
   bool ReadOmeTiffMetaData();
-  CKbtTile& NewTile();
 
   CDecompressedKbtTileIdx m_MaxTileIdx;
   bool m_IsOme = false;
   CKbtImage& m_Image;
   CKbtVolumeHeader m_VolumeHeader;
   CKbtAdditionalHeader m_AdditionalHeader;
-  // Fixed once the container is read; its records then keep their addresses.
-  std::vector<CKbtTile> m_Records;
+  // Fixed once the container is read.
+  CKbtRecords m_Records;
+  std::vector<CKbtTile> m_RecordValues;
   std::vector<CKbtTile*> m_KbtTiles;
   uint32_t m_ExpectedNumOfIdxElements = 0;
   CKbtPositionMap m_PositionMap = {};
+  // Known with the first record of the expected count (count 0 until then).
+  CKbtRecordLayout m_Layout;
 };

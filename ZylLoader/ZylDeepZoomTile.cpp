@@ -74,12 +74,21 @@ bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
   return true;
 }
 
-bool CZylDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
+// A tile is made only from a record of an open container.
+CKbtFile& CZylDeepZoomTile::Container() {
   CZylMultiDimImage& image = ZylImageOf(*this);
   ZYL_ASSERT(image.UsesKbtFile(), kSource, 20);
+  CKbtFile* kbt = image.KbtFile();
+  ZYL_ASSERT(kbt != nullptr, kSource, 30);
+  return *kbt;
+}
+
+CKbtTile CZylDeepZoomTile::KbtTile() { return Container().Records().Get(m_Record); }
+
+bool CZylDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
   const uint32_t capacity = buf.size;
   const bool partial = PartialTileNeedsToBeRead(rect);
-  if (m_KbtTile.m_IsOme)
+  if (Container().Records().IsOme(m_Record))
     return ReadOme(buf, rect, partial, capacity);
   return ReadNative(buf, rect, partial, capacity);
 }
@@ -89,24 +98,25 @@ bool CZylDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& bu
 // record, whose bytes must hold the whole tile of W x H pixels.
 bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
                                   uint32_t capacity) {
-  CKbtFile* kbt = ZylImageOf(*this).KbtFile();
-  ZYL_ASSERT(kbt != nullptr, kSource, 30);
+  CKbtFile* kbt = &Container();
+  const uint64_t recordOffset = kbt->Records().Offset(m_Record);
+  const uint32_t recordSize = kbt->Records().ByteCount(m_Record);
   // A record whose bytes run past the end of the container fails as its
   // read would, before the host is told to allocate its stated size.
   const uint64_t fileSize = kbt->FileSize();
-  if (m_KbtTile.m_Offset > fileSize || m_KbtTile.m_Size > fileSize - m_KbtTile.m_Offset)
+  if (recordOffset > fileSize || recordSize > fileSize - recordOffset)
     return Fail(EIO);
   if (!partial) {
-    buf.size = m_KbtTile.m_Size;
-    if (capacity < m_KbtTile.m_Size || buf.start == nullptr)
+    buf.size = recordSize;
+    if (capacity < recordSize || buf.start == nullptr)
       return true;
-    return kbt->ReadAt(buf.start, m_KbtTile.m_Size, m_KbtTile.m_Offset) || Fail(EIO);
+    return kbt->ReadAt(buf.start, recordSize, recordOffset) || Fail(EIO);
   }
   uint64_t bpp = 0;
   if (!BytesPerPixel(bpp))
     return false;
   const uint64_t tileWidth = PixelWidth(), tileHeight = PixelHeight();
-  if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu || tileWidth * tileHeight > m_KbtTile.m_Size / bpp)
+  if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu || tileWidth * tileHeight > recordSize / bpp)
     return Fail(ENOEXEC);
   const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
   const uint64_t needed = rowBytes * rect.Height();  // within the record's size, so within 32 bits
@@ -114,7 +124,7 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
   if (capacity < needed || buf.start == nullptr)
     return true;
   for (uint64_t r = 0; r < rect.Height(); ++r) {
-    const uint64_t offset = m_KbtTile.m_Offset + ((rect.Y() + r) * tileWidth + rect.X()) * bpp;
+    const uint64_t offset = recordOffset + ((rect.Y() + r) * tileWidth + rect.X()) * bpp;
     if (!kbt->ReadAt(buf.start + r * rowBytes, rowBytes, offset))
       return Fail(EIO);
   }
@@ -125,8 +135,8 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
 // does not deliver them all is a failure, not a short tile.
 bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
                                uint32_t capacity) {
-  CKbtFile* kbt = ZylImageOf(*this).KbtFile();
-  ZYL_ASSERT(kbt != nullptr, kSource, 40);
+  CKbtFile* kbt = &Container();
+  const uint16_t directory = kbt->Records().TiffIfd(m_Record);
   TIFF* tif = kbt->TiffFilePtr();
   if (tif == nullptr)
     return Fail(ENOEXEC);
@@ -141,13 +151,13 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
     if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu)
       return Fail(ENOEXEC);
   }
-  ZOZ::TIFFSetDirectory(tif, m_KbtTile.m_TiffIfdIdx);
+  ZOZ::TIFFSetDirectory(tif, directory);
   const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
   uint64_t index = 0;
   if (tiled) {
     const unsigned int cols = ParentLevel().NumOfCols();
     ZYL_ASSERT(cols != 0xFFFFFFFFu, kSource, 41);
-    ZOZ::TIFFSetDirectory(tif, m_KbtTile.m_TiffIfdIdx);
+    ZOZ::TIFFSetDirectory(tif, directory);
     index = static_cast<uint64_t>(RowIdx()) * cols + static_cast<uint64_t>(ColIdx());
   } else {
     const uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
@@ -199,17 +209,16 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
 // the way.
 CDeepZoomTile* CZylDeepZoomTile::NextTileOnDisk() {
   CZylMultiDimImage& image = ZylImageOf(*this);
-  CKbtFile* kbt = image.KbtFile();
-  ZYL_ASSERT(kbt != nullptr, kSource, 49);
-  CKbtTile* next = kbt->NextOnDisk(m_KbtTile);
-  if (next == nullptr)
+  const CKbtRecords& records = Container().Records();
+  const size_t next = size_t{m_Record} + 1;
+  if (next >= records.Size())
     return nullptr;
-  CZylFrame* frame = image.FrameOfKbtRecord(*next);
+  CZylFrame* frame = image.FrameOfKbtRecord(next);
   ZYL_ASSERT(frame != nullptr, kSource, 50);
   ZYL_ASSERT(frame->DeepZoomTilesReady(), kSource, 51);
-  CKbtDeepZoomPyramidLevel* level = image.KbtLevel(next->m_Idx.PIdx);
+  CKbtDeepZoomPyramidLevel* level = image.KbtLevel(records.RunOf(next).level);
   ZYL_ASSERT(level != nullptr, kSource, 51);
-  CDeepZoomTile* tile = level->TileOfRecord(level->PositionOf(*next), *frame);
+  CDeepZoomTile* tile = level->TileOfRecord(level->PositionOf(next), *frame);
   ZYL_ASSERT(tile->RowIdx() < static_cast<int>(tile->ParentLevel().NumOfRows()), kSource, 52);
   return tile;
 }

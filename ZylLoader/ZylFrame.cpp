@@ -80,11 +80,16 @@ bool CZylFrame::KbtTiles_init(uint64_t& numOfStoredTiles) {
   return true;
 }
 
-bool CZylFrame::HoldsRecord(const CKbtTile& record) const {
+bool CZylFrame::HoldsPlane(const CKbtPlane& plane) const {
   if (m_NumOfPlaneAxes > 4)
     return false;
+  CDecompressedKbtTileIdx idx;
+  idx.ZIdx = plane.z;
+  idx.TIdx = plane.t;
+  idx.CIdx = plane.c;
+  idx.LIdx = plane.l;
   for (unsigned int i = 0; i < m_NumOfPlaneAxes; ++i)
-    if (record.m_Idx.IdxOnDimension(m_PlaneAxes[i]) != m_PlaneIdx[i])
+    if (idx.IdxOnDimension(m_PlaneAxes[i]) != m_PlaneIdx[i])
       return false;
   return true;
 }
@@ -102,8 +107,9 @@ CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
   CKbtDeepZoomPyramidLevel* level = image.KbtLevel(idx.PyramidLevelIdx());
   if (level == nullptr)
     return nullptr;
-  const int64_t position =
-      level->LastRecordAt(idx.ColIdx(), idx.RowIdx(), [this](const CKbtTile& record) { return HoldsRecord(record); });
+  const CKbtRecords& records = *level->Records();
+  const int64_t position = level->LastRecordAt(
+      idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlane(records.Plane(plane)); });
   if (position < 0)
     return nullptr;
   return level->TileOfRecord(static_cast<size_t>(position), *this);
@@ -122,12 +128,12 @@ void CZylFrame::AllDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
     CKbtDeepZoomPyramidLevel* level = image.KbtLevel(static_cast<unsigned int>(l));
     if (level == nullptr)
       continue;
+    const CKbtRecords& records = *level->Records();
     for (size_t position = 0; position < level->NumOfRecords(); ++position) {
-      const CKbtTile& record = level->Record(position);
-      if (!HoldsRecord(record))
-        continue;
-      tiles[CDeepZoomTileIdx(record.m_Idx.ColIdx, record.m_Idx.RowIdx, record.m_Idx.PIdx)] =
-          level->TileOfRecord(position, *this);
+      const size_t number = level->RecordNumber(position);
+      if (HoldsPlane(records.Plane(records.PlaneNumber(number))))
+        tiles[CDeepZoomTileIdx(records.Col(number), records.Row(number), static_cast<unsigned int>(l))] =
+            level->TileOfRecord(position, *this);
     }
   }
 }
@@ -199,9 +205,9 @@ TIFF* CZylFrame::TiffFilePtr() {
 }
 
 // The record of the frame's tile at its smallest key (column, row, level).
-const CKbtTile* CZylFrame::FirstKbtRecord() {
+bool CZylFrame::FirstKbtRecord(size_t& record) {
   if (!DeepZoomTilesReady())
-    return nullptr;
+    return false;
   CZylMultiDimImage& image = ZylImage();
   const size_t numOfLevels = image.DeepZoomPyramidLevels().size();
   bool found = false;
@@ -209,16 +215,20 @@ const CKbtTile* CZylFrame::FirstKbtRecord() {
   for (size_t l = 0; l < numOfLevels; ++l) {
     CKbtDeepZoomPyramidLevel* level = image.KbtLevel(static_cast<unsigned int>(l));
     for (size_t position = 0; level != nullptr && position < level->NumOfRecords(); ++position) {
-      const CKbtTile& record = level->Record(position);
-      const CDeepZoomTileIdx key(record.m_Idx.ColIdx, record.m_Idx.RowIdx, record.m_Idx.PIdx);
-      if (HoldsRecord(record) && (!found || key < first)) {
+      const CKbtRecords& records = *level->Records();
+      const size_t number = level->RecordNumber(position);
+      const CDeepZoomTileIdx key(records.Col(number), records.Row(number), static_cast<unsigned int>(l));
+      if (HoldsPlane(records.Plane(records.PlaneNumber(number))) && (!found || key < first)) {
         first = key;
         found = true;
       }
     }
   }
   CZylDeepZoomTile* tile = found ? static_cast<CZylDeepZoomTile*>(DeepZoomTile_init(first)) : nullptr;
-  return tile != nullptr ? &tile->KbtTile() : nullptr;
+  if (tile == nullptr)
+    return false;
+  record = tile->RecordNumber();
+  return true;
 }
 
 // A container's handle is set to the directory of this frame's first record
@@ -234,12 +244,12 @@ CArrayStartAndSize<unsigned char> CZylFrame::JpegTables_init() {
       errno = ENOEXEC;
       return none;
     }
-    const CKbtTile* first = FirstKbtRecord();
-    if (first == nullptr) {
+    size_t first = 0;
+    if (!FirstKbtRecord(first)) {
       errno = ENOEXEC;
       return none;
     }
-    ZOZ::TIFFSetDirectory(tif, first->m_TiffIfdIdx);
+    ZOZ::TIFFSetDirectory(tif, kbt->Records().TiffIfd(first));
   } else {
     tif = TiffFilePtr();
   }

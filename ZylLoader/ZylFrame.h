@@ -15,7 +15,7 @@
 
 class CZylMultiDimImage;
 class CZylMetaDataForImgFrame;
-class CKbtTile;
+struct CKbtPlane;
 
 class CZylFrame : public CFrame {
 public:
@@ -34,17 +34,19 @@ public:
   TIFF* TiffFilePtr();
   CZylMetaDataForImgFrame& MetaData() const { return m_MetaData; }
   // Counted by the image's one pass over its container's records.
-  void CountKbtRecord() { ++m_NumOfKbtRecords; }
+  void CountKbtRecords(uint64_t count) { m_NumOfKbtRecords += count; }
 
 private:
   CZylMultiDimImage& ZylImage();
   bool KbtTiles_init(uint64_t& numOfStoredTiles);
   bool TiffTiles_init(uint64_t& numOfStoredTiles);
-  // IsOfThisFrame without asking the frame's coordinates: the frame's index
-  // on each plane axis the image has.
-  bool HoldsRecord(const CKbtTile& record) const;
-  // Null when the frame's tiles cannot be had or it stores none.
-  const CKbtTile* FirstKbtRecord();
+  // IsOfThisFrame for a plane of the container's records, without asking
+  // the frame's coordinates: the frame's index on each plane axis the image
+  // has.
+  bool HoldsPlane(const CKbtPlane& plane) const;
+  // The number of the record of the frame's tile at its smallest key; false
+  // when the frame's tiles cannot be had or it stores none.
+  bool FirstKbtRecord(size_t& record);
 
   CZylMetaDataForImgFrame& m_MetaData;
   uint64_t m_NumOfKbtRecords = 0;

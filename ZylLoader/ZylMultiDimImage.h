@@ -143,9 +143,9 @@ public:
   // table and is counted for its frame. Done once for all frames; false
   // with errno while it cannot be done.
   bool MapKbtRecordsToFrames();
-  // The frame a container record belongs to, null when no frame has its
-  // indexes.
-  CZylFrame* FrameOfKbtRecord(const CKbtTile& record);
+  // The frame a container record (by its number) belongs to, null when no
+  // frame has its indexes.
+  CZylFrame* FrameOfKbtRecord(size_t record);
   // The level of that number of a stack that uses a container; null for a
   // level without records or beyond the pyramid.
   CKbtDeepZoomPyramidLevel* KbtLevel(unsigned int level);
@@ -188,6 +188,8 @@ private:
   bool m_IsKbtFileMissing = false;
   bool m_IsKbtFileTiff = false;
   bool m_KbtRecordsMapped = false;
+  // By plane number of the container's records; made by the one pass.
+  std::vector<CZylFrame*> m_FramesOfKbtPlanes;
   std::map<CFrameIdx, CZylMetaDataForImgFrame*> m_ZylMetaDataForImgFrames;
   std::map<unsigned int, CFrame*> m_FramesByIdxOfTiffIfd;
   unsigned int m_MaxIdxOfTiffIfd = 0;

@@ -192,20 +192,25 @@ CKbtDeepZoomPyramidLevel* CZylMultiDimImage::KbtLevel(unsigned int level) {
   return level < levels.size() ? static_cast<CKbtDeepZoomPyramidLevel*>(levels[level]) : nullptr;
 }
 
-// The frame index of a record takes its index on each plane axis the image
+// The frame index of a plane takes its index on each plane axis the image
 // has; an axis it lacks counts as 0, as for the frames.
-CZylFrame* CZylMultiDimImage::FrameOfKbtRecord(const CKbtTile& record) {
+CZylFrame* CZylMultiDimImage::FrameOfKbtRecord(size_t record) {
+  const CKbtRecords& records = KbtFile()->Records();
+  const uint32_t number = records.PlaneNumber(record);
+  if (number < m_FramesOfKbtPlanes.size())
+    return m_FramesOfKbtPlanes[number];
+  const CKbtPlane& plane = records.Plane(number);
   CDimensionMap& dims = Dimensions();
-  auto on = [&](DimensionType::E type) { return Exists(dims, type) ? record.m_Idx.IdxOnDimension(type) : 0u; };
+  auto on = [&](DimensionType::E type, uint32_t idx) { return Exists(dims, type) ? idx : 0u; };
   std::map<CFrameIdx, CFrame*>& frames = Frames();
-  auto it = frames.find(CFrameIdx(on(DimensionType::Z), on(DimensionType::C), on(DimensionType::L), on(DimensionType::T)));
+  auto it = frames.find(CFrameIdx(on(DimensionType::Z, plane.z), on(DimensionType::C, plane.c),
+                                  on(DimensionType::L, plane.l), on(DimensionType::T, plane.t)));
   return it == frames.end() ? nullptr : static_cast<CZylFrame*>(it->second);
 }
 
 // The cell tables are made level by level (each at most once), and the
 // frames' counts only once every table stands, so a pass that fails leaves
-// no count behind. Records mostly come in runs of one plane: the frame of
-// the record before is tried first.
+// no count behind. A level of one plane is counted whole.
 bool CZylMultiDimImage::MapKbtRecordsToFrames() {
   if (m_KbtRecordsMapped)
     return true;
@@ -221,17 +226,28 @@ bool CZylMultiDimImage::MapKbtRecordsToFrames() {
   for (size_t l = 0; l < levels.size(); ++l)
     if (levels[l] != nullptr && !KbtLevel(static_cast<unsigned int>(l))->MakeCellTable(kbt->MaxNumOfStoredTiles()))
       return false;
-  const CKbtTile* previous = nullptr;
-  CZylFrame* frame = nullptr;
-  for (const CKbtTile& record : kbt->Records()) {
-    const CDecompressedKbtTileIdx& idx = record.m_Idx;
-    if (previous == nullptr || idx.ZIdx != previous->m_Idx.ZIdx || idx.TIdx != previous->m_Idx.TIdx ||
-        idx.CIdx != previous->m_Idx.CIdx || idx.LIdx != previous->m_Idx.LIdx)
-      frame = FrameOfKbtRecord(record);
-    previous = &record;
-    if (frame != nullptr)
-      frame->CountKbtRecord();
+  const CKbtRecords& records = kbt->Records();
+  std::vector<CZylFrame*> framesOfPlanes(records.NumOfPlanes());
+  for (size_t first = 0, number = 0; number < framesOfPlanes.size(); ++number) {
+    // The first record of each plane names it.
+    while (records.PlaneNumber(first) != number)
+      ++first;
+    framesOfPlanes[number] = FrameOfKbtRecord(first);
   }
+  for (size_t l = 0; l < levels.size(); ++l) {
+    CKbtDeepZoomPyramidLevel* level = KbtLevel(static_cast<unsigned int>(l));
+    if (level == nullptr || level->NumOfRecords() == 0)
+      continue;
+    if (level->HasOnePlane()) {
+      if (CZylFrame* frame = framesOfPlanes[records.PlaneNumber(level->RecordNumber(0))])
+        frame->CountKbtRecords(level->NumOfRecords());
+      continue;
+    }
+    for (size_t position = 0; position < level->NumOfRecords(); ++position)
+      if (CZylFrame* frame = framesOfPlanes[records.PlaneNumber(level->RecordNumber(position))])
+        frame->CountKbtRecords(1);
+  }
+  m_FramesOfKbtPlanes.swap(framesOfPlanes);
   m_KbtRecordsMapped = true;
   return true;
 }

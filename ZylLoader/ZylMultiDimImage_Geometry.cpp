@@ -145,7 +145,6 @@ struct CLevelsUnderConstruction {
   }
 };
 
-unsigned int LevelOf(const CKbtTile& tile) { return tile.m_Idx.PIdx; }
 }  // namespace
 
 // Runs of equal level numbers in container order, one level per run and a
@@ -164,34 +163,26 @@ bool CZylMultiDimImage::DeepZoomPyramidLevels_init(std::vector<CDeepZoomPyramidL
   CKbtFile* file = KbtFile();
   if (file == nullptr)
     return false;
-  std::vector<CKbtTile>& records = file->Records();
-  ZYL_ASSERT(!records.empty(), kSource, 191);
+  const CKbtRecords& records = file->Records();
+  ZYL_ASSERT(!records.Empty(), kSource, 191);
+  const std::vector<CKbtLevelRun>& runs = file->LevelRuns();
   CLevelsUnderConstruction built;
-  size_t runStart = 0;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const unsigned int level = LevelOf(records[i]);
-    ZYL_ASSERT(level < kMaxLevels, kSource, 197);
-    if (i + 1 < records.size()) {
-      const unsigned int next = LevelOf(records[i + 1]);
-      ZYL_ASSERT(next >= level, kSource, 202);
-      if (next == level)
-        continue;
-    }
-    ZYL_ASSERT(built.levels.size() == level, kSource, 206);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const CKbtLevelRun& run = runs[i];
+    ZYL_ASSERT(run.level < kMaxLevels, kSource, 197);
+    ZYL_ASSERT(i == 0 || run.level > runs[i - 1].level, kSource, 202);
+    // Level numbers start at 0; a number no record has between two runs is
+    // a level without data.
+    while (i != 0 && built.levels.size() < run.level)
+      built.levels.push_back(nullptr);
+    ZYL_ASSERT(built.levels.size() == run.level, kSource, 206);
     CKbtDeepZoomPyramidLevel* made =
-        new CKbtDeepZoomPyramidLevel(static_cast<unsigned short>(level), *this, &records[runStart], i + 1 - runStart);
+        new CKbtDeepZoomPyramidLevel(static_cast<unsigned short>(run.level), *this, records, run);
     built.levels.push_back(made);
     if (made->NumOfCellsOfRecords() > file->MaxNumOfStoredTiles()) {
-      LOG_A(L"Level %u has a grid of more cells than its container can hold tiles for!", level);
+      LOG_A(L"Level %u has a grid of more cells than its container can hold tiles for!", run.level);
       errno = ENOEXEC;
       return false;
-    }
-    runStart = i + 1;
-    if (i + 1 < records.size()) {
-      const unsigned int next = LevelOf(records[i + 1]);
-      ZYL_ASSERT(next < kMaxLevels, kSource, 197);
-      while (built.levels.size() < next)
-        built.levels.push_back(nullptr);
     }
   }
   levels.swap(built.levels);

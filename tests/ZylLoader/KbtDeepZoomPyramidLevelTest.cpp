@@ -2,6 +2,7 @@
 // each cell to its records, and the run of records they are made from.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "KbtTestImage.h"
@@ -146,68 +147,94 @@ TEST(KbtDeepZoomPyramidLevelTest, RecordsMustLieOnTheImageAxes) {
             fake::Assertion("KbtDeepZoomPyramidLevel", 56));
 }
 
-// A level is one run of the container's records: records of another level
-// cannot lie between its own, so a walk over the level ends at the first
-// record of another.
-TEST(KbtDeepZoomPyramidLevelTest, ALevelIsOneRunOfRecords) {
+// Levels over loose records answer their grid, but hold no cell table: only
+// a run of a container's records can be looked up.
+TEST(KbtDeepZoomPyramidLevelTest, ALevelOverLooseRecordsHasNoCellTable) {
   Level0 l;
   Records records;
   CKbtTile* a = records.Add(0, 0, 0);
   CKbtTile* b = records.Add(1, 0, 0);
-  CKbtTile* other = records.Add(0, 0, 1);
-  CKbtTile* c = records.Add(2, 0, 0);
-  EXPECT_TRUE(CKbtDeepZoomPyramidLevel(0, l.image, {a, b}).DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_TRUE(CKbtDeepZoomPyramidLevel(1, l.image, {other}).DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_RAISES_ASSERTION(CKbtDeepZoomPyramidLevel(0, l.image, {a, b, c}), "KbtDeepZoomPyramidLevel", 30);
-  EXPECT_RAISES_ASSERTION(CKbtDeepZoomPyramidLevel(0, l.image, {b, a}), "KbtDeepZoomPyramidLevel", 30);
+  CKbtDeepZoomPyramidLevel level(0, l.image, {b, a});
+  EXPECT_TRUE(level.DeepZoomTilesAreTogetherOnDisk());
+  EXPECT_EQ(level.NumOfCellsOfRecords(), 2u);
+  errno = 0;
+  EXPECT_FALSE(level.MakeCellTable(100));
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_EQ(level.LastRecordAt(0, 0, [](uint32_t) { return true; }), -1);
 }
 
-// Each cell names the last record stored there; a lookup walks back from it
-// to the first, so a later record of the same key is met first.
+// A level of a container's run: each cell names the last record stored
+// there and a lookup walks back from it to the first, so a later record of
+// the same key is met first; a run that lists its cells row by row finds
+// them by position.
 TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell) {
-  Level0 l;
-  Records records;
-  std::vector<CKbtTile*> list = {records.Add(0, 0, 0, 0), records.Add(1, 0, 0, 0), records.Add(0, 0, 0, 1),
-                                 records.Add(0, 1, 0, 0), records.Add(0, 0, 0, 0)};
-  CKbtDeepZoomPyramidLevel level(0, l.image, list);
-  EXPECT_EQ(level.NumOfCellsOfRecords(), 4u);
-  ASSERT_TRUE(level.MakeCellTable(4));
-  ASSERT_TRUE(level.MakeCellTable(0)) << "made once";
-  auto onZ = [](uint32_t z) { return [z](const CKbtTile& record) { return record.m_Idx.ZIdx == z; }; };
+  // Index values: column, row, Z (or C, on a stack without Z), level.
+  kbtwriter::Native scattered;
+  scattered.records = {{{0, 0, 0, 0}, "a"}, {{1, 0, 0, 0}, "b"}, {{0, 0, 1, 0}, "c"},
+                       {{0, 1, 0, 0}, "d"}, {{0, 0, 0, 0}, "e"}};
+  kbtwriter::Native rows;
+  rows.records = {{{0, 0, 0, 0}, "a"}, {{1, 0, 0, 0}, "b"}, {{0, 1, 0, 0}, "c"}};
   const struct {
-    uint32_t col, row, z;
-    int64_t position;
-  } cases[] = {{0, 0, 0, 4}, {0, 0, 1, 2}, {1, 0, 0, 1}, {1, 0, 1, -1}, {0, 1, 0, 3},
-               {1, 1, 0, -1}, {2, 0, 0, -1}, {0, 2, 0, -1}};
-  for (const auto& c : cases)
-    EXPECT_EQ(level.LastRecordAt(c.col, c.row, onZ(c.z)), c.position) << c.col << "," << c.row << " z " << c.z;
-  EXPECT_EQ(level.PositionOf(*list[3]), 3u);
-  EXPECT_EQ(&level.Record(2), list[2]);
+    const char* name;
+    kbtwriter::Native kbt;
+    unsigned int z;
+    bool raster;
+    std::vector<std::tuple<uint32_t, uint32_t, uint32_t, int64_t>> lookups;  // col, row, Z, position
+  } cases[] = {
+      {"scattered", scattered, 2, false,
+       {{0, 0, 0, 4}, {0, 0, 1, 2}, {1, 0, 0, 1}, {1, 0, 1, -1}, {0, 1, 0, 3}, {1, 1, 0, -1}, {2, 0, 0, -1}}},
+      {"row by row", rows, 0, true, {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 2}, {1, 1, 0, -1}, {0, 0, 1, -1}, {2, 0, 0, -1}}},
+  };
+  for (const auto& c : cases) {
+    testsupport::TempDir dir;
+    fake::ImagePlan plan;
+    plan.width = 512;
+    plan.height = 512;
+    plan.z = c.z;
+    fake::Document doc;
+    kbttest::Image image(plan, doc, {c.z != 0 ? DT::Z : DT::C});
+    const kbttest::Opened opened = kbttest::OpenKbtBytes(image, dir, kbtwriter::NativeBytes(c.kbt));
+    ASSERT_TRUE(opened.registered) << c.name << opened.internalError;
+    const CKbtRecords& records = opened.kbt->Records();
+    ASSERT_EQ(records.LevelRuns().size(), 1u) << c.name;
+    EXPECT_EQ(records.LevelRuns()[0].raster, c.raster) << c.name;
+    CKbtDeepZoomPyramidLevel level(0, image, records, records.LevelRuns()[0]);
+    ASSERT_TRUE(level.MakeCellTable(4)) << c.name;
+    ASSERT_TRUE(level.MakeCellTable(0)) << c.name << ": made once";
+    for (const auto& [col, row, z, position] : c.lookups) {
+      // The plane's Z, or its C on a stack without Z.
+      auto onZ = [&, z = z](uint32_t plane) { return (c.z != 0 ? records.Plane(plane).z : records.Plane(plane).c) == z; };
+      EXPECT_EQ(level.LastRecordAt(col, row, onZ), position) << c.name << " " << col << "," << row << " z " << z;
+    }
+    for (size_t i = 0; i < records.Size(); ++i) {
+      EXPECT_EQ(records.Col(i), c.kbt.records[i].values[0]) << c.name << " " << i;
+      EXPECT_EQ(records.Row(i), c.kbt.records[i].values[1]) << c.name << " " << i;
+    }
+  }
 }
 
 // The grid the table spans is the records' own, whatever the image says:
-// a grid of more cells than the file can back, or records outside any
-// grid, are refused before anything is allocated for them.
+// a grid of more cells than the file can back is refused before anything
+// is allocated for it.
 TEST(KbtDeepZoomPyramidLevelTest, ACellTableTheFileCannotBackIsRefused) {
-  Level0 l;
-  Records records;
-  std::vector<CKbtTile*> far = {records.Add(0, 0), records.Add(0x7FFFFFFE, 0x7FFFFFFE)};
-  std::vector<CKbtTile*> negative = {records.Add(-1, 0)};
-  const struct {
-    const char* name;
-    std::vector<CKbtTile*> list;
-    uint64_t maxCells;
-    bool made;
-  } cases[] = {{"far apart", far, 1000, false},
-               {"one cell more than allowed", {far[0]}, 0, false},
-               {"exactly allowed", {far[0]}, 1, true},
-               {"negative column", negative, 1000, false}};
-  for (const auto& c : cases) {
-    CKbtDeepZoomPyramidLevel level(1, l.image, c.list);
+  testsupport::TempDir dir;
+  fake::ImagePlan plan;
+  plan.width = 512;
+  plan.height = 512;
+  fake::Document doc;
+  kbttest::Image image(plan, doc, {DT::C});
+  kbtwriter::Native kbt;
+  kbt.records = {{{0, 0, 0, 0}, "a"}, {{1, 1, 0, 0}, "b"}};
+  const kbttest::Opened opened = kbttest::OpenKbtBytes(image, dir, kbtwriter::NativeBytes(kbt));
+  ASSERT_TRUE(opened.registered) << opened.internalError;
+  const CKbtRecords& records = opened.kbt->Records();
+  for (const auto& [maxCells, made] : {std::pair<uint64_t, bool>{3, false}, {4, true}}) {
+    CKbtDeepZoomPyramidLevel level(0, image, records, records.LevelRuns()[0]);
+    EXPECT_EQ(level.NumOfCellsOfRecords(), 4u);
     errno = 0;
-    EXPECT_EQ(level.MakeCellTable(c.maxCells), c.made) << c.name;
-    EXPECT_EQ(errno, c.made ? 0 : ENOEXEC) << c.name;
-    EXPECT_EQ(level.HasCellTable(), c.made) << c.name;
+    EXPECT_EQ(level.MakeCellTable(maxCells), made) << maxCells;
+    EXPECT_EQ(errno, made ? 0 : ENOEXEC) << maxCells;
+    EXPECT_EQ(level.HasCellTable(), made) << maxCells;
   }
 }
 

@@ -70,11 +70,10 @@ TEST_F(KbtOmeTiffTest, PlanesOfAnImageFollowInDirectories) {
             (std::vector<std::string>{"0/0/0,0/0 0 0 0", "0/1/0,0/1 0 0 0", "0/2/0,0/2 0 0 0", "0/3/0,0/3 0 0 0",
                                       "0/0/1,0/0 0 0 0", "0/1/1,0/1 0 0 0", "0/2/1,0/2 0 0 0", "0/3/1,0/3 0 0 0",
                                       "1/4/0,0/0 0 0 0"}));
-  // The walk goes on from one position's last plane to the next position.
-  const std::vector<CKbtTile*>& tiles = opened.kbt->KbtTiles();
-  EXPECT_EQ(opened.kbt->NextOnDisk(*tiles[0]), tiles[1]);
-  EXPECT_EQ(opened.kbt->NextOnDisk(*tiles[3]), tiles[4]);
-  EXPECT_EQ(opened.kbt->NextOnDisk(*tiles[8]), nullptr);
+  // One run per image: the records of level 0 are the first eight.
+  ASSERT_EQ(opened.kbt->LevelRuns().size(), 2u);
+  EXPECT_EQ(opened.kbt->LevelRuns()[0].count, 8u);
+  EXPECT_EQ(opened.kbt->LevelRuns()[1].first, 8u);
 }
 
 // With s samples per pixel, planes 0, s, 2s, ... each have a directory; a

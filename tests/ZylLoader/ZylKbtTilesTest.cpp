@@ -48,9 +48,10 @@ CDeepZoomTile* TileOf(CFrame& frame, unsigned col, unsigned row, unsigned level)
   return frame.DeepZoomTile(CDeepZoomTileIdx(col, row, level));
 }
 
-const CKbtTile* RecordOf(CDeepZoomTile* tile) {
+// The number of the container record of a tile; -1 for another tile.
+int64_t RecordOf(CDeepZoomTile* tile) {
   CZylDeepZoomTile* kbtTile = dynamic_cast<CZylDeepZoomTile*>(tile);
-  return kbtTile != nullptr ? &kbtTile->KbtTile() : nullptr;
+  return kbtTile != nullptr ? kbtTile->RecordNumber() : -1;
 }
 
 class ZylKbtTiles : public ::testing::Test {
@@ -73,7 +74,6 @@ protected:
 };
 
 TEST_F(ZylKbtTiles, EachFrameFindsItsOwnRecords) {
-  const std::vector<CKbtTile>& records = image->KbtFile()->Records();
   const struct {
     CFrame* frame;
     unsigned col, row, level;
@@ -83,7 +83,7 @@ TEST_F(ZylKbtTiles, EachFrameFindsItsOwnRecords) {
   for (const auto& c : cases) {
     CDeepZoomTile* tile = TileOf(*c.frame, c.col, c.row, c.level);
     ASSERT_NE(tile, nullptr) << c.record;
-    EXPECT_EQ(RecordOf(tile), &records[c.record]);
+    EXPECT_EQ(RecordOf(tile), static_cast<int64_t>(c.record));
     EXPECT_EQ(&tile->ParentFrame(), c.frame);
     EXPECT_EQ(tile->ParentLevel().Level(), c.level);
     EXPECT_EQ(TileOf(*c.frame, c.col, c.row, c.level), tile) << "made once, then kept";
@@ -110,15 +110,14 @@ TEST(ZylKbtTileKeys, ALaterRecordOfTheSameKeyIsTheFramesTile) {
   ASSERT_NE(image, nullptr);
   CFrame& channel0 = *image->Frames().at(CFrameIdx(0, 0, 0, 0));
   CFrame& channel1 = *image->Frames().at(CFrameIdx(0, 1, 0, 0));
-  const std::vector<CKbtTile>& stored = image->KbtFile()->Records();
   CDeepZoomTile* later = TileOf(channel0, 0, 0, 0);
-  EXPECT_EQ(RecordOf(later), &stored[4]);
+  EXPECT_EQ(RecordOf(later), 4);
   EXPECT_EQ(channel0.DeepZoomTiles().at(CDeepZoomTileIdx(0, 0, 0)), later);
   EXPECT_EQ(channel0.DeepZoomTiles().size(), 3u);
   CDeepZoomTile* earlier = TileOf(channel1, 1, 0, 0)->NextTileOnDisk();
   ASSERT_NE(earlier, nullptr);
   EXPECT_NE(earlier, later);
-  EXPECT_EQ(RecordOf(earlier), &stored[1]);
+  EXPECT_EQ(RecordOf(earlier), 1);
   EXPECT_EQ(&earlier->ParentFrame(), &channel0);
   EXPECT_EQ(earlier->NextTileOnDisk(), TileOf(channel0, 1, 0, 0));
   EXPECT_EQ(TileOf(channel0, 1, 0, 0)->NextTileOnDisk()->NextTileOnDisk(), later);
