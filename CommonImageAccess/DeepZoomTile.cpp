@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
@@ -30,7 +31,27 @@ bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf) {
   return PixelBuf(buf, whole);
 }
 
+bool CDeferredTileRead::Run() const {
+  for (uint64_t r = 0; r < rows; ++r)
+    if (!file->ReadAt(into + r * rowBytes, rowBytes, offset + r * fileStride)) {
+      errno = EIO;
+      return false;
+    }
+  return true;
+}
+
 bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
+  CDeferredTileRead later;
+  if (!PixelBuf(buf, rect, later))
+    return false;
+  return later.file == nullptr || later.Run();
+}
+
+bool CDeepZoomTile::PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead&) {
+  return PixelBuf_rValidated(buf, rect);
+}
+
+bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later) {
   if (PartialTileNeedsToBeRead(rect) && !IsInRawFormat()) {
     pw_flf(false, "DeepZoomTile.h", "PixelBuf", L"Error: partial tile cannot be read for non-RAW formats!", 58);
     errno = EINVAL;
@@ -49,7 +70,7 @@ bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect&
     const uint64_t height = rect.Height();
     ZYL_ASSERT(y + height <= PixelHeight(), "DeepZoomTile", 63);
   }
-  return PixelBuf_rValidated(buf, rect);
+  return PixelBuf_rPlanned(buf, rect, later);
 }
 
 bool CDeepZoomTile::PartialTileNeedsToBeRead(CPixelRect& rect) {

@@ -129,6 +129,8 @@ bool CFrame::ZoomoutFactor_init(double& factor) {
 }
 
 CPixelFrameFormat* CFrame::Channel() {
+  if (channel_ != nullptr)
+    return channel_;
   CCoordMap& coords = Coords();
   auto c = coords.find(DimensionType::C);
   if (c == coords.end() || c->second == nullptr) {
@@ -141,7 +143,8 @@ CPixelFrameFormat* CFrame::Channel() {
     errno = ENOEXEC;
     return nullptr;
   }
-  return it->second;
+  channel_ = it->second;
+  return channel_;
 }
 
 CArrayStartAndSize<unsigned char>& CFrame::JpegTables() {
@@ -175,9 +178,10 @@ void CFrame::KeepTilesFailure(int kind, const std::string* text) {
 // A build that failed is not tried again: the same request fails the same
 // way on every call, and a damaged file does not cost a rebuild per request.
 bool CFrame::DeepZoomTilesReady() {
-  DbgValidateIdx();
   if (tilesState_ == CTilesState::Ready)
     return true;
+  // The index and the image's axes are fixed: one check is enough.
+  DbgValidateIdx();
   if (tilesState_ == CTilesState::Failed) {
     errno = tilesFailureKind_;
     if (tilesFailureText_)

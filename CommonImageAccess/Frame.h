@@ -78,6 +78,8 @@ private:
   // Pointers to tiles the format keeps; filled only by DeepZoomTiles().
   CDeepZoomTileMap tiles_;
   CArrayStartAndSize<unsigned char> jpegTables_{nullptr, 0};
+  // Kept once found: an image's channels, once made, stay until it goes.
+  CPixelFrameFormat* channel_ = nullptr;
   CTilesState tilesState_ = CTilesState::NotAsked;
   int tilesFailureKind_ = 0;
   // The text of the internal error the build raised, when it raised one.

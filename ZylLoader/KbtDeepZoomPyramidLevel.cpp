@@ -7,7 +7,9 @@
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/MultiDimImage.h"
 #include "CommonUtil/Logging.h"
+#include "KbtFile.h"
 #include "KbtFileImage.h"
+#include "ZylFrame.h"
 
 CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image,
                                                    std::vector<CKbtTile*> records)
@@ -17,10 +19,11 @@ CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtIma
   CheckRecordsAgainstAxes(image);
 }
 
-CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image,
-                                                   const CKbtRecords& records, const CKbtLevelRun& run)
-    : CDeepZoomPyramidLevel(level, image.MultiDimImage()), m_Records(&records), m_Bounds(run),
-      m_FirstTiffIfd(run.count == 0 ? 0 : records.TiffIfd(run.first)) {
+CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image, CKbtFile& container,
+                                                   const CKbtLevelRun& run)
+    : CDeepZoomPyramidLevel(level, image.MultiDimImage()), m_Container(&container),
+      m_Records(&container.Records()), m_Bounds(run),
+      m_FirstTiffIfd(run.count == 0 ? 0 : container.Records().TiffIfd(run.first)) {
   CheckRecordsAgainstAxes(image);
 }
 
@@ -114,7 +117,7 @@ bool CKbtDeepZoomPyramidLevel::MakeCellTable(uint64_t maxCells) {
   return true;
 }
 
-CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::TileOfRecord(size_t position, CFrame& frame) {
+CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::TileOfRecord(size_t position, CZylFrame& frame) {
   ZYL_ASSERT(m_CellTableMade && position < m_Bounds.count, "KbtDeepZoomPyramidLevel", 140);
   if (CZylDeepZoomTile* tile = m_Tiles.Get(position))
     return tile;

@@ -12,7 +12,8 @@
 #include "ZylDeepZoomTile.h"
 
 class CKbtImage;
-class CFrame;
+class CKbtFile;
+class CZylFrame;
 
 class CKbtDeepZoomPyramidLevel : public CDeepZoomPyramidLevel {
 public:
@@ -21,8 +22,7 @@ public:
   // than X, Y, P and those raise.
   CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image, std::vector<CKbtTile*> records);
   // The level of a run of the container's records, checked the same way.
-  CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image, const CKbtRecords& records,
-                           const CKbtLevelRun& run);
+  CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image, CKbtFile& container, const CKbtLevelRun& run);
   ~CKbtDeepZoomPyramidLevel() override;
 
   // The directory of the first record; 0 for a level without records.
@@ -58,16 +58,19 @@ public:
   // For a level of a container's run: the container's records, and the
   // number there of the level's record at a position, and back.
   const CKbtRecords* Records() const { return m_Records; }
+  // The container, for a level of a container's run; null otherwise.
+  CKbtFile* Container() const { return m_Container; }
   size_t RecordNumber(size_t position) const { return m_Bounds.first + position; }
   size_t PositionOf(size_t recordNumber) const { return recordNumber - m_Bounds.first; }
   // The tile object of the record at that position, made with the frame on
   // the first request; every request names the record's own frame.
-  CZylDeepZoomTile* TileOfRecord(size_t position, CFrame& frame);
+  CZylDeepZoomTile* TileOfRecord(size_t position, CZylFrame& frame);
 
 private:
   void CheckRecordsAgainstAxes(CKbtImage& image);
   bool GridCount(unsigned int& out, bool rows);
 
+  CKbtFile* m_Container = nullptr;
   const CKbtRecords* m_Records = nullptr;
   // The bounds of every slot over the records, and where they start.
   CKbtLevelRun m_Bounds;

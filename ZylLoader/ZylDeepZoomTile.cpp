@@ -25,12 +25,6 @@ namespace {
 const char kSource[] = "ZylDeepZoomTile";
 constexpr uint64_t kMaxBufferBytes = 0xFFFFFFFFull;  // buffer views count in 32 bits
 
-CZylMultiDimImage& ZylImageOf(CDeepZoomTile& tile) {
-  CZylMultiDimImage* image = dynamic_cast<CZylMultiDimImage*>(&tile.ParentFrame().ParentMultiDimImg());
-  ZYL_ASSERT(image != nullptr, kSource, 10);
-  return *image;
-}
-
 // The stored byte count of a tile or strip of the current directory, which
 // must lie within the file, so that nothing is sized or read past it.
 bool StoredSize(TIFF* tif, bool tiled, uint64_t index, uint64_t& size) {
@@ -74,11 +68,9 @@ bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
   return true;
 }
 
-// A tile is made only from a record of an open container.
+// A tile is made only by the level of a run of an open container's records.
 CKbtFile& CZylDeepZoomTile::Container() {
-  CZylMultiDimImage& image = ZylImageOf(*this);
-  ZYL_ASSERT(image.UsesKbtFile(), kSource, 20);
-  CKbtFile* kbt = image.KbtFile();
+  CKbtFile* kbt = static_cast<CKbtDeepZoomPyramidLevel&>(ParentLevel()).Container();
   ZYL_ASSERT(kbt != nullptr, kSource, 30);
   return *kbt;
 }
@@ -86,18 +78,25 @@ CKbtFile& CZylDeepZoomTile::Container() {
 CKbtTile CZylDeepZoomTile::KbtTile() { return Container().Records().Get(m_Record); }
 
 bool CZylDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
+  CDeferredTileRead later;
+  return PixelBuf_rPlanned(buf, rect, later) && (later.file == nullptr || later.Run());
+}
+
+bool CZylDeepZoomTile::PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                                         CDeferredTileRead& later) {
   const uint32_t capacity = buf.size;
   const bool partial = PartialTileNeedsToBeRead(rect);
   if (Container().Records().IsOme(m_Record))
     return ReadOme(buf, rect, partial, capacity);
-  return ReadNative(buf, rect, partial, capacity);
+  return ReadNative(buf, rect, partial, capacity, later);
 }
 
 // A whole tile is one read of the record's bytes straight into the caller's
 // buffer. A rectangle of an uncompressed tile is read row by row from the
-// record, whose bytes must hold the whole tile of W x H pixels.
+// record, whose bytes must hold the whole tile of W x H pixels. Either read
+// is left to the caller.
 bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
-                                  uint32_t capacity) {
+                                  uint32_t capacity, CDeferredTileRead& later) {
   CKbtFile* kbt = &Container();
   const uint64_t recordOffset = kbt->Records().Offset(m_Record);
   const uint32_t recordSize = kbt->Records().ByteCount(m_Record);
@@ -110,7 +109,8 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
     buf.size = recordSize;
     if (capacity < recordSize || buf.start == nullptr)
       return true;
-    return kbt->ReadAt(buf.start, recordSize, recordOffset) || Fail(EIO);
+    later = CDeferredTileRead{kbt, buf.start, recordOffset, recordSize, recordSize, 1};
+    return true;
   }
   uint64_t bpp = 0;
   if (!BytesPerPixel(bpp))
@@ -123,11 +123,8 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
-  for (uint64_t r = 0; r < rect.Height(); ++r) {
-    const uint64_t offset = recordOffset + ((rect.Y() + r) * tileWidth + rect.X()) * bpp;
-    if (!kbt->ReadAt(buf.start + r * rowBytes, rowBytes, offset))
-      return Fail(EIO);
-  }
+  later = CDeferredTileRead{kbt, buf.start, recordOffset + (rect.Y() * tileWidth + rect.X()) * bpp, rowBytes,
+                            tileWidth * bpp, rect.Height()};
   return true;
 }
 
@@ -208,7 +205,7 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
 // levels; the tile of a record whose frame has not been asked yet is made on
 // the way.
 CDeepZoomTile* CZylDeepZoomTile::NextTileOnDisk() {
-  CZylMultiDimImage& image = ZylImageOf(*this);
+  CZylMultiDimImage& image = static_cast<CZylFrame&>(ParentFrame()).ZylImage();
   const CKbtRecords& records = Container().Records();
   const size_t next = size_t{m_Record} + 1;
   if (next >= records.Size())

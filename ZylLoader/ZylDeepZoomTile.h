@@ -17,6 +17,11 @@ public:
 
   CDeepZoomTile* NextTileOnDisk() override;
   bool PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) override;
+  // The bytes of a record of a native container are left in `later`: they
+  // are read by position, after the document's lock is released. A
+  // container in TIFF form is read at once, through its libtiff handle.
+  bool PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                         CDeferredTileRead& later) override;
 
   uint32_t RecordNumber() const { return m_Record; }
   // The record as a value.
@@ -25,7 +30,8 @@ public:
 private:
   CKbtFile& Container();
   bool BytesPerPixel(uint64_t& bpp);
-  bool ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity);
+  bool ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity,
+                  CDeferredTileRead& later);
   bool ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity);
 
   uint32_t m_Record;

@@ -28,15 +28,9 @@ uint64_t CeilDiv(uint64_t total, uint64_t step) { return (total + step - 1) / st
 }  // namespace
 
 CZylFrame::CZylFrame(CZylMultiDimImage& image, CFrameIdx& idx, CZylMetaDataForImgFrame& metaData)
-    : CFrame(image, idx), m_MetaData(metaData) {}
+    : CFrame(image, idx), m_ZylImage(image), m_MetaData(metaData) {}
 
 CZylFrame::~CZylFrame() {}
-
-CZylMultiDimImage& CZylFrame::ZylImage() {
-  CZylMultiDimImage* image = dynamic_cast<CZylMultiDimImage*>(&ParentMultiDimImg());
-  ZYL_ASSERT(image != nullptr, kSource, 20);
-  return *image;
-}
 
 bool CZylFrame::DeepZoomTiles_init(uint64_t& numOfStoredTiles) {
   CZylMultiDimImage& image = ZylImage();
@@ -95,7 +89,7 @@ bool CZylFrame::HoldsPlane(const CKbtPlane& plane) const {
 }
 
 CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
-  CZylMultiDimImage& image = static_cast<CZylMultiDimImage&>(ParentMultiDimImg());
+  CZylMultiDimImage& image = ZylImage();
   if (!image.UsesKbtFile()) {
     if (idx.PyramidLevelIdx() != 0 || idx.ColIdx() >= m_TiffCols || idx.RowIdx() >= m_TiffRows)
       return nullptr;

@@ -36,8 +36,9 @@ public:
   // Counted by the image's one pass over its container's records.
   void CountKbtRecords(uint64_t count) { m_NumOfKbtRecords += count; }
 
+  CZylMultiDimImage& ZylImage() const { return m_ZylImage; }
+
 private:
-  CZylMultiDimImage& ZylImage();
   bool KbtTiles_init(uint64_t& numOfStoredTiles);
   bool TiffTiles_init(uint64_t& numOfStoredTiles);
   // IsOfThisFrame for a plane of the container's records, without asking
@@ -48,6 +49,7 @@ private:
   // when the frame's tiles cannot be had or it stores none.
   bool FirstKbtRecord(size_t& record);
 
+  CZylMultiDimImage& m_ZylImage;
   CZylMetaDataForImgFrame& m_MetaData;
   uint64_t m_NumOfKbtRecords = 0;
   // The plane axes of the image, with this frame's index on each.

@@ -177,7 +177,7 @@ bool CZylMultiDimImage::DeepZoomPyramidLevels_init(std::vector<CDeepZoomPyramidL
       built.levels.push_back(nullptr);
     ZYL_ASSERT(built.levels.size() == run.level, kSource, 206);
     CKbtDeepZoomPyramidLevel* made =
-        new CKbtDeepZoomPyramidLevel(static_cast<unsigned short>(run.level), *this, records, run);
+        new CKbtDeepZoomPyramidLevel(static_cast<unsigned short>(run.level), *this, *file, run);
     built.levels.push_back(made);
     if (made->NumOfCellsOfRecords() > file->MaxNumOfStoredTiles()) {
       LOG_A(L"Level %u has a grid of more cells than its container can hold tiles for!", run.level);

@@ -198,7 +198,7 @@ TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell)
     const CKbtRecords& records = opened.kbt->Records();
     ASSERT_EQ(records.LevelRuns().size(), 1u) << c.name;
     EXPECT_EQ(records.LevelRuns()[0].raster, c.raster) << c.name;
-    CKbtDeepZoomPyramidLevel level(0, image, records, records.LevelRuns()[0]);
+    CKbtDeepZoomPyramidLevel level(0, image, *opened.kbt, records.LevelRuns()[0]);
     ASSERT_TRUE(level.MakeCellTable(4)) << c.name;
     ASSERT_TRUE(level.MakeCellTable(0)) << c.name << ": made once";
     for (const auto& [col, row, z, position] : c.lookups) {
@@ -229,7 +229,7 @@ TEST(KbtDeepZoomPyramidLevelTest, ACellTableTheFileCannotBackIsRefused) {
   ASSERT_TRUE(opened.registered) << opened.internalError;
   const CKbtRecords& records = opened.kbt->Records();
   for (const auto& [maxCells, made] : {std::pair<uint64_t, bool>{3, false}, {4, true}}) {
-    CKbtDeepZoomPyramidLevel level(0, image, records, records.LevelRuns()[0]);
+    CKbtDeepZoomPyramidLevel level(0, image, *opened.kbt, records.LevelRuns()[0]);
     EXPECT_EQ(level.NumOfCellsOfRecords(), 4u);
     errno = 0;
     EXPECT_EQ(level.MakeCellTable(maxCells), made) << maxCells;
