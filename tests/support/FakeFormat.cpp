@@ -154,7 +154,9 @@ bool Document::Thumbnail(CArrayStartAndSize<unsigned char>&) {
   return false;
 }
 
-Image::Image(ImagePlan s, Document& doc) : CMultiDimImage(s.id, doc, false), plan(std::move(s)) {}
+Image::Image(ImagePlan s, Document& doc) : CMultiDimImage(s.id, doc, false), plan(std::move(s)) {
+  failing = plan.failing;
+}
 
 bool Image::Answers(const std::string& hook) {
   ++calls[hook];

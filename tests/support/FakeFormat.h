@@ -66,6 +66,8 @@ struct ImagePlan {
   // The stored bytes of a tile; default: StoredBytes().
   std::function<std::string(const TileKey&)> bytes;
   bool onlyX = false;  // deliver X only (a missing mandatory axis)
+  // Hooks that fail with this errno from the start (Image::failing).
+  std::map<std::string, int> failing;
 };
 
 struct DocumentPlan {
