@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
@@ -18,8 +19,12 @@ void DeleteOwnCoords(CCoordMap& coords, const ObjThatHasCoords* owner) {
 }
 }  // namespace
 
+// The coordinates this object made are noted when its map is built, while
+// every coordinate in the map is alive: the others belong to objects that
+// may be gone by the time this one is destroyed.
 struct ObjThatHasCoords::CLazyParts {
   CCoordMap coords;
+  std::vector<CCoordinate*> own;
   double realWorldWidth = kNaN;
   double realWorldHeight = kNaN;
 };
@@ -29,7 +34,8 @@ ObjThatHasCoords::ObjThatHasCoords(bool sizeInRealWorldUnits)
 
 ObjThatHasCoords::~ObjThatHasCoords() {
   if (lazy_)
-    DeleteOwnCoords(lazy_->coords, this);
+    for (CCoordinate* coordinate : lazy_->own)
+      delete coordinate;
 }
 
 ObjThatHasCoords::CLazyParts& ObjThatHasCoords::Lazy() {
@@ -53,8 +59,13 @@ CCoordMap& ObjThatHasCoords::Coords() {
     throw;
   }
   initialising_ = false;
-  if (!ok)
+  if (!ok) {
     DeleteOwnCoords(coords, this);
+    return coords;
+  }
+  for (auto& entry : coords)
+    if (entry.second != nullptr && entry.second->Creator() == this)
+      lazy_->own.push_back(entry.second);
   return coords;
 }
 
