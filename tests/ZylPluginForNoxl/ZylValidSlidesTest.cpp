@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <optional>
