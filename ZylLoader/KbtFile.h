@@ -74,6 +74,9 @@ private:
   CKbtTile* ReadUsedChunk(CKbtByteCursor& table, CKbtTile* previous);
   void UpdateMaxTileDimIndexes(const CKbtTile& tile);
   bool ValidateImgDimCountAgainstMaxTileIndexes();
+  // Whether the records' largest indexes fit the image's axes; a misfit is
+  // logged.
+  bool MaxTileIndexesFitImgDims();
   bool ReadOmeTiffMetaData();
   CKbtTile& NewTile(CKbtTile* previous);
 

@@ -101,8 +101,8 @@ struct OneParam {
 };
 
 // The values of one field of a property set, read as a host does (count,
-// then buffer).
-std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field);
+// then buffer), through the plug-in that made the set.
+std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field, Plugin& p = FakePlugin());
 std::vector<std::wstring> Keys(void* propset);
 // The whole stored bytes of a tile, read as a host does: asked once for the
 // size, once for the bytes.

@@ -106,11 +106,15 @@ std::string ContainerPath(const std::string& documentPath, uint32_t stackId) {
   return (doc.parent_path() / ("_" + stem + "_") / ("stack" + std::to_string(stackId)) / "frame_t.kbt").string();
 }
 
+void WriteContainer(const std::string& documentPath, uint32_t stackId, const kbtwriter::Native& kbt) {
+  const std::string container = ContainerPath(documentPath, stackId);
+  std::filesystem::create_directories(std::filesystem::path(container).parent_path());
+  testsupport::WriteFile(container, kbtwriter::NativeBytes(kbt));
+}
+
 void Write(const std::string& documentPath) {
   Document().Write(documentPath);
-  const std::string container = ContainerPath(documentPath, kStackId);
-  std::filesystem::create_directories(std::filesystem::path(container).parent_path());
-  testsupport::WriteFile(container, kbtwriter::NativeBytes(Container()));
+  WriteContainer(documentPath, kStackId, Container());
 }
 
 }  // namespace zylsample

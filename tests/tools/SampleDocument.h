@@ -23,7 +23,11 @@ kbtwriter::Native Container();
 // its last ".".
 std::string ContainerPath(const std::string& documentPath, uint32_t stackId);
 
-// Writes the document and its container (creating the container's folders).
+// Writes a stack's container where a document at documentPath finds it
+// (creating the folders).
+void WriteContainer(const std::string& documentPath, uint32_t stackId, const kbtwriter::Native& kbt);
+
+// Writes the document and its container.
 void Write(const std::string& documentPath);
 
 }  // namespace zylsample
