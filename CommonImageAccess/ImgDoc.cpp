@@ -13,10 +13,15 @@ CImgDoc::~CImgDoc() {
   fileUnits_.clear();
 }
 
+// A document whose images are all of kinds that are no image (vector
+// graphics, hidden layers) keeps that answer too: the hook is not run again
+// on every request.
 std::map<unsigned int, CMultiDimImage*>& CImgDoc::MultiDimImages() {
-  if (!images_.empty())
+  if (imagesBuilt_ || !images_.empty())
     return images_;
-  if (!MultiDimImages_init(images_)) {
+  if (MultiDimImages_init(images_)) {
+    imagesBuilt_ = true;
+  } else {
     CallDeleteOnAllPointersIn(images_);
     images_.clear();
   }
