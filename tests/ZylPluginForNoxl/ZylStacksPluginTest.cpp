@@ -20,20 +20,17 @@ Document BesideASoundStack(const std::vector<Field>& frame0) {
   underTest.id = 1;
   underTest.frames[0].storage = zylimg::Storage::Nothing;
   underTest.frames[0].fields = frame0;
-  Volume props;
-  props.Add(Text(2030, L"Sound"))
-      .Add(Doubles(2018, {0.0, 0.0}, 11))
-      .Add(Doubles(2019, {1.0, 1.0}, 11))
-      .Add(Text(2020, L"10^-6m^1"));
-  Volume frame;
-  frame.Add(TiffIfd(2016, 1)).Add(Vol(2037, Volume().Add(Int32s(2053, {0, 0, 32, 24}, 0x103))));
-  const Field sound = Vol(2001, Volume().Add(Vol(2005, props)).Add(Vol(2002, frame))).WithSecondTag(5);
+  zylimg::StackPlan sound;
+  sound.id = 5;
+  sound.name = L"Sound";
+  sound.frames[0].storage = zylimg::Storage::Tiff;
+  sound.frames[0].boundary = {0, 0, 32, 24};
   std::vector<TiffDirectory> directories(2);
   directories[0].width = 4;
   directories[0].height = 2;
   directories[1].width = 32;
   directories[1].height = 24;
-  return zylimg::DocumentWith({zylimg::StackField(underTest), sound}, directories);
+  return zylimg::DocumentWith({zylimg::StackField(underTest), zylimg::StackField(sound)}, directories);
 }
 
 // The exported text of the last internal error (a std::string, so its
