@@ -13,9 +13,8 @@ CImgDoc::~CImgDoc() {
   fileUnits_.clear();
 }
 
-// A document whose images are all of kinds that are no image (vector
-// graphics, hidden layers) keeps that answer too: the hook is not run again
-// on every request.
+// A hook that succeeded without finding an image is not run again on every
+// request either: its answer is kept like any other.
 std::map<unsigned int, CMultiDimImage*>& CImgDoc::MultiDimImages() {
   if (imagesBuilt_ || !images_.empty())
     return images_;
