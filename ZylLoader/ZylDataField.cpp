@@ -21,6 +21,13 @@ CZylDataFieldForVolume::~CZylDataFieldForVolume() {
   CallDeleteOnAllPointersIn(m_Children);
 }
 
+bool CZylDataFieldForVolume::HasDroppedField(uint32_t tag, ZylDroppedField why) const {
+  for (const CDropped& dropped : m_Dropped)
+    if (dropped.tag == tag && dropped.why == why)
+      return true;
+  return false;
+}
+
 void CZylDataFieldForVolume::DbgPrintAllPointers() {
   pw_flf(false, kVolumeSource, "DbgPrintAllPointers", L"this=%p", 19, static_cast<void*>(this));
   for (size_t i = 0; i < m_Children.size(); ++i) {

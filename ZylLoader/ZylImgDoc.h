@@ -34,11 +34,10 @@ public:
   unsigned int Format() override { return 6; }
   std::wstring FileFormatVersion() override;
   // One image per visible stack that holds pixels; a call that fails keeps
-  // none of them.
+  // none of them. A visible stack whose first frame names no storage (or
+  // lost it) fails a strict enumeration with ENOEXEC and is passed over in
+  // lenient mode.
   bool MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& images) override;
-  // Whether the display process flow hides the stack; checks the whole flow
-  // on every call.
-  bool IsHiddenZylLayer(CZylMetaDataForMultiDimImg& stack);
   bool NoxCustomProperty(const wchar_t* key, CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params,
                          CArrayStartAndSize<unsigned char>& out) override;
   bool NoxCustomProperties_init(std::map<std::wstring, const wchar_t*>& keys) override;
@@ -112,6 +111,8 @@ private:
   // the measurement blob being read).
   uint64_t ReadLimit() const { return m_ReadLimit; }
   bool ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd);
+  // Raises in strict mode; logs in lenient mode.
+  void PassOverDamagedStack(CZylMetaDataForMultiDimImg& stack);
 
   // The document property set (tag 2109), or null when the collection has
   // none; a document without image collection raises.

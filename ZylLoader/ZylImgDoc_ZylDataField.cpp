@@ -15,6 +15,7 @@ constexpr uint32_t kInlineBit = 0x40000000;     // bit 30
 constexpr uint32_t kBit31 = 0x80000000;
 constexpr uint32_t kFieldTypeMask = 0x00FFFFFF;
 constexpr uint32_t kBlobTag = 2024;
+constexpr int32_t kExtendedTypeVectorGraphics = 11;
 }  // namespace
 
 std::string CZylImgDoc::DbgTagPathToString() const {
@@ -78,8 +79,10 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
               L"%s: isUsingExtendedFieldTypes=%s: INVALID dataSizeInBytes - will go past EOF!!! Skipping EVEN FOR "
               L"STRICT MODE...TODO: Get clarification",
               DbgTagPathToString().c_str(), "false");
-      if (tag != kBlobTag)
+      if (tag != kBlobTag) {
+        parent->NoteDroppedField(tag, ZylDroppedField::Lost);
         return true;
+      }
       ZYL_LOG(kSource, kFunc, 180,
               L"However making an allowance for 2024 tag as in the images tested with, making the allowance allows "
               L"ROIs to be read without any side-effects.");
@@ -104,6 +107,9 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
     ZYL_ASSERT(errno == 0, kSource, 228);
     parent->Children().push_back(node.get());
     node.release();
+  } else {
+    const bool vectorGraphics = isExtended && fieldType == kExtendedTypeVectorGraphics;
+    parent->NoteDroppedField(tag, vectorGraphics ? ZylDroppedField::VectorGraphics : ZylDroppedField::Lost);
   }
   return true;
 }

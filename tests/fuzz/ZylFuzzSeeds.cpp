@@ -8,6 +8,7 @@
 #include "SampleDocument.h"
 #include "TestSupport.h"
 #include "ZylFixtures.h"
+#include "ZylImageWriter.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, doc] : zylw::fixtures::All())
     doc.Write(folder + "/" + name + ".zyl");
+  // Stacks of every kind, each behind a display layer, within the inputs'
+  // longest length.
+  zylimg::ManyStacksAndLayers(200).Write(folder + "/many-stacks.zyl");
   if (target == "zyl_walk_document")
     zylsample::Document().Write(folder + "/sample.zyl");
   return 0;
