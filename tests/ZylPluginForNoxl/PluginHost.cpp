@@ -85,15 +85,17 @@ void* FakeDoc::Tile(void* area, const wchar_t* channel, std::vector<tagAC_AXIS_I
   return tile;
 }
 
-std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field) {
+std::vector<tagAC_VALUE> Values(Plugin& p, void* propset, const wchar_t* field) {
   int32_t count = -1;
-  EXPECT_EQ(FakePlugin().GetPropertyValue(propset, field, nullptr, 0, &count), 0);
+  EXPECT_EQ(p.GetPropertyValue(propset, field, nullptr, 0, &count), 0);
   std::vector<tagAC_VALUE> values(static_cast<size_t>(count > 0 ? count : 0));
   if (count > 0) {
-    EXPECT_EQ(FakePlugin().GetPropertyValue(propset, field, values.data(), count, &count), 0);
+    EXPECT_EQ(p.GetPropertyValue(propset, field, values.data(), count, &count), 0);
   }
   return values;
 }
+
+std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field) { return Values(FakePlugin(), propset, field); }
 
 std::vector<std::wstring> Keys(void* propset) {
   int32_t count = -1;

@@ -101,7 +101,8 @@ struct OneParam {
 };
 
 // The values of one field of a property set, read as a host does (count,
-// then buffer).
+// then buffer), from the given build or from the test build.
+std::vector<tagAC_VALUE> Values(Plugin& p, void* propset, const wchar_t* field);
 std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field);
 std::vector<std::wstring> Keys(void* propset);
 // The whole stored bytes of a tile, read as a host does: asked once for the

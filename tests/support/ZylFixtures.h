@@ -19,6 +19,10 @@ Document Rich();
 // A version-3 measurement body with the given number of objects, each a
 // shape volume with a name and two points.
 std::string MeasurementBody(unsigned objects);
+// One image stack held in the document's TIFF directory 1: 32 x 24 grey
+// pixels in three strips stored as JPEG whose tables lie apart in the
+// directory (compression 7, tag 347), the tables being these bytes.
+Document JpegTablesApart(const std::string& tables);
 // Every named fixture, for seeding.
 std::vector<std::pair<std::string, Document>> All();
 
