@@ -534,6 +534,34 @@ public class NoxJniLayerTest {
         eq(10, size.size, "thumbnail size only");
     }
 
+    /**
+     * The JPEG tables of a real document, through the stand-in's plug-in
+     * accessor: bytes behind a text value, which the bridge reads as text.
+     * The thirteen bytes of the fixture hold no zero, so only the zeros after
+     * them end the text: four wide characters, the last one partly zeros.
+     */
+    static void jpegTablesThroughThePlugin() {
+        NOX_HANDLE acc = h(0);
+        result(OK, jni.GetAccessor(System.getProperty("zyl.plugin"), acc), "GetAccessor of the plug-in");
+        NOX_HANDLE doc = h(0), group = h(0), area = h(0), image = h(0), prop = h(0);
+        result(OK, jni.Open(acc, System.getProperty("zyl.jpegTablesDocument"), 0, doc), "Open the tables document");
+        result(OK, jni.GetGroup(acc, doc, 0, group), "its group");
+        result(OK, jni.GetArea(acc, group, 0, 0, area), "its first area");
+        result(OK, jni.GetImage(acc, area, "0", new NOX_AXIS[0], 0, image), "its tile");
+        result(OK, jni.GetFrameProperty(acc, image, "JpegTables", null, prop), "JpegTables");
+        NOX_SIZE size = new NOX_SIZE();
+        NOX_VALUE[] start = values(1);
+        result(OK, jni.GetPropertyValue(acc, prop, "bufPtr", start, 1, size), "bufPtr");
+        eq(NOX_ValueType.NOX_VT_STRING, start[0].nType, "the tables travel as a text value");
+        check(start[0].value.szString != null, "the tables' text is made");
+        if (start[0].value.szString != null)
+            eq(4, start[0].value.szString.length(), "the text ends inside the tables' buffer");
+        NOX_VALUE[] count = values(1);
+        result(OK, jni.GetPropertyValue(acc, prop, "bufSize", count, 1, size), "bufSize");
+        eq(13, count[0].value.nInteger, "the tables' own byte count");
+        result(OK, jni.Close(acc, doc), "Close the tables document");
+    }
+
     static void resultCodes() {
         NOX_Result[] all = NOX_Result.values();
         for (int code = -1; code <= 25; code++) {
@@ -617,7 +645,8 @@ public class NoxJniLayerTest {
             NoxJniLayerTest::accessors, NoxJniLayerTest::documents, NoxJniLayerTest::levelsAndAreas,
             NoxJniLayerTest::parameterLists, NoxJniLayerTest::propertyValues, NoxJniLayerTest::tiles,
             NoxJniLayerTest::imageBodies, NoxJniLayerTest::bufferElementTypes, NoxJniLayerTest::imageAxesAndTexts,
-            NoxJniLayerTest::lookupTables, NoxJniLayerTest::customData, NoxJniLayerTest::resultCodes, NoxJniLayerTest::requiredArguments,
+            NoxJniLayerTest::lookupTables, NoxJniLayerTest::customData, NoxJniLayerTest::jpegTablesThroughThePlugin,
+            NoxJniLayerTest::resultCodes, NoxJniLayerTest::requiredArguments,
         };
         for (Runnable group : groups) {
             try {
