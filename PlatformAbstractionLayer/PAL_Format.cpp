@@ -433,7 +433,7 @@ bool SkipScanSet(const wchar_t*& p) {
 }
 
 // The field width of a scan conversion: 0 for none (glibc reads "0" and
-// "00" as none), -1 for one past INT_MAX, which glibc takes as none as well.
+// "00" as none), -1 for a width past INT_MAX, which glibc takes as none too.
 long ScanWidth(const wchar_t*& p) {
   long width = 0;
   for (; *p >= L'0' && *p <= L'9'; ++p) {
