@@ -19,6 +19,13 @@ Document Rich();
 // A version-3 measurement body with the given number of objects, each a
 // shape volume with a name and two points.
 std::string MeasurementBody(unsigned objects);
+// One image stack held in the document's TIFF directory 1: 32 x 24 pixels of
+// 8-bit grey, in strips of 8 rows or, with a tile size, in square tiles, the
+// blocks being their stored bytes.
+Document HeldInDirectory1(const std::vector<std::string>& blocks, uint32_t tileSize = 0);
+// The same stack in three strips stored as JPEG whose tables lie apart in
+// the directory (compression 7, tag 347), the tables being these bytes.
+Document JpegTablesApart(const std::string& tables);
 // Every named fixture, for seeding.
 std::vector<std::pair<std::string, Document>> All();
 
