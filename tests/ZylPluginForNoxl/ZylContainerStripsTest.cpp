@@ -47,9 +47,10 @@ std::function<uint8_t(uint32_t, uint32_t)> Noise(std::function<bool(uint32_t, ui
 }
 
 // The stored bytes of every tile or strip of the file's first directory, as
-// libtiff reads them.
+// libtiff reads them from the file ("c": a large single strip is not cut into
+// pieces).
 std::vector<std::string> StoredBlocks(const std::string& path) {
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  TIFF* tif = TIFFOpen(path.c_str(), "rc");
   EXPECT_NE(tif, nullptr);
   if (tif == nullptr)
     return {};
@@ -153,6 +154,7 @@ TEST_F(ZylContainerStrips, AStripIsRowsPerStripRowsHigh) {
       {"one strip of all 20 rows", Stripped(32, 20, 20), 1, 1, 32, 20},
       {"more rows a strip than the image has", Stripped(32, 20, 64), 1, 1, 32, 20},
       {"no RowsPerStrip: one strip", Stripped(32, 20, 0), 1, 1, 32, 20},
+      {"one strip of 16 KiB, stored as one", Stripped(64, 256, 256), 1, 1, 64, 256},
       {"tiled, 2 x 2 tiles of 16", Tiled(32, 32, 16, 16), 2, 2, 16, 16},
   };
   for (const auto& c : cases) {
@@ -210,6 +212,7 @@ TEST_F(ZylContainerStrips, EachBlockIsHandedOutWhole) {
        Shorter},
       {"uncompressed, one strip", Stripped(32, 20, 20), Only},
       {"uncompressed, one strip of fewer rows than RowsPerStrip", Stripped(32, 20, 64), Only},
+      {"uncompressed, one strip of 16 KiB", Stripped(64, 256, 0), Only},
       {"JPEG tiles, the last one flat",
        Jpeg(Tiled(32, 32, 16, 16), Noise([](uint32_t x, uint32_t y) { return x < 16 || y < 16; })), Shorter},
   };

@@ -11,15 +11,18 @@ namespace {
 
 using namespace zylw;
 
-// One frame in directory 1 of the document, 32 x 24 pixels of 8-bit grey.
-Document OneFrameInDirectory1(const std::vector<std::string>& blocks, uint32_t tileSize) {
+// One frame in directory 1 of the document, 32 x 24 pixels of 8-bit grey
+// unless said otherwise, in strips of 8 rows or in square tiles.
+Document OneFrameInDirectory1(const std::vector<std::string>& blocks, uint32_t tileSize, uint32_t width = 32,
+                              uint32_t height = 24) {
   Volume props;
   props.Add(Text(2030, L"In the document"))
       .Add(Doubles(2018, {0.0, 0.0}, 11))
       .Add(Doubles(2019, {1.0, 1.0}, 11))
       .Add(Text(2020, L"10^-6m^1"));
   Volume frame;
-  frame.Add(TiffIfd(2016, 1)).Add(Vol(2037, Volume().Add(Int32s(2053, {0, 0, 32, 24}, 0x103))));
+  const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  frame.Add(TiffIfd(2016, 1)).Add(Vol(2037, Volume().Add(Int32s(2053, {0, 0, w, h}, 0x103))));
   Volume stack;
   stack.Add(Vol(2005, props)).Add(Vol(2002, frame));
   Volume coll;
@@ -30,8 +33,8 @@ Document OneFrameInDirectory1(const std::vector<std::string>& blocks, uint32_t t
   doc.directories[0].width = 4;
   doc.directories[0].height = 2;
   doc.directories[0].blocks = {"abcdefgh"};
-  doc.directories[1].width = 32;
-  doc.directories[1].height = 24;
+  doc.directories[1].width = width;
+  doc.directories[1].height = height;
   doc.directories[1].rowsPerStrip = 8;
   doc.directories[1].tileWidth = doc.directories[1].tileLength = tileSize;
   doc.directories[1].blocks = blocks;
@@ -84,6 +87,18 @@ TEST_F(ZylDocumentTiffTiles, EachStripIsAnArea) {
   ASSERT_EQ(areas, 3);
   for (uint64_t a = 0; a < 3; ++a)
     EXPECT_EQ(AreaBytes(a), strips[a]) << a;
+}
+
+// A single strip is handed out as the file stores it, however large.
+TEST_F(ZylDocumentTiffTiles, ALargeSingleStripIsOneArea) {
+  const std::string strip = Block(128 * 128, 7);
+  Document doc = OneFrameInDirectory1({strip}, 0, 128, 128);
+  doc.directories[1].rowsPerStrip = 128;
+  Open(doc);
+  int32_t areas = -1;
+  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), 0);
+  ASSERT_EQ(areas, 1);
+  EXPECT_EQ(AreaBytes(0), strip);
 }
 
 TEST_F(ZylDocumentTiffTiles, EachTileIsAnAreaRowByRow) {
