@@ -65,6 +65,17 @@ uint64_t HandedOutStripSize(TIFF* tif, uint64_t index, uint64_t stored) {
   return std::max(stored, before);
 }
 
+// The bytes of a stored tile of W pixels a row, from its start to the end of
+// the rectangle's last pixel; UINT64_MAX when that does not fit 64 bits.
+uint64_t PrefixEnd(CPixelRect& rect, uint64_t tileWidth, uint64_t bpp) {
+  const uint64_t tileRow = tileWidth * bpp;  // both below 2^32
+  const uint64_t lastRow = rect.Y() + rect.Height() - 1;
+  const uint64_t within = (rect.X() + rect.Width()) * bpp;
+  if (lastRow != 0 && tileRow > (UINT64_MAX - within) / lastRow)
+    return UINT64_MAX;
+  return lastRow * tileRow + within;
+}
+
 bool Fail(int kind) {
   errno = kind;
   return false;
@@ -182,11 +193,10 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
-  // Only the stored bytes are read (a short last strip holds fewer than a
-  // whole tile); pixels beyond them are zeros.
-  const uint64_t whole = tileWidth * tileHeight > kMaxBufferBytes / bpp ? kMaxBufferBytes + 1
-                                                                         : tileWidth * tileHeight * bpp;
-  const uint64_t readSize = std::min(stored, whole);
+  // Only the stored bytes up to the rectangle's last pixel are read, so a
+  // rectangle at the top of one large strip reads little of it; a short last
+  // strip holds fewer bytes, and pixels beyond them are zeros.
+  const uint64_t readSize = std::min(stored, PrefixEnd(rect, tileWidth, bpp));
   std::vector<unsigned char> tile;
   try {
     tile.resize(static_cast<size_t>(readSize));

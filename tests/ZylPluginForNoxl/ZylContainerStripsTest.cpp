@@ -248,35 +248,46 @@ TEST_F(ZylContainerStrips, EachBlockIsHandedOutWhole) {
 // rows start RowsPerStrip rows apart, and rows past the short last strip's
 // stored ones are zeros.
 TEST_F(ZylContainerStrips, RectanglesReadTheStripsOwnRows) {
-  Directory stripped = Stripped(32, 20, 8);
-  stripped.pixel = Ramp;
+  Directory strips = Stripped(32, 20, 8);
+  strips.pixel = Ramp;
+  Directory single = Stripped(64, 256, 256);
+  single.pixel = Ramp;
   const struct {
     const char* what;
+    const Directory& directory;
     uint64_t strip;
     tagAC_RECT rect;
   } cases[] = {
-      {"the last two rows of strip 1", 1, {4, 6, 5, 2}},
-      {"the last row of strip 0", 0, {0, 7, 32, 1}},
-      {"one pixel at the bottom right of strip 1", 1, {31, 7, 1, 1}},
-      {"the 4 stored rows of strip 2 and 2 beyond them", 2, {3, 2, 7, 4}},
-      {"rows of strip 2 beyond its stored ones", 2, {0, 6, 32, 2}},
+      {"the last two rows of strip 1", strips, 1, {4, 6, 5, 2}},
+      {"the last row of strip 0", strips, 0, {0, 7, 32, 1}},
+      {"one pixel at the bottom right of strip 1", strips, 1, {31, 7, 1, 1}},
+      {"the 4 stored rows of strip 2 and 2 beyond them", strips, 2, {3, 2, 7, 4}},
+      {"rows of strip 2 beyond its stored ones", strips, 2, {0, 6, 32, 2}},
+      {"the top left of a 16 KiB strip", single, 0, {0, 0, 3, 2}},
+      {"the bottom right of a 16 KiB strip", single, 0, {60, 250, 4, 6}},
   };
-  Open(stripped);
+  const Directory* opened = nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (opened != &c.directory)
+      Open(c.directory);
+    opened = &c.directory;
     void* tile = Tile(c.strip);
     ASSERT_NE(tile, nullptr);
     std::string expected;
     for (uint64_t y = c.rect.y; y < c.rect.y + c.rect.height; ++y)
       for (uint64_t x = c.rect.x; x < c.rect.x + c.rect.width; ++x) {
-        const uint32_t row = static_cast<uint32_t>(c.strip * 8 + y);
-        expected.push_back(row < 20 ? static_cast<char>(Ramp(static_cast<uint32_t>(x), row)) : '\0');
+        const uint64_t row = c.strip * c.directory.rowsPerStrip + y;
+        expected.push_back(row < c.directory.height
+                               ? static_cast<char>(Ramp(static_cast<uint32_t>(x), static_cast<uint32_t>(row)))
+                               : '\0');
       }
     std::string bytes;
     ASSERT_EQ(Body(tile, c.rect, bytes), 0);
     EXPECT_EQ(bytes, expected);
   }
   // A strip has no ninth row.
+  Open(strips);
   std::string bytes;
   EXPECT_EQ(Body(Tile(0), {0, 7, 1, 2}, bytes), 1);
 }
