@@ -59,6 +59,18 @@ TEST_F(ZylDocumentTiffTiles, EachStripIsAnArea) {
     EXPECT_EQ(AreaBytes(a), strips[a]) << a;
 }
 
+// A single strip is handed out as the file stores it, however large.
+TEST_F(ZylDocumentTiffTiles, ALargeSingleStripIsOneArea) {
+  const std::string strip = Block(128 * 128, 7);
+  Document doc = fixtures::HeldInDirectory1({strip}, 0, 128, 128);
+  doc.directories[1].rowsPerStrip = 128;
+  Open(doc);
+  int32_t areas = -1;
+  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), 0);
+  ASSERT_EQ(areas, 1);
+  EXPECT_EQ(AreaBytes(0), strip);
+}
+
 TEST_F(ZylDocumentTiffTiles, EachTileIsAnAreaRowByRow) {
   std::vector<std::string> tiles;
   for (unsigned t = 0; t < 4; ++t)

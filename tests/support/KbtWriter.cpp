@@ -24,6 +24,18 @@ private:
   unsigned char filler_;
 };
 
+// The w x h pixels of a tile or strip at (x0, y0); pixels outside the
+// image are 0.
+std::string Block(const Directory& dir, size_t fill, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+  std::string out(size_t(w) * h, static_cast<char>(fill));
+  if (!dir.pixel) return out;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      out[size_t(y) * w + x] =
+          x0 + x < dir.width && y0 + y < dir.height ? static_cast<char>(dir.pixel(x0 + x, y0 + y)) : '\0';
+  return out;
+}
+
 uint64_t RecordSize(const Record& r) { return 20 + 4 * r.values.size(); }
 
 std::string AdditionalHeaderBytes(const AdditionalHeader& h, unsigned char filler) {
@@ -111,22 +123,24 @@ void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directo
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, dir.compression);
     if (d == 0 && !description.empty()) TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description.c_str());
     if (dir.tiled) {
       TIFFSetField(tif, TIFFTAG_TILEWIDTH, dir.tileWidth);
       TIFFSetField(tif, TIFFTAG_TILELENGTH, dir.tileLength);
-      std::string tile(static_cast<size_t>(TIFFTileSize(tif)), '\0');
+      const uint32_t cols = (dir.width + dir.tileWidth - 1) / dir.tileWidth;
       for (uint32_t t = 0; t < TIFFNumberOfTiles(tif); ++t) {
-        tile.assign(tile.size(), static_cast<char>(d * 16 + t));
-        TIFFWriteEncodedTile(tif, t, tile.data(), static_cast<tmsize_t>(tile.size()));
+        const std::string tile = Block(dir, d * 16 + t, t % cols * dir.tileWidth, t / cols * dir.tileLength,
+                                       dir.tileWidth, dir.tileLength);
+        TIFFWriteEncodedTile(tif, t, const_cast<char*>(tile.data()), static_cast<tmsize_t>(tile.size()));
       }
     } else {
-      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, dir.rowsPerStrip);
+      const uint32_t rowsPerStrip = dir.rowsPerStrip != 0 ? dir.rowsPerStrip : dir.height;
+      if (dir.rowsPerStrip != 0) TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, dir.rowsPerStrip);
       for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
-        const uint32_t rows = std::min(dir.rowsPerStrip, dir.height - s * dir.rowsPerStrip);
-        std::string strip(static_cast<size_t>(TIFFVStripSize(tif, rows)), static_cast<char>(d * 16 + s));
-        TIFFWriteEncodedStrip(tif, s, strip.data(), static_cast<tmsize_t>(strip.size()));
+        const uint32_t rows = std::min(rowsPerStrip, dir.height - s * rowsPerStrip);
+        const std::string strip = Block(dir, d * 16 + s, 0, s * rowsPerStrip, dir.width, rows);
+        TIFFWriteEncodedStrip(tif, s, const_cast<char*>(strip.data()), static_cast<tmsize_t>(strip.size()));
       }
     }
     TIFFWriteDirectory(tif);

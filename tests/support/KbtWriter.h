@@ -7,6 +7,7 @@
 //   kbt.records.push_back({{0, 0, 0, 0}, std::string(65536, 'x')});
 //   testsupport::WriteFile(path, kbtwriter::NativeBytes(kbt));
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,14 +58,18 @@ std::string NativeBytes(const Native& kbt);
 constexpr uint64_t kFileHeaderSize = 64;
 constexpr uint64_t kAdditionalHeaderSize = 172;
 
-// One TIFF directory of 8-bit grey pixels, uncompressed.
+// One TIFF directory of 8-bit grey pixels.
 struct Directory {
   uint32_t width = 64;
   uint32_t height = 32;
   bool tiled = true;
   uint32_t tileWidth = 16;  // libtiff wants multiples of 16
   uint32_t tileLength = 16;
-  uint32_t rowsPerStrip = 8;
+  uint32_t rowsPerStrip = 8;  // 0: no RowsPerStrip tag, one strip
+  uint16_t compression = 1;  // the TIFF Compression code libtiff encodes with
+  // The pixel at (x, y); without it tile or strip n of directory d holds
+  // the byte d x 16 + n throughout.
+  std::function<uint8_t(uint32_t x, uint32_t y)> pixel = nullptr;
 };
 
 // A plane's attributes ("TheZ" -> "2", ...).

@@ -162,14 +162,15 @@ Document Rich() {
   return doc;
 }
 
-Document HeldInDirectory1(const std::vector<std::string>& blocks, uint32_t tileSize) {
+Document HeldInDirectory1(const std::vector<std::string>& blocks, uint32_t tileSize, uint32_t width, uint32_t height) {
   Volume props;
   props.Add(Text(2030, L"In the document"))
       .Add(Doubles(2018, {0.0, 0.0}, 11))
       .Add(Doubles(2019, {1.0, 1.0}, 11))
       .Add(Text(2020, L"10^-6m^1"));
   Volume frame;
-  frame.Add(TiffIfd(2016, 1)).Add(Vol(2037, Volume().Add(Int32s(2053, {0, 0, 32, 24}, 0x103))));
+  const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  frame.Add(TiffIfd(2016, 1)).Add(Vol(2037, Volume().Add(Int32s(2053, {0, 0, w, h}, 0x103))));
   Volume stack;
   stack.Add(Vol(2005, props)).Add(Vol(2002, frame));
   Volume coll;
@@ -180,8 +181,8 @@ Document HeldInDirectory1(const std::vector<std::string>& blocks, uint32_t tileS
   doc.directories[0].width = 4;
   doc.directories[0].height = 2;
   doc.directories[0].blocks = {"abcdefgh"};
-  doc.directories[1].width = 32;
-  doc.directories[1].height = 24;
+  doc.directories[1].width = width;
+  doc.directories[1].height = height;
   doc.directories[1].rowsPerStrip = 8;
   doc.directories[1].tileWidth = doc.directories[1].tileLength = tileSize;
   doc.directories[1].blocks = blocks;
