@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "BenchFiles.h"
@@ -28,6 +27,59 @@ namespace {
 constexpr int kThreads = 8;
 std::string g_plugin;
 
+// The readers of the timed loops, each with ReadWhole(reader, index,
+// buffer): true when the tile filled the buffer.
+
+bool ReadWhole(const bench::Slide& slide, uint64_t index, std::vector<uint8_t>& buffer) {
+  return slide.Read(index, buffer.data(), buffer.size()) == buffer.size();
+}
+
+// A libtiff handle on the TIFF, as libtiff opens a file by default (mapped).
+struct Tiff {
+  explicit Tiff(const std::string& path) : tif(TIFFOpen(path.c_str(), "r")) {}
+  ~Tiff() {
+    if (tif != nullptr)
+      TIFFClose(tif);
+  }
+  Tiff(const Tiff&) = delete;
+  Tiff& operator=(const Tiff&) = delete;
+  TIFF* tif;
+};
+
+bool ReadWhole(const Tiff& tiff, uint64_t index, std::vector<uint8_t>& buffer) {
+  const auto size = static_cast<tmsize_t>(buffer.size());
+  return tiff.tif != nullptr && TIFFReadRawTile(tiff.tif, static_cast<uint32_t>(index), buffer.data(), size) == size;
+}
+
+// Every tile as one pread of its byte range in the container: the floor for
+// any reader of the file.
+struct Pread {
+  explicit Pread(const bench::Files& f) : files(f), fd(open(f.container.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~Pread() {
+    if (fd >= 0)
+      close(fd);
+  }
+  Pread(const Pread&) = delete;
+  Pread& operator=(const Pread&) = delete;
+  const bench::Files& files;
+  int fd;
+};
+
+bool ReadWhole(const Pread& file, uint64_t index, std::vector<uint8_t>& buffer) {
+  const auto offset = static_cast<off_t>(kbtwriter::GridTileOffset(file.files.grid, index));
+  return pread(file.fd, buffer.data(), buffer.size(), offset) == static_cast<ssize_t>(buffer.size());
+}
+
+// Reads every tile once: true when each holds the bytes written for it.
+template <typename Reader>
+bool HandsOutEveryTile(const Reader& reader, const bench::Files& files) {
+  std::vector<uint8_t> buffer(files.grid.tileBytes);
+  for (uint64_t i = 0; i < files.Tiles(); ++i)
+    if (!ReadWhole(reader, i, buffer) || !bench::IsTile(i, buffer.data(), buffer.size()))
+      return false;
+  return true;
+}
+
 // Documents opened once for the whole run, each read once (and checked)
 // before any timed loop reads it. Copy n of a path is a document of its own.
 class OpenSlides {
@@ -35,28 +87,20 @@ public:
   const bench::Slide* Get(const bench::Files& files, int copy, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::unique_ptr<bench::Slide>& slide = slides_[{files.zyl, copy}];
-    if (!slide) {
-      std::unique_ptr<bench::Slide> opened;
-      try {
-        opened = std::make_unique<bench::Slide>(bench::LoadedPlugin(g_plugin), files.zyl);
-      } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
-      }
-      if (opened->Tiles() != files.Tiles()) {
-        error = "the plug-in shows " + std::to_string(opened->Tiles()) + " areas of level 0 in " + files.zyl;
-        return nullptr;
-      }
-      std::vector<uint8_t> buffer(files.grid.tileBytes);
-      for (uint64_t i = 0; i < files.Tiles(); ++i) {
-        if (opened->Read(i, buffer.data(), buffer.size()) != buffer.size() ||
-            !bench::IsTile(i, buffer.data(), buffer.size())) {
-          error = "the plug-in does not hand out tile " + std::to_string(i) + " of " + files.zyl;
-          return nullptr;
-        }
-      }
-      slide = std::move(opened);
+    if (slide)
+      return slide.get();
+    std::unique_ptr<bench::Slide> opened;
+    try {
+      opened = std::make_unique<bench::Slide>(bench::LoadedPlugin(g_plugin), files.zyl);
+    } catch (const std::exception& e) {
+      error = e.what();
+      return nullptr;
     }
+    if (opened->Tiles() != files.Tiles() || !HandsOutEveryTile(*opened, files)) {
+      error = "the plug-in does not hand out the tiles of " + files.zyl;
+      return nullptr;
+    }
+    slide = std::move(opened);
     return slide.get();
   }
   void CloseAll() {
@@ -76,32 +120,25 @@ OpenSlides& Slides() {
 
 void CountTiles(benchmark::State& state, uint64_t tiles) { state.counters["tiles"] = static_cast<double>(tiles); }
 
-// Reads tiles [first, end) of the slide once; false (with the state's error
-// set) when one does not arrive whole.
-bool ReadTiles(benchmark::State& state, const bench::Slide& slide, uint64_t first, uint64_t end,
-               std::vector<uint8_t>& buffer) {
-  for (uint64_t i = first; i < end; ++i)
-    if (slide.Read(i, buffer.data(), buffer.size()) != buffer.size()) {
-      state.SkipWithError("a tile read failed");
-      return false;
-    }
-  return true;
+// Fails the benchmark before its first iteration. The loop is still
+// entered, so that every thread of a threaded run meets the others at its
+// start.
+void Skip(benchmark::State& state, const std::string& error) {
+  state.SkipWithError(error.c_str());
+  for (auto _ : state) {
+  }
 }
 
-void FirstTilePlugin(benchmark::State& state, const bench::Files& files) {
-  Plugin& plugin = bench::LoadedPlugin(g_plugin);
+// Opens a reader (open() gives null when it cannot) and reads the first tile;
+// the time of closing it is not counted.
+template <typename Open>
+void FirstTile(benchmark::State& state, const bench::Files& files, Open open) {
   std::vector<uint8_t> buffer(files.grid.tileBytes);
   for (auto _ : state) {
-    std::optional<bench::Slide> slide;
-    try {
-      slide.emplace(plugin, files.zyl);
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      break;
-    }
-    const bool whole = slide->Read(0, buffer.data(), buffer.size()) == buffer.size();
+    auto reader = open();
+    const bool whole = reader && ReadWhole(*reader, 0, buffer);
     state.PauseTiming();
-    slide.reset();
+    reader.reset();
     state.ResumeTiming();
     if (!whole || !bench::IsTile(0, buffer.data(), buffer.size())) {
       state.SkipWithError("the first tile did not arrive");
@@ -111,126 +148,79 @@ void FirstTilePlugin(benchmark::State& state, const bench::Files& files) {
   CountTiles(state, 1);
 }
 
-// A libtiff handle on the TIFF, as libtiff opens a file by default (mapped).
-struct Tiff {
-  explicit Tiff(const std::string& path) : tif(TIFFOpen(path.c_str(), "r")) {}
-  ~Tiff() {
-    if (tif != nullptr)
-      TIFFClose(tif);
-  }
-  bool Read(uint64_t index, std::vector<uint8_t>& buffer) const {
-    const auto size = static_cast<tmsize_t>(buffer.size());
-    return TIFFReadRawTile(tif, static_cast<uint32_t>(index), buffer.data(), size) == size;
-  }
-  TIFF* tif;
-};
+void FirstTilePlugin(benchmark::State& state, const bench::Files& files) {
+  Plugin& plugin = bench::LoadedPlugin(g_plugin);
+  FirstTile(state, files, [&]() -> std::unique_ptr<bench::Slide> {
+    try {
+      return std::make_unique<bench::Slide>(plugin, files.zyl);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  });
+}
 
 void FirstTileLibtiff(benchmark::State& state, const bench::Files& files) {
+  FirstTile(state, files, [&] { return std::make_unique<Tiff>(files.tiff); });
+}
+
+// Reads tiles [first, end) once per iteration.
+template <typename Reader>
+void Tiles(benchmark::State& state, const bench::Files& files, const Reader& reader, uint64_t first, uint64_t end) {
   std::vector<uint8_t> buffer(files.grid.tileBytes);
   for (auto _ : state) {
-    std::optional<Tiff> tiff;
-    tiff.emplace(files.tiff);
-    const bool whole = tiff->tif != nullptr && tiff->Read(0, buffer);
-    state.PauseTiming();
-    tiff.reset();
-    state.ResumeTiming();
-    if (!whole || !bench::IsTile(0, buffer.data(), buffer.size())) {
-      state.SkipWithError("libtiff did not read the first tile");
+    bool whole = true;
+    for (uint64_t i = first; whole && i < end; ++i)
+      whole = ReadWhole(reader, i, buffer);
+    if (!whole) {
+      state.SkipWithError("a tile read failed");
       break;
     }
   }
-  CountTiles(state, 1);
+  CountTiles(state, end - first);
+}
+
+// The slide of the files for this thread: copy 0, or a copy of its own.
+const bench::Slide* SlideFor(benchmark::State& state, const bench::Files& files, bool ownCopy) {
+  std::string error;
+  const bench::Slide* slide = Slides().Get(files, ownCopy ? state.thread_index() : 0, error);
+  if (slide == nullptr)
+    Skip(state, error);
+  return slide;
 }
 
 void AllTilesPlugin(benchmark::State& state, const bench::Files& files) {
-  std::string error;
-  const bench::Slide* slide = Slides().Get(files, 0, error);
-  if (slide == nullptr) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::vector<uint8_t> buffer(files.grid.tileBytes);
-  for (auto _ : state)
-    if (!ReadTiles(state, *slide, 0, files.Tiles(), buffer))
-      break;
-  CountTiles(state, files.Tiles());
+  if (const bench::Slide* slide = SlideFor(state, files, false))
+    Tiles(state, files, *slide, 0, files.Tiles());
 }
 
-// Every tile as one pread of its byte range in the container: the floor for
-// any reader of the file.
-void AllTilesPread(benchmark::State& state, const bench::Files& files) {
-  const int fd = open(files.container.c_str(), O_RDONLY | O_CLOEXEC);
-  std::vector<uint8_t> buffer(files.grid.tileBytes);
-  const auto readTile = [&](uint64_t i) {
-    const auto offset = static_cast<off_t>(kbtwriter::GridTileOffset(files.grid, i));
-    return pread(fd, buffer.data(), buffer.size(), offset) == static_cast<ssize_t>(buffer.size());
-  };
-  bool sound = fd >= 0;
-  for (uint64_t i = 0; sound && i < files.Tiles(); ++i)
-    sound = readTile(i) && bench::IsTile(i, buffer.data(), buffer.size());
-  if (!sound)
-    state.SkipWithError("pread does not find the tiles where the writer put them");
-  for (auto _ : state) {
-    if (!sound)
-      break;
-    for (uint64_t i = 0; i < files.Tiles(); ++i)
-      benchmark::DoNotOptimize(readTile(i));
-  }
-  if (fd >= 0)
-    close(fd);
-  CountTiles(state, files.Tiles());
+template <typename Reader>
+void AllTilesOf(benchmark::State& state, const bench::Files& files, const Reader& reader) {
+  if (!HandsOutEveryTile(reader, files))
+    Skip(state, "the reader does not find the tiles where the writer put them");
+  else
+    Tiles(state, files, reader, 0, files.Tiles());
 }
+
+void AllTilesPread(benchmark::State& state, const bench::Files& files) { AllTilesOf(state, files, Pread(files)); }
 
 void AllTilesLibtiff(benchmark::State& state, const bench::Files& files) {
-  const Tiff tiff(files.tiff);
-  std::vector<uint8_t> buffer(files.grid.tileBytes);
-  bool sound = tiff.tif != nullptr;
-  for (uint64_t i = 0; sound && i < files.Tiles(); ++i)
-    sound = tiff.Read(i, buffer) && bench::IsTile(i, buffer.data(), buffer.size());
-  if (!sound)
-    state.SkipWithError("libtiff does not read the tiles");
-  for (auto _ : state) {
-    if (!sound)
-      break;
-    for (uint64_t i = 0; i < files.Tiles(); ++i)
-      benchmark::DoNotOptimize(tiff.Read(i, buffer));
-  }
-  CountTiles(state, files.Tiles());
+  AllTilesOf(state, files, Tiff(files.tiff));
 }
 
 // One document, its tiles split into one run of consecutive tiles per thread.
 void OneDocument(benchmark::State& state, const bench::Files& files) {
-  std::string error;
-  const bench::Slide* slide = Slides().Get(files, 0, error);
-  if (slide == nullptr) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   const uint64_t n = files.Tiles();
   const auto threads = static_cast<uint64_t>(state.threads());
   const auto k = static_cast<uint64_t>(state.thread_index());
-  const uint64_t first = n * k / threads, end = n * (k + 1) / threads;
-  std::vector<uint8_t> buffer(files.grid.tileBytes);
-  for (auto _ : state)
-    if (!ReadTiles(state, *slide, first, end, buffer))
-      break;
-  CountTiles(state, end - first);
+  if (const bench::Slide* slide = SlideFor(state, files, false))
+    Tiles(state, files, *slide, n * k / threads, n * (k + 1) / threads);
 }
 
 // A document of its own for each thread (the same file opened once per
 // thread), each read whole.
 void OwnDocuments(benchmark::State& state, const bench::Files& files) {
-  std::string error;
-  const bench::Slide* slide = Slides().Get(files, state.thread_index(), error);
-  if (slide == nullptr) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::vector<uint8_t> buffer(files.grid.tileBytes);
-  for (auto _ : state)
-    if (!ReadTiles(state, *slide, 0, files.Tiles(), buffer))
-      break;
-  CountTiles(state, files.Tiles());
+  if (const bench::Slide* slide = SlideFor(state, files, true))
+    Tiles(state, files, *slide, 0, files.Tiles());
 }
 
 // The console report, and the figures file of the script.
