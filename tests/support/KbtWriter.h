@@ -58,6 +58,25 @@ std::string NativeBytes(const Native& kbt);
 constexpr uint64_t kFileHeaderSize = 64;
 constexpr uint64_t kAdditionalHeaderSize = 172;
 
+// A container of one level whose tiles all have one size, written to the
+// file as it is made (in NativeBytes' layout) rather than built in memory, so
+// that a million records take seconds. Records come in row order, column
+// fastest, with the index values {column, row, between..., level}.
+struct Grid {
+  AdditionalHeader header;
+  uint32_t columns = 1;
+  uint32_t rows = 1;
+  uint32_t tileBytes = 65536;
+  std::vector<int32_t> between;
+  int32_t level = 0;
+};
+uint64_t GridRecords(const Grid& grid);
+// Where the bytes of tile `index` (row x columns + column) lie in the file.
+uint64_t GridTileOffset(const Grid& grid, uint64_t index);
+// Writes the tile's tileBytes bytes to out.
+using TileFill = std::function<void(uint64_t index, char* out)>;
+void WriteNativeGrid(const std::string& path, const Grid& grid, const TileFill& fill);
+
 // One TIFF directory of 8-bit grey pixels.
 struct Directory {
   uint32_t width = 64;
