@@ -19,6 +19,10 @@ Document Rich();
 // A version-3 measurement body with the given number of objects, each a
 // shape volume with a name and two points.
 std::string MeasurementBody(unsigned objects);
+// A root of text fields 16 bytes apart, each claiming the rest of the file as
+// its value: the values overlap, and together claim about the square of the
+// file's size over 32.
+Document OverlappingValues(unsigned fields);
 // Every named fixture, for seeding.
 std::vector<std::pair<std::string, Document>> All();
 
