@@ -49,8 +49,9 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
   // within the bytes of the read like the rest of the header.
   const uint64_t headerBytes = 16 + (hasSecondTag ? 4 : 0);
   if (fieldOffset > ReadLimit() || ReadLimit() - fieldOffset < headerBytes) {
-    ZYL_LOG(kSource, kFunc, 130, L"Error: the header of the data field at offset %llu passes the end of the file!",
-            static_cast<unsigned long long>(fieldOffset));
+    if (!IsCutAt(fieldOffset, headerBytes, "the data field header"))
+      ZYL_LOG(kSource, kFunc, 130, L"Error: the header of the data field at offset %llu passes the end of its volume!",
+              static_cast<unsigned long long>(fieldOffset));
     return false;
   }
   const uint32_t dataSizeInBytes = isInline ? 0 : ReadUInt32();
@@ -72,6 +73,8 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
       m_ReadLimit = std::min(m_ReadLimit, GetCurrentOffset() + dataSizeInBytes);
     node.reset(FinishReadingZylDataFieldForExtendedTypes(tag, fieldType, secondTag));
     ZYL_ASSERT(errno == 0, kSource, 162);
+    if (m_Stop != CReadStop::None)
+      return GoesOnPastTheCut();
   } else {
     const uint64_t valueOffset = GetCurrentOffset();
     if (valueOffset > ReadLimit() || ReadLimit() - valueOffset < dataSizeInBytes) {
@@ -94,6 +97,8 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
       node.reset(FinishReadingZylDataFieldForSimpleTypes(tag, fieldType, dataSizeInBytes, secondTag, bit29Only,
                                                          isInline));
     ZYL_ASSERT(errno == 0, kSource, 211);
+    if (m_Stop != CReadStop::None)
+      return GoesOnPastTheCut();
     if (!node) {
       ZYL_ASSERT(errno == 0, kSource, 214);
       ZYL_LOG(kSource, kFunc, 215, L"could not read value of the ZYL Data Field!");

@@ -267,6 +267,8 @@ bool CZylMultiDimImage::ReadRoiBlobV4(CZylDataFieldForBlob& blob, std::vector<CV
     LOG_A(L"Error: the XML text of a measurement blob (%u bytes) passes the end of its blob!", length);
     return false;
   }
+  if (!doc.TakeBlobBody(blob, textBytes))
+    return false;
   std::unique_ptr<unsigned char[]> text(new unsigned char[textBytes]);
   if (!doc.ReadAt(text.get(), textBytes, doc.GetCurrentOffset()))
     return false;

@@ -143,6 +143,21 @@ TEST_F(Roi, FileBlobsReachEveryImageOnce) {
   }
 }
 
+// The text of a file blob fills most of the document: every image reads it,
+// and it is counted against the document's bytes once.
+TEST_F(Roi, AFileBlobReadByEveryImageIsCountedOnce) {
+  std::wstring objects;
+  for (int i = 0; i < 100; ++i)
+    objects += V4Object(L"r" + std::to_wstring(i), L"qz.dot.meas", {{1.0 * i, 2}});
+  Places first;
+  first.file = {V4Blob(objects)};
+  Open(std::vector<Places>{first, Places{}, Places{}});
+  for (size_t i : {0, 1, 2})
+    EXPECT_EQ(100u, Regions(i).size()) << "image " << i;
+  EXPECT_LE(opened_.doc->ValueBytesTaken(), opened_.doc->FileSize());
+  EXPECT_GT(3 * opened_.doc->ValueBytesTaken(), opened_.doc->FileSize());
+}
+
 TEST_F(Roi, AnUnreadableBlobLeavesNoRegions) {
   Places places;
   places.layer = {V4Blob(V4Object(L"ok", L"qz.dot.meas", {{3, 3}}))};

@@ -1,5 +1,6 @@
-// Writes the seed corpus of a fuzz target: the fixture writer's documents,
-// and for the walking targets the sample document or its container.
+// Writes the seed corpus of a fuzz target: the fixture writer's documents
+// (one of them with overlapping values), and for the walking targets the
+// sample document or its container.
 //   zyl_fuzz_seeds TARGET FOLDER
 #include <cstdio>
 #include <string>
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
   // Stacks of every kind, each behind a display layer, within the inputs'
   // longest length.
   zylimg::ManyStacksAndLayers(200).Write(folder + "/many-stacks.zyl");
+  // Values claiming each other's bytes, up to the longest input fuzzed.
+  zylw::fixtures::OverlappingValues(4000).Write(folder + "/overlapping-values.zyl");
   if (target == "zyl_walk_document")
     zylsample::Document().Write(folder + "/sample.zyl");
   return 0;

@@ -196,6 +196,14 @@ Document JpegTablesApart(const std::string& tables) {
   return doc;
 }
 
+Document OverlappingValues(unsigned fields) {
+  const uint32_t end = 8 + 24 + 16 * fields;
+  Document doc;
+  for (unsigned i = 0; i < fields; ++i)
+    doc.root.Add(Simple(i + 1, 13, "").WithSize(end - (8 + 24 + 16 * (i + 1))));
+  return doc;
+}
+
 std::vector<std::pair<std::string, Document>> All() {
   Document empty;
   Document blobOnly;

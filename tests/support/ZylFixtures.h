@@ -27,6 +27,10 @@ Document HeldInDirectory1(const std::vector<std::string>& blocks, uint32_t tileS
 // The same stack in three strips stored as JPEG whose tables lie apart in
 // the directory (compression 7, tag 347), the tables being these bytes.
 Document JpegTablesApart(const std::string& tables);
+// A root of text fields 16 bytes apart, each claiming the rest of the file as
+// its value: the values overlap, and together claim about the square of the
+// file's size over 32.
+Document OverlappingValues(unsigned fields);
 // Every named fixture, for seeding.
 std::vector<std::pair<std::string, Document>> All();
 
