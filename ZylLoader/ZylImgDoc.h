@@ -125,7 +125,7 @@ private:
   uint64_t ReadLimit() const { return m_ReadLimit; }
   bool ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd);
   // Raises in strict mode; logs in lenient mode.
-  void PassOverDamagedStack(CZylMetaDataForMultiDimImg& stack);
+  void PassOverDamagedStack(CZylMetaDataForMultiDimImg& stack, bool withoutFrames);
   // True, logged and noted, when the bytes at the offset pass the end of the
   // file: the tag tree is cut there.
   bool IsCutAt(uint64_t offset, uint64_t bytes, const char* what);

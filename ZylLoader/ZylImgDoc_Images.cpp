@@ -186,9 +186,10 @@ bool CZylImgDoc::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& im
   for (size_t i = 0; i < stacks.size(); ++i) {
     CZylMetaDataForMultiDimImg& stack = *stacks[i];
     const std::vector<CZylMetaDataForImgFrame*>* frames = stack.ImgFrames();
-    ZYL_ASSERT(!frames->empty(), kSource, 383);
     bool kbt = false;
-    StackKind kind = KindOfFrame0(*frames->front(), kbt);
+    // A stack without frames (a lenient open keeps a stack cut before them)
+    // has no pixels either.
+    StackKind kind = frames->empty() ? StackKind::Damaged : KindOfFrame0(*frames->front(), kbt);
     if (!layers)
       layers.emplace(*coll);
     if (layers->IsHidden(i)) {
@@ -202,7 +203,7 @@ bool CZylImgDoc::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& im
       continue;
     }
     if (kind == StackKind::Damaged) {
-      PassOverDamagedStack(stack);
+      PassOverDamagedStack(stack, frames->empty());
       continue;
     }
     DbgName(stack);  // a name without its NUL is refused before the image is made
@@ -224,12 +225,13 @@ bool CZylImgDoc::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& im
 
 // The host must not see one group fewer and no error: a strict open refuses
 // the document as the damaged file it is.
-void CZylImgDoc::PassOverDamagedStack(CZylMetaDataForMultiDimImg& stack) {
+void CZylImgDoc::PassOverDamagedStack(CZylMetaDataForMultiDimImg& stack, bool withoutFrames) {
   const std::string name = DbgName(stack);
+  const std::string fault = withoutFrames ? "stack '" + name + "' has no frame"
+                                          : "the first frame of stack '" + name + "' names no storage for its pixels";
   if (StrictMode()) {
     errno = ENOEXEC;
-    BreakOrThrow("Error: the first frame of stack '" + name + "' names no storage for its pixels!");
+    BreakOrThrow("Error: " + fault + "!");
   }
-  LOG_A(L"Warning: the first frame of stack '%s' names no storage for its pixels; lenient mode passes over it.",
-        name.c_str());
+  LOG_A(L"Warning: %s; lenient mode passes over it.", fault.c_str());
 }

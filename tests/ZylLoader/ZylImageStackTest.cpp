@@ -204,9 +204,30 @@ TEST(ZylImageStacks, DuplicateIdsLeaveTheDocumentWithoutImages) {
   EXPECT_EQ(errno, ENOEXEC);
 }
 
-TEST(ZylImageStacks, BrokenStacksRaiseAndKeepNoImage) {
-  StackPlan noFrames = StackOf(2);
+// A stack without frames, as a lenient open keeps a stack cut before them,
+// is as damaged as one whose first frame names no storage.
+TEST(ZylImageStacks, AStackWithoutFramesIsDamage) {
+  StackPlan noFrames = StackOf(1);
   noFrames.frames.clear();
+  for (bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "strict" : "lenient");
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({noFrames, StackOf(2)})), strict);
+    ASSERT_TRUE(opened.Ok());
+    PAL_LogCapture log;
+    errno = 0;
+    const std::string error = testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); });
+    if (strict) {
+      EXPECT_EQ(error, "Error: stack 'stackID 1, Stack' has no frame!");
+      EXPECT_EQ(errno, ENOEXEC);
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(IdsOf(*opened.doc), std::vector<unsigned int>{2});
+    EXPECT_EQ(log.Count(L"Warning: stack 'stackID 1, Stack' has no frame; lenient mode passes over it."), 1u);
+  }
+}
+
+TEST(ZylImageStacks, BrokenStacksRaiseAndKeepNoImage) {
   StackPlan graphicsAndKbt = StackOf(2);
   graphicsAndKbt.frames[0].alsoVectorGraphics = true;
   zylw::Document noCollection;
@@ -217,7 +238,6 @@ TEST(ZylImageStacks, BrokenStacksRaiseAndKeepNoImage) {
     int line;
   } cases[] = {
       {"no image collection", noCollection, 363},
-      {"a stack without frames", zylimg::DocumentWith(Fields({StackOf(1), noFrames})), 383},
       {"vector graphics and a Kbt reference", zylimg::DocumentWith(Fields({StackOf(1), graphicsAndKbt})), 410},
   };
   for (const auto& c : cases) {
