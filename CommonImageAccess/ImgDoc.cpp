@@ -13,10 +13,14 @@ CImgDoc::~CImgDoc() {
   fileUnits_.clear();
 }
 
+// A hook that succeeded without finding an image is not run again on every
+// request either: its answer is kept like any other.
 std::map<unsigned int, CMultiDimImage*>& CImgDoc::MultiDimImages() {
-  if (!images_.empty())
+  if (imagesBuilt_ || !images_.empty())
     return images_;
-  if (!MultiDimImages_init(images_)) {
+  if (MultiDimImages_init(images_)) {
+    imagesBuilt_ = true;
+  } else {
     CallDeleteOnAllPointersIn(images_);
     images_.clear();
   }

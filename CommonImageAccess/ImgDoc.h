@@ -48,7 +48,8 @@ public:
   CMyMutex& ThreadSafetyMutex() { return mutex_; }
   std::map<unsigned int, CImgDocFileUnit*>& FileUnits() { return fileUnits_; }
   std::unordered_set<std::wstring>& FileUnitFileNames() { return fileUnitNames_; }
-  // Built once; empty (partial images deleted) while the hook fails.
+  // Built once, also when none of the stacks is an image; empty (partial
+  // images deleted) while the hook fails, which is tried again.
   std::map<unsigned int, CMultiDimImage*>& MultiDimImages();
   std::map<std::wstring, const wchar_t*>& SlideProperties();
   // Filled by the interface on first use: the images in ascending ID order.
@@ -60,6 +61,7 @@ private:
   std::map<unsigned int, CImgDocFileUnit*> fileUnits_;
   std::unordered_set<std::wstring> fileUnitNames_;
   std::map<unsigned int, CMultiDimImage*> images_;
+  bool imagesBuilt_ = false;
   std::vector<CMultiDimImage*> groupList_;
   std::map<std::wstring, const wchar_t*> customDataKeys_;
   std::map<std::wstring, const wchar_t*> slideProperties_;

@@ -1,5 +1,6 @@
 // The image's property sets for its lens, stage position, name, creation
 // time and regions of interest.
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -103,6 +104,13 @@ bool NoxPropset_CreationDateTime(CMultiDimImage& image, tagAC_PARAM* params, CPr
   if (time.empty()) {
     LOG_A(L"Warning: doc creation time not found, reporting multidim img creation time instead...");
     time = image.CreationTime();
+  }
+  // No time at all is an answer the host cannot use; it is not kept either,
+  // so a later request asks again.
+  if (time.empty()) {
+    if (errno == 0)
+      errno = ENOEXEC;
+    return false;
   }
   fields[L"dateTime"] = {AcString(image.KeepPropsetString(time))};
   return true;

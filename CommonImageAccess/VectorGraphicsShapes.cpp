@@ -10,17 +10,13 @@ double Slope(const CVectorGraphicsPoint& from, const CVectorGraphicsPoint& to) {
 }
 }  // namespace
 
+// The line through p parallel to qr meets the line through r parallel to pq
+// at p + r - q. Formed as a sum rather than from the sides' slopes, a side
+// parallel to an axis is no special case, and finite corners never give a
+// NaN (an infinite coordinate only for a corner beyond the double range).
 CVectorGraphicsPoint* Calc4thCoordOf3PtRect(CVectorGraphicsPoint& p, CVectorGraphicsPoint& q,
                                             CVectorGraphicsPoint& r) {
-  const double m1 = Slope(p, q);
-  const double m2 = Slope(q, r);
-  if (m1 == 0 && !std::isfinite(m2))
-    return new CVectorGraphicsPoint(p.X(), r.Y());
-  const double x = (m2 * p.X() - m1 * r.X() + r.Y() - p.Y()) / (m2 - m1);
-  const double y = (x - p.X()) * m2 + p.Y();
-  if (m2 == 0 && !std::isfinite(m1))
-    return new CVectorGraphicsPoint(r.X(), p.Y());
-  return new CVectorGraphicsPoint(x, y);
+  return new CVectorGraphicsPoint((p.X() + r.X()) - q.X(), (p.Y() + r.Y()) - q.Y());
 }
 
 CVectorGraphicsPoint* CalcP2FromP1AndMidpoint(CVectorGraphicsPoint& p1, CVectorGraphicsPoint& m) {
@@ -78,4 +74,22 @@ void GetEnclosingRectCoordsFor3ptCircle(CVectorGraphicsPoint& p1, CVectorGraphic
   GetEnclosingRectCoordsFor2ptCircle(*centre, p1, out);
   delete &p2;
   delete &p3;
+}
+
+// With u = e1 - c and v = e2 - c, the corners are c - u + v, c + u + v,
+// c + u - v and c - u - v. Each is grouped so that an overflow of one
+// partial sum is never met by one of the opposite sign: finite points never
+// give a NaN corner.
+void GetEnclosingRectCoordsForEllipse(CVectorGraphicsPoint& c, CVectorGraphicsPoint& e1, CVectorGraphicsPoint& e2,
+                                      std::vector<CVectorGraphicsPoint*>& out) {
+  ZYL_ASSERT(out.empty(), "VectorGraphicsImage", 300);
+  const double cx = c.X(), cy = c.Y(), x1 = e1.X(), y1 = e1.Y(), x2 = e2.X(), y2 = e2.Y();
+  out.reserve(4);
+  out.push_back(new CVectorGraphicsPoint((x2 - x1) + cx, (y2 - y1) + cy));
+  out.push_back(new CVectorGraphicsPoint((x1 + x2) - cx, (y1 + y2) - cy));
+  out.push_back(new CVectorGraphicsPoint((x1 - x2) + cx, (y1 - y2) + cy));
+  out.push_back(new CVectorGraphicsPoint(((cx - x1) + (cx - x2)) + cx, ((cy - y1) + (cy - y2)) + cy));
+  delete &c;
+  delete &e1;
+  delete &e2;
 }

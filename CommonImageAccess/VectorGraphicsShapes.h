@@ -2,8 +2,9 @@
 // Geometry that turns the stored forms of region shapes into corner lists.
 // Points are heap objects: the functions returning a point hand a new one to
 // the caller; those filling a vector append four new corners and delete the
-// points they were given. Degenerate input gives infinite or NaN
-// coordinates, never an error.
+// points they were given. Degenerate circles give infinite or NaN
+// coordinates, never an error; rectangle and ellipse corners of finite
+// points are never NaN.
 #include <vector>
 
 #include "VectorGraphicsImage.h"
@@ -25,3 +26,9 @@ void GetEnclosingRectCoordsFor2ptCircle(CVectorGraphicsPoint& c, CVectorGraphics
 // The same for the circle through three points; they are deleted.
 void GetEnclosingRectCoordsFor3ptCircle(CVectorGraphicsPoint& p1, CVectorGraphicsPoint& p2,
                                         CVectorGraphicsPoint& p3, std::vector<CVectorGraphicsPoint*>& out);
+// The rectangle around the ellipse of centre c whose axes end at e1 and e2,
+// its sides parallel to the axes: corners c - u + v, c + u + v, c + u - v,
+// c - u - v with u = e1 - c, v = e2 - c. out must be empty; the three points
+// are deleted.
+void GetEnclosingRectCoordsForEllipse(CVectorGraphicsPoint& c, CVectorGraphicsPoint& e1, CVectorGraphicsPoint& e2,
+                                      std::vector<CVectorGraphicsPoint*>& out);

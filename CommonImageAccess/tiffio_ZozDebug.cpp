@@ -56,7 +56,10 @@ TIFF* TIFFOpenW(const std::wstring& path, const char* mode) {
     return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnLibtiffError, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnLibtiffWarning, nullptr);
-  return ::TIFFOpenExt(name.c_str(), mode, options.get());
+  std::string modes = mode;
+  if (modes.find('r') != std::string::npos)
+    modes += 'c';
+  return ::TIFFOpenExt(name.c_str(), modes.c_str(), options.get());
 }
 
 void TIFFClose(TIFF* tif) { ::TIFFClose(tif); }

@@ -13,7 +13,9 @@
 namespace ZOZ {
 
 // The path with backslashes turned into slashes, as UTF-8; null when the file
-// cannot be opened or the path cannot be converted.
+// cannot be opened or the path cannot be converted. A file read is read as
+// it stores its strips: libtiff does not cut a single large uncompressed
+// strip into pieces of its own choosing.
 TIFF* TIFFOpenW(const std::wstring& path, const char* mode);
 void TIFFClose(TIFF* tif);
 // Raises for a file without directories or with more than a 16-bit index

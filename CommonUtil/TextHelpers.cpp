@@ -1,7 +1,10 @@
 #include "TextHelpers.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include "PAL_Text.h"
@@ -105,4 +108,16 @@ bool approximatelyEqual(double a, double b) {
   const double d = std::fabs(a - b);
   const double m = std::fmax(std::fabs(a), std::fabs(b));
   return d <= m * DBL_EPSILON;
+}
+
+unsigned char* MallocBytesEndedForTextReaders(const void* bytes, size_t count) {
+  const size_t whole = (count + sizeof(wchar_t) - 1) / sizeof(wchar_t) * sizeof(wchar_t);
+  auto* copy = static_cast<unsigned char*>(std::malloc(whole + sizeof(wchar_t)));
+  if (copy == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  std::memcpy(copy, bytes, count);
+  std::memset(copy + count, 0, whole + sizeof(wchar_t) - count);
+  return copy;
 }

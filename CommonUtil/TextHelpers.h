@@ -68,6 +68,13 @@ uint32_t ToUint32WithCheck(uint64_t value);
 // nothing beyond them. Returns the text's length.
 uint32_t CheckLen(const CArrayStartAndSize<wchar_t>& view);
 
+// A malloc'ed copy of bytes that travel as a wide-text value though they are
+// no text: zero bytes follow them up to the next wchar_t boundary, then one
+// whole zero wchar_t, so a reader that measures the value as text stops
+// inside the copy. Null with errno ENOMEM when it cannot be allocated; the
+// owner releases it with free.
+unsigned char* MallocBytesEndedForTextReaders(const void* bytes, size_t count);
+
 // |a - b| <= max(|a|, |b|) * DBL_EPSILON; false for any NaN and for two equal
 // infinities.
 bool approximatelyEqual(double a, double b);

@@ -171,18 +171,64 @@ bool AnyNull(std::initializer_list<const void*> objects) {
   return std::any_of(objects.begin(), objects.end(), [](const void* o) { return o == nullptr; });
 }
 
-DirectBuffer GetDirectBuffer(JNIEnv* env, jobject buffer) {
-  DirectBuffer result;
-  if (!buffer) return result;
-  void* address = env->GetDirectBufferAddress(buffer);
-  // The capacity counts the buffer's elements, each at least one byte wide.
-  const jlong bytes = env->GetDirectBufferCapacity(buffer);
-  if (env->ExceptionCheck()) env->ExceptionClear();
-  if (address && bytes > 0) {
-    result.address = address;
-    result.bytes = bytes;
+namespace {
+
+struct BufferKind {
+  const char* className;
+  jint elementBytes;
+};
+constexpr BufferKind kBufferKinds[] = {
+    {"java/nio/ByteBuffer", 1}, {"java/nio/ShortBuffer", 2}, {"java/nio/CharBuffer", 2},
+    {"java/nio/IntBuffer", 4},  {"java/nio/FloatBuffer", 4}, {"java/nio/LongBuffer", 8},
+    {"java/nio/DoubleBuffer", 8}};
+constexpr size_t kNumBufferKinds = sizeof kBufferKinds / sizeof kBufferKinds[0];
+
+// The buffer classes, looked up once per process: a class lookup per call
+// would cost more than the host call itself. The references are global ones,
+// valid on every thread, and kept while the library lives.
+class CBufferClasses {
+ public:
+  explicit CBufferClasses(JNIEnv* env) {
+    for (size_t i = 0; i < kNumBufferKinds; ++i) {
+      jclass local = env->FindClass(kBufferKinds[i].className);
+      if (env->ExceptionCheck()) env->ExceptionClear();
+      if (!local) continue;
+      m_classes[i] = static_cast<jclass>(env->NewGlobalRef(local));
+      env->DeleteLocalRef(local);
+    }
   }
-  return result;
+  jint ElementBytes(JNIEnv* env, jobject buffer) const {
+    for (size_t i = 0; i < kNumBufferKinds; ++i)
+      if (m_classes[i] && env->IsInstanceOf(buffer, m_classes[i])) return kBufferKinds[i].elementBytes;
+    return 0;
+  }
+
+ private:
+  jclass m_classes[kNumBufferKinds] = {};
+};
+
+// Bytes per element of a buffer of a primitive buffer type, 0 for any other.
+jint BufferElementBytes(JNIEnv* env, jobject buffer) {
+  static const CBufferClasses classes(env);
+  return classes.ElementBytes(env, buffer);
+}
+
+}  // namespace
+
+bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out) {
+  out = DirectBuffer();
+  if (!buffer) return true;
+  void* address = env->GetDirectBufferAddress(buffer);
+  const jlong elements = env->GetDirectBufferCapacity(buffer);
+  if (env->ExceptionCheck()) env->ExceptionClear();
+  if (!address || elements <= 0) return true;
+  // The capacity counts elements; a count below 2^31 times at most 8 bytes
+  // fits 64 bits.
+  const jint width = BufferElementBytes(env, buffer);
+  if (width == 0) return false;
+  out.address = address;
+  out.bytes = static_cast<int64_t>(elements) * width;
+  return true;
 }
 
 int64_t ClampCapacity(int64_t capacity, int64_t bytes) { return std::max<int64_t>(0, std::min(capacity, bytes)); }

@@ -66,7 +66,9 @@ struct DirectBuffer {
   void* address = nullptr;
   int64_t bytes = 0;
 };
-DirectBuffer GetDirectBuffer(JNIEnv* env, jobject buffer);
+// False for a direct buffer whose element type is none of the primitive
+// buffer types: its capacity, counted in elements, gives no byte count.
+bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out);
 // The caller's capacity, kept within what the buffer really holds.
 int64_t ClampCapacity(int64_t capacity, int64_t bytes);
 

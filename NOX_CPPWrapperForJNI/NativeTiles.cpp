@@ -83,7 +83,8 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImageBody(JNIEnv* env, jobject t
     NOX_HANDLE image = call.GetHandle(jimage);
     const NOX_RECT rect = call.GetRect(jrect);
     if (!call.Ok()) return kInvalidParam;
-    const DirectBuffer buf = GetDirectBuffer(env, buffer);
+    DirectBuffer buf;
+    if (!GetDirectBuffer(env, buffer, buf)) return kInvalidParam;
     int64_t bytes = 0;
     const NOX_Result result =
         GetImageBody(acc, image, &rect, buf.address, ClampCapacity(capacity, buf.bytes), &bytes);
@@ -154,8 +155,10 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetLUT(JNIEnv* env, jobject thiz, j
     NOX_HANDLE area = call.GetHandle(jarea);
     const std::wstring wchannel = call.Text(channel);
     if (!call.Ok()) return kInvalidParam;
-    const DirectBuffer tables[] = {GetDirectBuffer(env, red), GetDirectBuffer(env, green),
-                                   GetDirectBuffer(env, blue)};
+    DirectBuffer tables[3];
+    if (!GetDirectBuffer(env, red, tables[0]) || !GetDirectBuffer(env, green, tables[1]) ||
+        !GetDirectBuffer(env, blue, tables[2]))
+      return kInvalidParam;
     const bool all = std::all_of(std::begin(tables), std::end(tables), [](const DirectBuffer& b) { return b.address; });
     int64_t bytes = all ? std::min({tables[0].bytes, tables[1].bytes, tables[2].bytes}) : 0;
     const auto cap = static_cast<int32_t>(ClampCapacity(capacity, bytes / 4));
@@ -204,7 +207,8 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetCustomData(JNIEnv* env, jobject 
     const std::wstring wkey = call.Text(key);
     NoxParamPtr list(nullptr, NoxParamDeleter{0});
     if (!MakeNoxParam(call, params, list) || !call.Ok()) return kInvalidParam;
-    const DirectBuffer buf = GetDirectBuffer(env, buffer);
+    DirectBuffer buf;
+    if (!GetDirectBuffer(env, buffer, buf)) return kInvalidParam;
     int64_t bytes = 0;
     const NOX_Result result = GetCustomData(acc, doc, wkey.c_str(), list.get(), buf.address,
                                             ClampCapacity(capacity, buf.bytes), &bytes);
@@ -221,7 +225,8 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetThumbnailData(JNIEnv* env, jobje
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE doc = call.GetHandle(jdoc);
     if (!call.Ok()) return kInvalidParam;
-    const DirectBuffer buf = GetDirectBuffer(env, buffer);
+    DirectBuffer buf;
+    if (!GetDirectBuffer(env, buffer, buf)) return kInvalidParam;
     int32_t n = 0;
     const NOX_Result result =
         GetThumbnailData(acc, doc, buf.address, static_cast<int32_t>(ClampCapacity(capacity, buf.bytes)), &n);

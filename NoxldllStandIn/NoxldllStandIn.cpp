@@ -9,6 +9,15 @@
 // The document has one group with two levels (2 x 2 areas and 1 area), a
 // property set per area and per tile, and two tiles: an ordinary one and one
 // whose channel-ID text fails on the second call.
+//
+// An accessor named by the path of a plug-in library (ending in ".so") serves
+// real documents instead: the stand-in loads that plug-in and hands the calls of
+// the way from a document to a tile's property values to it, its handles and
+// result codes unchanged.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +25,10 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Noxldll.h"
+#include "PluginForNoxl/_Accessor.h"
 
 namespace {
 
@@ -30,6 +41,7 @@ const uintptr_t kAreaBase = 0x7000;
 const auto kProp = reinterpret_cast<NOX_HANDLE>(0x8001);
 const auto kImage = reinterpret_cast<NOX_HANDLE>(0x9001);
 const auto kImageFlaky = reinterpret_cast<NOX_HANDLE>(0x9002);
+const auto kAccPlugin = reinterpret_cast<NOX_HANDLE>(0xA13);
 
 const int32_t kInvalid = 1, kIllegal = 2, kAccessorNotFound = 3, kFileNotFound = 4, kPropertyNotFound = 5,
               kChannelNotFound = 6, kFailure = 13, kNoMoreImage = 17;
@@ -111,6 +123,57 @@ class CRecord {
   std::ostringstream m_text;
 };
 
+#define ZYL_FORWARDED(X) X(Open) X(Close) X(GetGroup) X(GetArea) X(GetImage) X(GetFrameProperty) X(GetPropertyValue)
+
+// The plug-in behind the plug-in accessor: the first one named is loaded and
+// kept for the life of the process.
+struct CPlugin {
+#define ZYL_MEMBER(name) decltype(&::_AC_##name) name = nullptr;
+  ZYL_FORWARDED(ZYL_MEMBER)
+#undef ZYL_MEMBER
+};
+
+std::atomic<const CPlugin*> g_plugin{nullptr};
+
+bool IsPluginPath(const wchar_t* name) {
+  const size_t length = std::wcslen(name);
+  return length > 3 && std::wcscmp(name + length - 3, L".so") == 0;
+}
+
+// Null when the library cannot be loaded or lacks a function.
+const CPlugin* LoadPlugin(const wchar_t* path) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (const CPlugin* loaded = g_plugin.load()) return loaded;
+  std::string narrow;
+  for (const wchar_t* c = path; *c; ++c) narrow += static_cast<char>(*c);
+  void* library = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) return nullptr;
+  auto* plugin = new CPlugin;
+  bool complete = true;
+#define ZYL_RESOLVE(name)                                                                   \
+  plugin->name = reinterpret_cast<decltype(&::_AC_##name)>(dlsym(library, "_AC_" #name)); \
+  complete = complete && plugin->name;
+  ZYL_FORWARDED(ZYL_RESOLVE)
+#undef ZYL_RESOLVE
+  if (!complete) {
+    delete plugin;
+    return nullptr;
+  }
+  g_plugin.store(plugin);
+  return plugin;
+}
+
+// Only reached with the plug-in accessor, which exists once the plug-in does.
+const CPlugin& Loaded() { return *g_plugin.load(); }
+
+// The plug-in's value records as the host's.
+void CopyValues(const tagAC_VALUE* from, NOX_VALUE* to, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    to[i].nType = from[i].type;
+    std::memcpy(&to[i].value, &from[i].value, sizeof to[i].value);
+  }
+}
+
 bool KnownAcc(NOX_HANDLE acc) { return acc == kAccLocal || acc == kAccRemote; }
 bool IsImage(NOX_HANDLE h) { return h == kImage || h == kImageFlaky; }
 uintptr_t Bits(NOX_HANDLE h) { return reinterpret_cast<uintptr_t>(h); }
@@ -169,6 +232,11 @@ NOX_Result Terminate(void) { CRecord("Terminate"); return 0; }
 
 NOX_Result GetAccessor(const wchar_t* name, NOX_HANDLE* accessor) {
   CRecord("GetAccessor").Text("name", name);
+  if (IsPluginPath(name)) {
+    if (!LoadPlugin(name)) return kAccessorNotFound;
+    *accessor = kAccPlugin;
+    return 0;
+  }
   if (std::wcscmp(name, L"local") != 0) return kAccessorNotFound;
   *accessor = kAccLocal;
   return 0;
@@ -198,6 +266,7 @@ NOX_Result Disconnect(NOX_HANDLE acc) {
 
 NOX_Result Open(NOX_HANDLE acc, const wchar_t* path, int32_t mode, NOX_HANDLE* doc) {
   CRecord("Open").Handle("acc", acc).Text("path", path).Int("mode", mode);
+  if (acc == kAccPlugin) return Loaded().Open(path, mode, doc);
   if (!KnownAcc(acc)) return kIllegal;
   if (std::wcsncmp(path, L"?result=", 8) == 0) return static_cast<NOX_Result>(std::wcstol(path + 8, nullptr, 10));
   if (std::wcscmp(path, L"missing") == 0) return kFileNotFound;
@@ -207,6 +276,7 @@ NOX_Result Open(NOX_HANDLE acc, const wchar_t* path, int32_t mode, NOX_HANDLE* d
 
 NOX_Result Close(NOX_HANDLE acc, NOX_HANDLE doc) {
   CRecord("Close").Handle("acc", acc).Handle("doc", doc);
+  if (acc == kAccPlugin) return Loaded().Close(doc);
   return KnownAcc(acc) && doc == kDoc ? 0 : kIllegal;
 }
 
@@ -226,6 +296,7 @@ NOX_Result GetNumOfGroups(NOX_HANDLE acc, NOX_HANDLE doc, int32_t* n) {
 
 NOX_Result GetGroup(NOX_HANDLE acc, NOX_HANDLE doc, int32_t index, NOX_HANDLE* group) {
   CRecord("GetGroup").Handle("acc", acc).Handle("doc", doc).Int("index", index);
+  if (acc == kAccPlugin) return Loaded().GetGroup(doc, index, group);
   if (!KnownAcc(acc) || doc != kDoc) return kIllegal;
   if (index != 0) return kInvalid;
   *group = kGroup;
@@ -263,6 +334,7 @@ NOX_Result GetNumOfArea(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, int32_t
 
 NOX_Result GetArea(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, int64_t index, NOX_HANDLE* area) {
   CRecord("GetArea").Handle("acc", acc).Handle("group", group).Int("level", level).Int("index", index);
+  if (acc == kAccPlugin) return Loaded().GetArea(group, level, static_cast<uint64_t>(index), area);
   if (!KnownAcc(acc) || group != kGroup) return kIllegal;
   if (index < 0 || index >= AreasOfLevel(level)) return kInvalid;
   *area = AreaHandle(level, index);
@@ -294,6 +366,7 @@ NOX_Result GetAreaProperty(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* key, 
 NOX_Result GetFrameProperty(NOX_HANDLE acc, NOX_HANDLE image, const wchar_t* key, const NOX_PARAM* params,
                             NOX_HANDLE* prop) {
   CRecord("GetFrameProperty").Handle("acc", acc).Handle("image", image).Text("key", key).Params(params);
+  if (acc == kAccPlugin && params == nullptr) return Loaded().GetFrameProperty(image, key, nullptr, prop);
   if (!KnownAcc(acc) || !IsImage(image)) return kIllegal;
   if (std::wcscmp(key, L"Tile") != 0) return kPropertyNotFound;
   *prop = kProp;
@@ -304,6 +377,12 @@ NOX_Result GetPropertyValue(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t* key,
                             int32_t capacity, int32_t* n) {
   CRecord("GetPropertyValue").Handle("acc", acc).Handle("prop", prop).Text("key", key)
       .Pointer("values", values).Int("capacity", capacity);
+  if (acc == kAccPlugin) {
+    std::vector<tagAC_VALUE> records(values && capacity > 0 ? static_cast<size_t>(capacity) : 0);
+    const int32_t result = Loaded().GetPropertyValue(prop, key, values ? records.data() : nullptr, capacity, n);
+    if (result == 0 && values) CopyValues(records.data(), values, std::min(*n, capacity));
+    return result;
+  }
   if (!KnownAcc(acc) || prop != kProp) return kIllegal;
   const int32_t count = ValuesOf(key, values, capacity);
   if (count == 0) return kPropertyNotFound;
@@ -331,6 +410,7 @@ NOX_Result GetImage(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, con
                     int32_t axisCount, NOX_HANDLE* image) {
   CRecord("GetImage").Handle("acc", acc).Handle("area", area).Text("channel", channel).Axes(axes, axisCount)
       .Int("axisCount", axisCount);
+  if (acc == kAccPlugin && axisCount == 0) return Loaded().GetImage(area, channel, nullptr, 0, image);
   if (!KnownAcc(acc) || !IsArea(area)) return kIllegal;
   if (std::wcscmp(channel, L"Ch1") != 0) return kChannelNotFound;
   *image = AreaIndex(area) == 1 ? kImageFlaky : kImage;

@@ -432,9 +432,34 @@ bool SkipScanSet(const wchar_t*& p) {
   return *p != 0;
 }
 
-// True when every string conversion of the scan format is bounded: it stores
-// wide text (narrow targets would take up to four bytes per character read)
-// and carries a field width.
+// The field width of a scan conversion: 0 for none (glibc reads "0" and
+// "00" as none), -1 for a width past INT_MAX, which glibc takes as none too.
+long ScanWidth(const wchar_t*& p) {
+  long width = 0;
+  for (; *p >= L'0' && *p <= L'9'; ++p) {
+    if (width >= 0) width = width * 10 + (*p - L'0');
+    if (width > INT_MAX) width = -1;
+  }
+  return width;
+}
+
+// The length modifier of a scan conversion: at most one of the C library's
+// ("hh", "h", "l", "ll", "L", "q", "j", "z", "t"); p stays when there is none.
+std::wstring ScanLength(const wchar_t*& p) {
+  if ((*p == L'h' || *p == L'l') && p[1] == *p) {
+    p += 2;
+    return std::wstring(2, p[-1]);
+  }
+  if (*p != 0 && std::wcschr(L"hlLqjzt", *p) != nullptr) return std::wstring(1, *p++);
+  return std::wstring();
+}
+
+// True when the scan format writes only where the caller's arguments bound
+// it. Every conversion is one of the C library's plain ones, read in its
+// plain form: no argument picked by position ("%1$ls"), no count written
+// back ("%n"), no allocation ("%m"), no flag the C library would take before
+// the width ("%'ls"). A string conversion stores wide text (narrow targets
+// would take up to four bytes per character read) and carries a field width.
 bool ScanFormatIsBounded(const wchar_t* format) {
   for (const wchar_t* p = format; *p != 0; ++p) {
     if (*p != L'%') continue;
@@ -442,31 +467,20 @@ bool ScanFormatIsBounded(const wchar_t* format) {
     if (*p == L'%') continue;
     const bool suppressed = *p == L'*';
     if (suppressed) ++p;
-    const wchar_t* digits = p;
-    while (*p >= L'0' && *p <= L'9') ++p;
-    if (*p == L'$') {  // a position, not a width
-      digits = ++p;
-      while (*p >= L'0' && *p <= L'9') ++p;
-    }
-    const bool hasWidth = p != digits && !(p - digits == 1 && *digits == L'0');
-    bool wide = false;
-    while (*p == L'h' || *p == L'l' || *p == L'L' || *p == L'j' || *p == L'z' || *p == L't' || *p == L'q' || *p == L'm') {
-      if (*p == L'm') return false;  // allocating conversions are not offered
-      wide = wide || *p == L'l';
-      ++p;
-    }
+    const long width = ScanWidth(p);
+    if (width < 0) return false;
+    const std::wstring length = ScanLength(p);
     const wchar_t conversion = *p;
     if (conversion == 0) return true;  // vswscanf reports the broken format
-    if (conversion == L'S' || conversion == L'C') wide = true;
-    if (suppressed) {
-      if (conversion == L'[' && !SkipScanSet(p)) return true;
-      continue;
-    }
+    if (std::wcschr(L"diouxXaAeEfFgGpsScC[", conversion) == nullptr) return false;
+    if (conversion == L'[' && !SkipScanSet(p)) return true;
+    if (suppressed) continue;
     const bool isString = conversion == L's' || conversion == L'S' || conversion == L'[';
     const bool isChars = conversion == L'c' || conversion == L'C';
-    if ((isString || isChars) && !wide) return false;
-    if (isString && !hasWidth) return false;
-    if (conversion == L'[' && !SkipScanSet(p)) return true;
+    if (!isString && !isChars) continue;
+    const bool wide = (conversion == L'S' || conversion == L'C') ? length.empty() : length == L"l";
+    if (!wide) return false;
+    if (isString && width == 0) return false;
   }
   return true;
 }

@@ -37,8 +37,11 @@ void wsprintf(wchar_t* target, const wchar_t* format, int a, int b);
 // terminator) into target; a negative result leaves target untouched.
 int swprintf(wchar_t* target, const wchar_t* format, ...);
 
-// vswscanf, but a string conversion ("%s", "%ls", "%S", "%[") must carry a
-// field width that bounds it: otherwise errno 22 and -1 (EOF), nothing read.
+// vswscanf over a format that writes only within its arguments: a string
+// conversion ("%ls", "%S", "%l[") stores wide text and carries a field width
+// that bounds it, and no conversion writes a count ("%n"), takes its argument
+// by position ("%1$ls"), allocates ("%m") or carries a flag before its width.
+// Any other format: errno 22 and -1 (EOF), nothing read.
 int swscanf_s(const wchar_t* text, const wchar_t* format, ...);
 
 // 0, or 22 / 34 with errno set as the result.

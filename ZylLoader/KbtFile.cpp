@@ -8,6 +8,7 @@
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/ImgDoc.h"
 #include "CommonImageAccess/MultiDimImage.h"
+#include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/Logging.h"
 #include "KbtFileBytes.h"
 #include "KbtFileImage.h"
@@ -125,8 +126,13 @@ bool CKbtFile::ReadAdditionalHeader() {
 bool CKbtFile::ReadUsedChunks() {
   const int64_t tableOffset = m_VolumeHeader.m_TileTableOffset;
   ZYL_ASSERT(tableOffset >= 0 && static_cast<uint64_t>(tableOffset) < FileSize(), "KbtFile_Tile", 28);
-  m_ExpectedNumOfIdxElements = CDecompressedKbtTileIdx::ExpectedNumOfElesInKbtTileIdx(m_Image);
-  CDecompressedKbtTileIdx::Populate__IndexesInTileIndexToCopyTo(m_Image, m_PositionMap);
+  {
+    // A lookup into the image reports its own failures; the kind it leaves
+    // in errno is no verdict on this container's bytes.
+    CErrnoKeeper keeper;
+    m_ExpectedNumOfIdxElements = CDecompressedKbtTileIdx::ExpectedNumOfElesInKbtTileIdx(m_Image);
+    CDecompressedKbtTileIdx::Populate__IndexesInTileIndexToCopyTo(m_Image, m_PositionMap);
+  }
   const uint32_t count = m_VolumeHeader.m_NumOfTiles;
   if (count == 0) {
     LOG_A(L"Unexpected value 0 for number of KBT tiles!");
@@ -227,6 +233,15 @@ void CKbtFile::UpdateMaxTileDimIndexes(const CDecompressedKbtTileIdx& idx) {
 }
 
 bool CKbtFile::ValidateImgDimCountAgainstMaxTileIndexes() {
+  bool fits = true;
+  {
+    CErrnoKeeper keeper;  // as for the index layout above
+    fits = MaxTileIndexesFitImgDims();
+  }
+  return fits || Contradiction();
+}
+
+bool CKbtFile::MaxTileIndexesFitImgDims() {
   CMultiDimImage& image = m_Image.MultiDimImage();
   for (auto& [type, dimension] : image.Dimensions()) {
     if (!IsFrameDifferentiatorCoordDimension(type))
@@ -242,7 +257,7 @@ bool CKbtFile::ValidateImgDimCountAgainstMaxTileIndexes() {
     LOG_A(L"KBT maxDimIdx for this dimension = %u", maxIdx);
     LOG_A(L"MaxKbtTileDimIndexes=%s", m_MaxTileIdx.ToString().c_str());
     LOG_A(L"expected: dim.NumOfPoints() == (maxIdx + 1)");
-    return Contradiction();
+    return false;
   }
   return true;
 }

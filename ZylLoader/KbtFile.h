@@ -84,6 +84,9 @@ private:
   bool ReadUsedChunk(const unsigned char* record);
   void UpdateMaxTileDimIndexes(const CDecompressedKbtTileIdx& idx);
   bool ValidateImgDimCountAgainstMaxTileIndexes();
+  // Whether the records' largest indexes fit the image's axes; a misfit is
+  // logged.
+  bool MaxTileIndexesFitImgDims();
   bool ReadOmeTiffMetaData();
 
   CDecompressedKbtTileIdx m_MaxTileIdx;

@@ -1,10 +1,13 @@
 #include "ZylDataField.h"
 
+#include <cerrno>
+
 #include "CommonImageAccess/TiffIfd.h"
 #include "CommonUtil/BasicArray.h"
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/Logging.h"
 #include "ZylDataFieldForVolume.h"
+#include "ZylImgDoc.h"
 
 namespace {
 const char kBlobSource[] = "ZylImgDoc_Blob";
@@ -19,6 +22,13 @@ CZylDataFieldForSimpleTypes::~CZylDataFieldForSimpleTypes() {
 
 CZylDataFieldForVolume::~CZylDataFieldForVolume() {
   CallDeleteOnAllPointersIn(m_Children);
+}
+
+bool CZylDataFieldForVolume::HasDroppedField(uint32_t tag, ZylDroppedField why) const {
+  for (const CDropped& dropped : m_Dropped)
+    if (dropped.tag == tag && dropped.why == why)
+      return true;
+  return false;
 }
 
 void CZylDataFieldForVolume::DbgPrintAllPointers() {
@@ -39,7 +49,7 @@ void CZylDataFieldForTiffIfd::DbgPrintAllPointers() {
   LOG_A(L"this=%p, OffsetOfFirstIfd=%u", static_cast<void*>(this), m_OffsetOfFirstIfd);
 }
 
-CTiffIfd* CZylDataFieldForTiffIfd::TiffIfd(CommonUtil::CBinaryFileReader& reader) {
+CTiffIfd* CZylDataFieldForTiffIfd::TiffIfd(CZylImgDoc& doc) {
   if (m_TiffIfd != nullptr)
     return m_TiffIfd;
   // Walk the chain to the node's directory without building the ones before
@@ -59,16 +69,27 @@ CTiffIfd* CZylDataFieldForTiffIfd::TiffIfd(CommonUtil::CBinaryFileReader& reader
       checkpointDistance *= 2;
       sinceCheckpoint = 0;
     }
-    ZYL_ASSERT(offset + 2 <= reader.FileSize(), kBlobSource, 97);
-    reader.Seek(offset, CommonUtil::BfrSeekDirection::FromStart);
-    const uint64_t count = reader.ReadUInt16();
+    ZYL_ASSERT(offset + 2 <= doc.FileSize(), kBlobSource, 97);
+    doc.Seek(offset, CommonUtil::BfrSeekDirection::FromStart);
+    const uint64_t count = doc.ReadUInt16();
     const uint64_t next = offset + 2 + kIfdEntryBytes * count;
-    ZYL_ASSERT(next + 4 <= reader.FileSize(), kBlobSource, 97);
-    reader.Seek(next, CommonUtil::BfrSeekDirection::FromStart);
-    offset = reader.ReadUInt32();
+    ZYL_ASSERT(next + 4 <= doc.FileSize(), kBlobSource, 97);
+    doc.Seek(next, CommonUtil::BfrSeekDirection::FromStart);
+    offset = doc.ReadUInt32();
   }
   ZYL_ASSERT(offset != 0 && offset <= 0xFFFFFFFFu, kBlobSource, 104);
-  m_TiffIfd = new CTiffIfd(static_cast<uint32_t>(offset), reader);
+  // Every node may name the same directory: each copy is paid for with the
+  // document's bytes like any value, so that copies cannot outgrow the file.
+  // A directory that passes the end of the file raises as it is built.
+  if (offset + 2 <= doc.FileSize()) {
+    doc.Seek(offset, CommonUtil::BfrSeekDirection::FromStart);
+    const uint64_t end = offset + 2 + kIfdEntryBytes * doc.ReadUInt16() + 4;
+    if (end <= doc.FileSize() && !doc.TakeValueBytes(end - offset, offset)) {
+      errno = ENOEXEC;
+      return nullptr;
+    }
+  }
+  m_TiffIfd = new CTiffIfd(static_cast<uint32_t>(offset), doc);
   return m_TiffIfd;
 }
 

@@ -12,6 +12,7 @@
 
 class CTiffIfd;
 class CZylDataFieldForVolume;
+class CZylImgDoc;
 
 enum ZylDataFieldType : int32_t {
   ZDFT_SIMPLE_TYPES = 0,
@@ -79,9 +80,11 @@ public:
   void DbgPrintAllPointers() override;
 
   uint32_t OffsetOfFirstIfd() const { return m_OffsetOfFirstIfd; }
-  // The node's directory, read through the reader on the first call and kept.
-  // A chain that ends or loops before the index is reached raises.
-  CTiffIfd* TiffIfd(CommonUtil::CBinaryFileReader& reader);
+  // The node's directory, read from the document on the first call and kept.
+  // A chain that ends or loops before the index is reached raises; a
+  // directory the document's bytes cannot pay for any more gives null with
+  // errno ENOEXEC.
+  CTiffIfd* TiffIfd(CZylImgDoc& doc);
 
 private:
   uint32_t m_OffsetOfFirstIfd;
@@ -107,10 +110,13 @@ public:
   uint32_t DataSizeInBytes() const { return m_DataSizeInBytes; }
 
 private:
+  friend class CZylImgDoc;
   uint64_t m_Offset;
   ZylBlobID m_BlobId;
   uint32_t m_BlobVersion;
   uint32_t m_DataSizeInBytes;
+  // Whether the body's bytes were counted against the document's.
+  bool m_BodyTaken = false;
 };
 
 // A version-3 measurement blob, whose body holds one small tag tree per

@@ -50,6 +50,28 @@ tmsize_t ReadRaw(TIFF* tif, bool tiled, uint64_t index, void* into, uint64_t siz
   return read;
 }
 
+// The last of several strips is handed out no shorter than the strip before
+// it, its missing rows as zero bytes, so that a host sees whole strips; a
+// longer one (compressed) keeps every byte. A strip before it whose stored
+// bytes are not in the file sets no size.
+uint64_t HandedOutStripSize(TIFF* tif, uint64_t index, uint64_t stored) {
+  uint64_t before = 0;
+  if (index == 0 || index + 1 != TIFFNumberOfStrips(tif) || !StoredSize(tif, false, index - 1, before))
+    return stored;
+  return std::max(stored, before);
+}
+
+// The bytes of a stored tile of W pixels a row, from its start to the end of
+// the rectangle's last pixel; UINT64_MAX when that does not fit 64 bits.
+uint64_t PrefixEnd(CPixelRect& rect, uint64_t tileWidth, uint64_t bpp) {
+  const uint64_t tileRow = tileWidth * bpp;  // both below 2^32
+  const uint64_t lastRow = rect.Y() + rect.Height() - 1;
+  const uint64_t within = (rect.X() + rect.Width()) * bpp;
+  if (lastRow != 0 && tileRow > (UINT64_MAX - within) / lastRow)
+    return UINT64_MAX;
+  return lastRow * tileRow + within;
+}
+
 bool Fail(int kind) {
   errno = kind;
   return false;
@@ -128,8 +150,9 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
   return true;
 }
 
-// Tiles and strips are handed out with their stored byte counts; a read that
-// does not deliver them all is a failure, not a short tile.
+// Tiles and strips are handed out with their stored byte counts, a short last
+// strip padded; a read that does not deliver the stored bytes is a failure,
+// not a short tile.
 bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
                                uint32_t capacity) {
   CKbtFile* kbt = &Container();
@@ -165,9 +188,11 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   if (!StoredSize(tif, tiled, index, stored))
     return Fail(ENOEXEC);
   if (!partial) {
-    buf.size = static_cast<uint32_t>(stored);
-    if (capacity < stored || buf.start == nullptr)
+    const uint64_t size = tiled ? stored : HandedOutStripSize(tif, index, stored);
+    buf.size = static_cast<uint32_t>(size);
+    if (capacity < size || buf.start == nullptr)
       return true;
+    std::memset(buf.start + stored, 0, size - stored);
     return ReadRaw(tif, tiled, index, buf.start, stored) == static_cast<tmsize_t>(stored) || Fail(EIO);
   }
   const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
@@ -177,11 +202,10 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
-  // Only the stored bytes are read (a short last strip holds fewer than a
-  // whole tile); pixels beyond them are zeros.
-  const uint64_t whole = tileWidth * tileHeight > kMaxBufferBytes / bpp ? kMaxBufferBytes + 1
-                                                                         : tileWidth * tileHeight * bpp;
-  const uint64_t readSize = std::min(stored, whole);
+  // Only the stored bytes up to the rectangle's last pixel are read, so a
+  // rectangle at the top of one large strip reads little of it; a short last
+  // strip holds fewer bytes, and pixels beyond them are zeros.
+  const uint64_t readSize = std::min(stored, PrefixEnd(rect, tileWidth, bpp));
   std::vector<unsigned char> tile;
   try {
     tile.resize(static_cast<size_t>(readSize));

@@ -33,6 +33,11 @@ const std::vector<CZylDataField*>& ChildrenOf(CZylDataField* node) {
   return volume != nullptr ? volume->Children() : kNone;
 }
 
+bool HasDroppedField(CZylDataField* node, uint32_t tag, ZylDroppedField why) {
+  auto* volume = dynamic_cast<CZylDataFieldForVolume*>(node);
+  return volume != nullptr && volume->HasDroppedField(tag, why);
+}
+
 CZylDataField* FindUniqueChild(CZylDataField* node, uint32_t tag, int secondLine) {
   CZylDataField* found = nullptr;
   for (CZylDataField* child : ChildrenOf(node)) {

@@ -39,6 +39,7 @@
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/DataWithType.h"
 #include "ZylDataField.h"
+#include "ZylDataFieldForVolume.h"
 
 // The value and unit children of every value-with-unit volume.
 constexpr uint32_t kZylValueTag = 0x10000002;
@@ -77,6 +78,9 @@ namespace ZylFormat {
 
 // The children of a volume node in stored order; none for any other node.
 const std::vector<CZylDataField*>& ChildrenOf(CZylDataField* node);
+// Whether the node is a volume whose chain held a field of the tag that the
+// reader did not keep, for that reason.
+bool HasDroppedField(CZylDataField* node, uint32_t tag, ZylDroppedField why);
 // The only child with the tag, or null; a second one raises secondLine.
 CZylDataField* FindUniqueChild(CZylDataField* node, uint32_t tag, int secondLine);
 // The value of the first child with the tag, or null. Every such child must
@@ -672,6 +676,13 @@ public:
   CZylMetaDataForPixelFrameDataProperties* PixelFrameDataProperties() {
     return m_PixelFrameDataProperties.Get(DbgNode());
   }
+  // The frame held vector-graphics data of the form the reader does not
+  // keep, so VectorGraphicsFrame() cannot show it.
+  bool HeldUnkeptVectorGraphics() {
+    return ZylFormat::HasDroppedField(DbgNode(), 2017, ZylDroppedField::VectorGraphics);
+  }
+  // The frame held a field of the tag that was dropped as damaged.
+  bool LostField(uint32_t tag) { return ZylFormat::HasDroppedField(DbgNode(), tag, ZylDroppedField::Lost); }
 
 private:
   CZylSingleVolume<CZylMetaDataForFrameProperties, 2006, 5139> m_FrameProperties;

@@ -1,8 +1,6 @@
 #include "ZylFrame.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "CommonImageAccess/Coordinate.h"
@@ -10,6 +8,7 @@
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/TextHelpers.h"
 #include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
 #include "ZylDeepZoomTile.h"
@@ -251,11 +250,10 @@ CArrayStartAndSize<unsigned char> CZylFrame::JpegTables_init() {
   void* data = nullptr;
   ZOZ::TIFFGetField(tif, TIFFTAG_JPEGTABLES, &count, &data);
   ZYL_ASSERT(count > 4 && data != nullptr, kSource, 80);
-  unsigned char* copy = static_cast<unsigned char*>(std::malloc(count));
-  if (copy == nullptr) {
-    errno = ENOMEM;
+  // The host receives the tables as a text-kind value, which generic readers
+  // measure as text.
+  unsigned char* copy = MallocBytesEndedForTextReaders(data, count);
+  if (copy == nullptr)
     return none;
-  }
-  std::memcpy(copy, data, count);
   return CArrayStartAndSize<unsigned char>{copy, count};
 }

@@ -24,6 +24,7 @@ CZylImgDoc::CZylImgDoc(const wchar_t* fileName, bool strict)
     : CImgDoc(std::wstring(fileName != nullptr ? fileName : L""), ExpectedFileExtensions, false, strict) {
   if (errno != 0)
     return;
+  m_NodesLeft = FileSize() / kZylMinFieldHeaderBytes + 1;
   ContinueCtor();
 }
 

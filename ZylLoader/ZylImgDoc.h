@@ -34,11 +34,10 @@ public:
   unsigned int Format() override { return 6; }
   std::wstring FileFormatVersion() override;
   // One image per visible stack that holds pixels; a call that fails keeps
-  // none of them.
+  // none of them. A visible stack whose first frame names no storage (or
+  // lost it) fails a strict enumeration with ENOEXEC and is passed over in
+  // lenient mode.
   bool MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& images) override;
-  // Whether the display process flow hides the stack; checks the whole flow
-  // on every call.
-  bool IsHiddenZylLayer(CZylMetaDataForMultiDimImg& stack);
   bool NoxCustomProperty(const wchar_t* key, CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params,
                          CArrayStartAndSize<unsigned char>& out) override;
   bool NoxCustomProperties_init(std::map<std::wstring, const wchar_t*>& keys) override;
@@ -84,13 +83,26 @@ public:
   bool ParseDataSizeInBytesAndFieldType(int32_t fieldType, bool isInline, uint32_t dataSizeInBytes, bool& isArray,
                                         uint32_t& numOfElements, int32_t& elementKind, uint32_t& elementSize) const;
   // byteCount bytes at the current position as a new array; text units are
-  // widened to wide characters and terminated.
+  // widened to wide characters and terminated. Null when the document's
+  // values would take more bytes than the file holds.
   CBasicArray* ReadDataArray(uint32_t elementSize, uint64_t byteCount, int32_t elementKind);
   // Reads the objects of a version-3 measurement blob once; later calls
   // answer as the first one did. Runs inside an interface call, under the
   // document's lock; leaves errno as it found it.
   bool ReadMeasureBlobWithZylTags(CZylDataFieldForBlobWithZylTags& blob);
   std::string DbgTagPathToString() const;
+
+  // The bytes of the file the document has taken into memory as values so
+  // far: tag-tree values, measurement objects, blob texts and TIFF
+  // directories. It never passes the file's size: in a sound file no two of
+  // them share a byte.
+  uint64_t ValueBytesTaken() const { return m_ValueBytesTaken; }
+  // Counts bytes about to be taken from the file at the offset; false (and
+  // logged) when they would pass the file's size, and nothing may be taken.
+  bool TakeValueBytes(uint64_t bytes, uint64_t offset);
+  // The same for bytes of a blob's body, counted once however often it is
+  // read; a refusal sets errno to ENOEXEC.
+  bool TakeBlobBody(CZylDataFieldForBlob& blob, uint64_t bytes);
 
   // Volumes nested deeper than this are refused (and logged): far deeper
   // than any document needs, and shallow enough for any thread's stack.
@@ -106,12 +118,22 @@ private:
   bool ReadVolumeChildren(CZylDataFieldForVolume& volume, uint64_t offset, const CVolumeHeader& header);
   // Whether a field header may be read at the absolute position: within the
   // bytes the current read may use, not read before, and within the number
-  // of nodes those bytes can hold.
+  // of nodes the file can hold.
   bool AcceptFieldPosition(uint64_t position);
   // The end of the bytes the current read may use (the file, or the body of
   // the measurement blob being read).
   uint64_t ReadLimit() const { return m_ReadLimit; }
   bool ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd);
+  // Raises in strict mode; logs in lenient mode.
+  void PassOverDamagedStack(CZylMetaDataForMultiDimImg& stack, bool withoutFrames);
+  // True, logged and noted, when the bytes at the offset pass the end of the
+  // file: the tag tree is cut there.
+  bool IsCutAt(uint64_t offset, uint64_t bytes, const char* what);
+  // After a read stopped short: whether reading goes on with what was read
+  // (a volume keeps the children before the cut, a field cut inside is
+  // dropped and its volume's chain goes on). Only a cut in lenient mode
+  // goes on; it is then forgotten.
+  bool GoesOnPastTheCut();
 
   // The document property set (tag 2109), or null when the collection has
   // none; a document without image collection raises.
@@ -125,12 +147,21 @@ private:
   uint32_t m_OffsetOfFirstIfd = 0;
   TIFF* m_Tiff = nullptr;
 
+  // Why the read under way stops short of its end: the file ends inside the
+  // tag tree (strict mode fails the whole read, lenient mode keeps what was
+  // read), or the file claims more than it holds (the whole read fails).
+  enum class CReadStop : uint8_t { None, Cut, Refused };
+
   // State of the read under way; empty between reads.
   bool m_InSession = false;
   uint64_t m_ReadLimit = 0;
   unsigned m_VolumeDepth = 0;
-  uint64_t m_NodesLeft = 0;
+  CReadStop m_Stop = CReadStop::None;
   std::unordered_set<uint64_t> m_FieldsRead;
+  // What every read of the document's bytes has left: the nodes the file's
+  // field headers can make, and the value bytes counted so far.
+  uint64_t m_NodesLeft = 0;
+  uint64_t m_ValueBytesTaken = 0;
 };
 
 // The byte size of the colour table of a stored bitmap, by its header (40

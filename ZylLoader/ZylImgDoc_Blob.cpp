@@ -26,6 +26,8 @@ CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForBlob(uint32_t tag, uint32
   const uint64_t headerAt = GetCurrentOffset();
   const uint64_t room = headerAt < ReadLimit() ? std::min<uint64_t>(dataSizeInBytes, ReadLimit() - headerAt) : 0;
   if (room < kBlobHeaderBytes) {
+    if (dataSizeInBytes >= kBlobHeaderBytes && IsCutAt(headerAt, kBlobHeaderBytes, "the blob header"))
+      return nullptr;
     ZYL_LOG(kSource, "FinishReadingZylDataFieldForBlob", 30,
             L"Error: the blob header at offset %llu passes the end of its field! Tag path: %s",
             static_cast<unsigned long long>(headerAt), DbgTagPathToString().c_str());
@@ -60,6 +62,15 @@ CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForBlob(uint32_t tag, uint32
   return new CZylDataFieldForBlob(tag, secondTag, offset, blobId, blobVersion, sizeOfBlob);
 }
 
+bool CZylImgDoc::TakeBlobBody(CZylDataFieldForBlob& blob, uint64_t bytes) {
+  if (blob.m_BodyTaken)
+    return true;
+  blob.m_BodyTaken = TakeValueBytes(bytes, blob.Offset());
+  if (!blob.m_BodyTaken)
+    errno = ENOEXEC;
+  return blob.m_BodyTaken;
+}
+
 bool CZylImgDoc::ReadMeasureBlobWithZylTags(CZylDataFieldForBlobWithZylTags& blob) {
   // Every image that reaches the blob asks for its objects; they are read
   // once and listed once.
@@ -70,7 +81,7 @@ bool CZylImgDoc::ReadMeasureBlobWithZylTags(CZylDataFieldForBlobWithZylTags& blo
   CErrnoKeeper errnoKeeper(CErrnoKeeper::StartClean);
   blob.m_BodyRead = true;
   const uint64_t end = blob.Offset() + blob.DataSizeInBytes();
-  CReadSession session(*this, blob.Offset(), end);
+  CReadSession session(*this, end);
   if (ReadLimit() < end || blob.DataSizeInBytes() < kMeasBodyHeaderBytes) {
     ZYL_LOG(kSource, "ReadMeasureBlobWithZylTags", 60, L"Error: the measurement blob at offset %llu is too short!",
             static_cast<unsigned long long>(blob.Offset()));

@@ -20,12 +20,16 @@ struct CZylImgDoc::CVolumeHeader {
   uint32_t NumOfChildren = 0;
 };
 
+// The smallest data-field header. No two fields of a sound file share bytes,
+// so the file's size bounds the number of its nodes.
+constexpr uint64_t kZylMinFieldHeaderBytes = 12;
+
 // One top-level read of a tag tree (the document's, or the objects of one
-// measurement blob): the bytes it may use, the fields it has read and the
-// number of nodes those bytes can hold.
+// measurement blob): the bytes it may use, the fields it has read, and why
+// it stopped short.
 class CZylImgDoc::CReadSession {
 public:
-  CReadSession(CZylImgDoc& doc, uint64_t start, uint64_t limit);
+  CReadSession(CZylImgDoc& doc, uint64_t limit);
   ~CReadSession();
   CReadSession(const CReadSession&) = delete;
   CReadSession& operator=(const CReadSession&) = delete;

@@ -11,30 +11,62 @@ const char kSource[] = "ZylImgDoc_Volume";
 // Bytes of a volume header that the reader takes in (the last 4 are not read).
 constexpr uint64_t kVolumeHeaderBytesRead = 20;
 constexpr uint64_t kVolumeHeaderSize = 24;
-// The smallest data-field header; no two fields of a sound file share bytes,
-// so the bytes of a read bound the number of its nodes.
-constexpr uint64_t kMinFieldHeaderBytes = 12;
 }  // namespace
 
-CZylImgDoc::CReadSession::CReadSession(CZylImgDoc& doc, uint64_t start, uint64_t limit) : doc_(doc) {
+CZylImgDoc::CReadSession::CReadSession(CZylImgDoc& doc, uint64_t limit) : doc_(doc) {
   ZYL_ASSERT(!doc_.m_InSession, kSource, 20);
   doc_.m_InSession = true;
   doc_.m_ReadLimit = std::min(limit, doc_.FileSize());
-  doc_.m_NodesLeft = (doc_.m_ReadLimit > start ? doc_.m_ReadLimit - start : 0) / kMinFieldHeaderBytes + 1;
+  doc_.m_Stop = CReadStop::None;
   doc_.m_FieldsRead.clear();
 }
 
 CZylImgDoc::CReadSession::~CReadSession() {
   doc_.m_InSession = false;
   doc_.m_ReadLimit = 0;
-  doc_.m_NodesLeft = 0;
+  doc_.m_Stop = CReadStop::None;
   std::unordered_set<uint64_t>().swap(doc_.m_FieldsRead);
+}
+
+bool CZylImgDoc::IsCutAt(uint64_t offset, uint64_t bytes, const char* what) {
+  if (offset <= FileSize() && FileSize() - offset >= bytes)
+    return false;
+  ZYL_LOG(kSource, "ReadVolume", 24,
+          L"Error: the tag tree is cut at offset %llu: %s passes the end of the file! Tag path: %s",
+          static_cast<unsigned long long>(offset), what, DbgTagPathToString().c_str());
+  if (m_Stop == CReadStop::None)
+    m_Stop = CReadStop::Cut;
+  return true;
+}
+
+bool CZylImgDoc::GoesOnPastTheCut() {
+  if (m_Stop != CReadStop::Cut || StrictMode())
+    return false;
+  m_Stop = CReadStop::None;
+  return true;
+}
+
+bool CZylImgDoc::TakeValueBytes(uint64_t bytes, uint64_t offset) {
+  if (bytes <= FileSize() - m_ValueBytesTaken) {
+    m_ValueBytesTaken += bytes;
+    return true;
+  }
+  ZYL_LOG(kSource, "TakeValueBytes", 26,
+          L"Error: the %llu value bytes at offset %llu pass the %llu bytes of the file, of which %llu are taken "
+          L"already: the values overlap! Tag path: %s",
+          static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(offset),
+          static_cast<unsigned long long>(FileSize()), static_cast<unsigned long long>(m_ValueBytesTaken),
+          DbgTagPathToString().c_str());
+  if (m_InSession)
+    m_Stop = CReadStop::Refused;
+  return false;
 }
 
 bool CZylImgDoc::ReadVolumeHeader(uint64_t offset, CVolumeHeader& header) {
   if (offset > ReadLimit() || ReadLimit() - offset < kVolumeHeaderBytesRead) {
-    ZYL_LOG(kSource, "ReadVolumeHeader", 92, L"Error: the volume header at offset %llu lies outside the file!",
-            static_cast<unsigned long long>(offset));
+    if (!IsCutAt(offset, kVolumeHeaderBytesRead, "the volume header"))
+      ZYL_LOG(kSource, "ReadVolumeHeader", 92, L"Error: the volume header at offset %llu lies outside its field!",
+              static_cast<unsigned long long>(offset));
     return false;
   }
   Seek(offset, CommonUtil::BfrSeekDirection::FromStart);
@@ -90,7 +122,7 @@ void LogChainEnded(uint32_t read, uint32_t count, uint64_t offset) {
 CZylDataFieldForVolume* CZylImgDoc::ReadVolume(uint32_t tag, uint64_t offset, uint32_t secondTag) {
   std::optional<CReadSession> session;
   if (!m_InSession)
-    session.emplace(*this, offset, FileSize());
+    session.emplace(*this, FileSize());
   if (m_VolumeDepth >= kMaxVolumeDepth) {
     ZYL_LOG(kSource, "ReadVolume", 28, L"Error: volumes nested deeper than %u levels are not read! Tag path: %s",
             kMaxVolumeDepth, DbgTagPathToString().c_str());
@@ -126,7 +158,7 @@ bool CZylImgDoc::ReadVolumeChildren(CZylDataFieldForVolume& volume, uint64_t off
     }
     uint64_t position = offset + relative;
     if (!AcceptFieldPosition(position) || !ReadZylDataField(position, &volume))
-      return false;
+      return GoesOnPastTheCut();
     ++count;
     relative = position;
     if (relative == 0) {
@@ -143,12 +175,16 @@ bool CZylImgDoc::ReadVolumeChildren(CZylDataFieldForVolume& volume, uint64_t off
 
 bool CZylImgDoc::AcceptFieldPosition(uint64_t position) {
   const wchar_t* refusal = nullptr;
-  if (position > ReadLimit() || ReadLimit() - position < kMinFieldHeaderBytes)
-    refusal = L"Error: the data field at offset %llu lies outside its volume or the file! Tag path: %s";
-  else if (!m_FieldsRead.insert(position).second)
+  if (position > ReadLimit() || ReadLimit() - position < kZylMinFieldHeaderBytes) {
+    if (IsCutAt(position, kZylMinFieldHeaderBytes, "the data field header"))
+      return false;
+    refusal = L"Error: the data field at offset %llu lies outside its volume! Tag path: %s";
+  } else if (!m_FieldsRead.insert(position).second) {
     refusal = L"Error: the data field at offset %llu was read before! Tag path: %s";
-  else if (m_NodesLeft == 0)
+  } else if (m_NodesLeft == 0) {
     refusal = L"Error: the data field at offset %llu is one more than the file can hold! Tag path: %s";
+    m_Stop = CReadStop::Refused;
+  }
   if (refusal != nullptr) {
     ZYL_LOG(kSource, "ReadVolume", 52, refusal, static_cast<unsigned long long>(position),
             DbgTagPathToString().c_str());

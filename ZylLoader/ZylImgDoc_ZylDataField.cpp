@@ -15,6 +15,7 @@ constexpr uint32_t kInlineBit = 0x40000000;     // bit 30
 constexpr uint32_t kBit31 = 0x80000000;
 constexpr uint32_t kFieldTypeMask = 0x00FFFFFF;
 constexpr uint32_t kBlobTag = 2024;
+constexpr int32_t kExtendedTypeVectorGraphics = 11;
 }  // namespace
 
 std::string CZylImgDoc::DbgTagPathToString() const {
@@ -48,8 +49,9 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
   // within the bytes of the read like the rest of the header.
   const uint64_t headerBytes = 16 + (hasSecondTag ? 4 : 0);
   if (fieldOffset > ReadLimit() || ReadLimit() - fieldOffset < headerBytes) {
-    ZYL_LOG(kSource, kFunc, 130, L"Error: the header of the data field at offset %llu passes the end of the file!",
-            static_cast<unsigned long long>(fieldOffset));
+    if (!IsCutAt(fieldOffset, headerBytes, "the data field header"))
+      ZYL_LOG(kSource, kFunc, 130, L"Error: the header of the data field at offset %llu passes the end of its volume!",
+              static_cast<unsigned long long>(fieldOffset));
     return false;
   }
   const uint32_t dataSizeInBytes = isInline ? 0 : ReadUInt32();
@@ -71,6 +73,8 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
       m_ReadLimit = std::min(m_ReadLimit, GetCurrentOffset() + dataSizeInBytes);
     node.reset(FinishReadingZylDataFieldForExtendedTypes(tag, fieldType, secondTag));
     ZYL_ASSERT(errno == 0, kSource, 162);
+    if (m_Stop != CReadStop::None)
+      return GoesOnPastTheCut();
   } else {
     const uint64_t valueOffset = GetCurrentOffset();
     if (valueOffset > ReadLimit() || ReadLimit() - valueOffset < dataSizeInBytes) {
@@ -78,8 +82,10 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
               L"%s: isUsingExtendedFieldTypes=%s: INVALID dataSizeInBytes - will go past EOF!!! Skipping EVEN FOR "
               L"STRICT MODE...TODO: Get clarification",
               DbgTagPathToString().c_str(), "false");
-      if (tag != kBlobTag)
+      if (tag != kBlobTag) {
+        parent->NoteDroppedField(tag, ZylDroppedField::Lost);
         return true;
+      }
       ZYL_LOG(kSource, kFunc, 180,
               L"However making an allowance for 2024 tag as in the images tested with, making the allowance allows "
               L"ROIs to be read without any side-effects.");
@@ -91,6 +97,8 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
       node.reset(FinishReadingZylDataFieldForSimpleTypes(tag, fieldType, dataSizeInBytes, secondTag, bit29Only,
                                                          isInline));
     ZYL_ASSERT(errno == 0, kSource, 211);
+    if (m_Stop != CReadStop::None)
+      return GoesOnPastTheCut();
     if (!node) {
       ZYL_ASSERT(errno == 0, kSource, 214);
       ZYL_LOG(kSource, kFunc, 215, L"could not read value of the ZYL Data Field!");
@@ -104,6 +112,9 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
     ZYL_ASSERT(errno == 0, kSource, 228);
     parent->Children().push_back(node.get());
     node.release();
+  } else {
+    const bool vectorGraphics = isExtended && fieldType == kExtendedTypeVectorGraphics;
+    parent->NoteDroppedField(tag, vectorGraphics ? ZylDroppedField::VectorGraphics : ZylDroppedField::Lost);
   }
   return true;
 }

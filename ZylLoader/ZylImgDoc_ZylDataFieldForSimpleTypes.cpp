@@ -173,6 +173,8 @@ CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForSimpleTypes(uint32_t tag,
     ZYL_ASSERT(byteCount == dataSizeInBytes, kSource, 66);
   // An inline array is the first bytes of the inline value word.
   std::unique_ptr<CBasicArray> array(ReadDataArray(elementSize, byteCount, elementKind));
+  if (!array)
+    return nullptr;
   value.type = DWT_BASEARRAY;
   value.value.array = array.get();
   auto* node = new CZylDataFieldForSimpleTypes(tag, secondTag, value, fieldType);
@@ -187,6 +189,10 @@ CBasicArray* CZylImgDoc::ReadDataArray(uint32_t elementSize, uint64_t byteCount,
   // Nothing is allocated for bytes the file does not hold.
   const uint64_t position = GetCurrentOffset();
   ZYL_ASSERT(position <= FileSize() && byteCount <= FileSize() - position && byteCount <= UINT32_MAX, kSource, 405);
+  // Values may overlap in a damaged file: together they take no more than
+  // the file holds.
+  if (!TakeValueBytes(byteCount, position))
+    return nullptr;
   std::unique_ptr<unsigned char[]> stored;
   if (byteCount != 0) {
     stored.reset(new unsigned char[byteCount]);

@@ -32,46 +32,35 @@ struct CChannelsUnderConstruction {
 };
 }  // namespace
 
-// The expected count is the point count of the channel dimension's entry in
-// tag 2003. That list has an entry per dimension volume when it is longer
-// than the list of axis kinds, so the entry is found by the dimension's
-// position among all dimension volumes then, and among those with dimension
-// channels otherwise. An entry the list does not hold is damage.
+// The expected count is the channel dimension's point count, as the table
+// of tag 2003 places it (compact or positional, with any number of dummy
+// entries). A count the tag does not give is missing metadata.
 bool CZylMultiDimImage::Channels_init(std::map<unsigned int, CPixelFrameFormat*>& channels) {
   ZYL_ASSERT(channels.empty(), kSource, 50);
-  const std::vector<CZylMetaDataForDimension*>* dims = m_MetaData.Dimensions();
-  unsigned int withChannels = 0;
-  unsigned int all = 0;
   CZylMetaDataForDimension* channelDim = nullptr;
-  for (CZylMetaDataForDimension* dim : *dims) {
+  for (CZylMetaDataForDimension* dim : *m_MetaData.Dimensions()) {
     const std::vector<CZylMetaDataForDimensionChannel*>* dimChannels = dim->DimensionChannels();
     if (dimChannels->empty()) {
       LOG_A(L"Warning: found an empty Dimension metadata tag, ignoring...");
-      ++all;
       continue;
     }
     if (IsChannelDimension(*dimChannels->front())) {
       channelDim = dim;
       break;
     }
-    ++withChannels;
-    ++all;
   }
   if (channelDim == nullptr) {
     channels[0] = new CZylChannel(0, nullptr, *this);
     return true;
   }
-  const CArrayStartAndSize<unsigned int>* points = m_MetaData.NumOfPointsPerDim();
-  long long extra = (points != nullptr ? static_cast<long long>(points->size) : 0) -
-                    static_cast<long long>(ExistenceAndIdxOfZylZtlcDims().size());
-  ZYL_ASSERT(extra <= 1, kSource, 75);
-  unsigned int entry = extra == 1 ? all : withChannels;
-  if (points == nullptr || entry >= points->size) {
+  const std::map<DimensionType::E, unsigned int>& table = NumOfPointsPerDimWithoutDummyEles();
+  const auto count = table.find(DimensionType::C);
+  if (count == table.end()) {
     LOG_A(L"Error: the channel dimension has no point count!");
     errno = ENOEXEC;
     return false;
   }
-  unsigned int expected = points->start[entry];
+  const unsigned int expected = count->second;
   const std::vector<CZylMetaDataForDimensionChannel*>& dimChannels = *channelDim->DimensionChannels();
   ZYL_ASSERT(expected <= dimChannels.size(), kSource, 84);
   bool onlyWithWavelength = expected < dimChannels.size();

@@ -294,15 +294,19 @@ const std::vector<DimensionType::E>& CZylMultiDimImage::DumminessOfNumOfPointsPe
 
 // Tag 2003 is compact (one entry per non-dummy dimension, in the kind list's
 // order) when it has as many entries as the kind list, else positional (one
-// entry per dimension tag, a dummy's entry being 1).
+// entry per dimension tag, a dummy's entry being 1). A stack without
+// dimensions of its own (a single channel) needs no counts: without the tag
+// its table is rightly empty.
 bool CZylMultiDimImage::NumOfPointsPerDimWithoutDummyEles_init(std::map<DimensionType::E, unsigned int>& table) {
   ZYL_ASSERT(table.empty(), kSource, 341);
   const CArrayStartAndSize<unsigned int>* counts = MetaData()->NumOfPointsPerDim();
+  const std::vector<DimensionType::E>& kinds = ExistenceAndIdxOfZylZtlcDims();
   if (counts == nullptr) {
+    if (kinds.empty())
+      return true;
     errno = ENOEXEC;
     return false;
   }
-  const std::vector<DimensionType::E>& kinds = ExistenceAndIdxOfZylZtlcDims();
   std::vector<DimensionType::E>& dummies = m_DumminessOfNumOfPointsPerDim;
   const size_t size = counts->size;
   if (kinds.empty()) {

@@ -253,13 +253,15 @@ bool CZylMultiDimImage::DeepZoomTilePixelWidth_init(unsigned int& width, unsigne
 }
 
 namespace {
-// A stripped directory of a container: the rows of one strip, at most the
-// image's.
+// A stripped directory of a container: a strip is RowsPerStrip rows high (all
+// of the image's when the tag is absent, as TIFF has it), at most ImageLength,
+// and the last one holds what is left. The strip count does not give it: 20
+// rows of 8 a strip are 3 strips, not 3 strips of 7 rows.
 unsigned int ContainerStripHeight(TIFF* tif) {
-  uint32_t length = TiffTag32(tif, TIFFTAG_IMAGELENGTH);
-  uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
-  ZYL_ASSERT(strips != 0, kSource, 293);
-  uint32_t rows = static_cast<uint32_t>(std::ceil(static_cast<double>(length) / strips));
+  const uint32_t length = TiffTag32(tif, TIFFTAG_IMAGELENGTH);
+  ZYL_ASSERT(ZOZ::TIFFNumberOfStrips(tif) != 0, kSource, 293);
+  uint32_t rows = 0xFFFFFFFFu;
+  ZOZ::TIFFGetField_mayFail(tif, TIFFTAG_ROWSPERSTRIP, &rows);
   return length < rows ? length : rows;
 }
 

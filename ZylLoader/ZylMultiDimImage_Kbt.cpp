@@ -57,14 +57,16 @@ bool CZylMultiDimImage::IsKbtFileMissing() {
   return m_IsKbtFileMissing;
 }
 
+// A document named without a folder ("slide.zyl", as typed in the slide's
+// folder) lies in the current directory, and so does its stack folder.
 std::wstring CZylMultiDimImage::KbtFolderPath() {
   std::wstring path = ParentImgDoc().FileName();
-  size_t slash = path.rfind(L'/');
-  ZYL_ASSERT(slash != std::wstring::npos, kSource, 85);
-  std::wstring name = path.substr(slash + 1);
-  size_t dot = name.rfind(L'.');
+  const size_t slash = path.rfind(L'/');
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+  const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind(L'.');
   ZYL_ASSERT(dot != std::wstring::npos, kSource, 88);
-  return path.substr(0, slash) + L"/_" + name.substr(0, dot) + L"_/stack" + ToWide(ToString(ID()));
+  return folder + L"/_" + name.substr(0, dot) + L"_/stack" + ToWide(ToString(ID()));
 }
 
 // frame_t.kbt alone wins; both native names together are ambiguous; a TIFF

@@ -145,17 +145,11 @@ void ModifyShapePointsAsPerNoxlRequirements(std::vector<CVectorGraphicsPoint*>& 
     std::unique_ptr<CVectorGraphicsPoint> d(Calc4thCoordOf3PtRect(*p[1], *p[0], *p[2]));
     p.insert(p.begin() + 2, d.release());
   } else if (shapeClass == L"qz.rotellipses") {
-    std::unique_ptr<CVectorGraphicsPoint> q(Calc4thCoordOf3PtRect(*p[1], *p[0], *p[2]));
-    std::unique_ptr<CVectorGraphicsPoint> a(CalcP2FromP1AndMidpoint(*q, *p[2]));
-    std::unique_ptr<CVectorGraphicsPoint> b(CalcP2FromP1AndMidpoint(*q, *p[1]));
-    std::unique_ptr<CVectorGraphicsPoint> c(Calc4thCoordOf3PtRect(*a, *q, *b));
-    CallDeleteOnAllPointersIn(p);
+    CVectorGraphicsPoint* centre = p[0];
+    CVectorGraphicsPoint* firstAxisEnd = p[1];
+    CVectorGraphicsPoint* secondAxisEnd = p[2];
     p.clear();
-    p.reserve(4);
-    p.push_back(a.release());
-    p.push_back(q.release());
-    p.push_back(b.release());
-    p.push_back(c.release());
+    GetEnclosingRectCoordsForEllipse(*centre, *firstAxisEnd, *secondAxisEnd, p);
   } else if (shapeClass == L"qz.circle.twopoint.meas") {
     CVectorGraphicsPoint* centre = p[0];
     CVectorGraphicsPoint* onCircle = p[1];
@@ -273,6 +267,8 @@ bool CZylMultiDimImage::ReadRoiBlobV4(CZylDataFieldForBlob& blob, std::vector<CV
     LOG_A(L"Error: the XML text of a measurement blob (%u bytes) passes the end of its blob!", length);
     return false;
   }
+  if (!doc.TakeBlobBody(blob, textBytes))
+    return false;
   std::unique_ptr<unsigned char[]> text(new unsigned char[textBytes]);
   if (!doc.ReadAt(text.get(), textBytes, doc.GetCurrentOffset()))
     return false;
@@ -488,15 +484,7 @@ bool CZylMultiDimImage::GetEllipsePoints(CZylMetaDataForShapeVolumeObject& objec
   std::unique_ptr<CVectorGraphicsPoint> c(NewPoint(object.EllipseCenter(), 495));
   std::unique_ptr<CVectorGraphicsPoint> x(NewPoint(object.EllipseXCoords(), 496));
   std::unique_ptr<CVectorGraphicsPoint> y(NewPoint(object.EllipseYCoords(), 497));
-  std::unique_ptr<CVectorGraphicsPoint> q(Calc4thCoordOf3PtRect(*x, *c, *y));
-  std::unique_ptr<CVectorGraphicsPoint> a(CalcP2FromP1AndMidpoint(*q, *y));
-  std::unique_ptr<CVectorGraphicsPoint> b(CalcP2FromP1AndMidpoint(*q, *x));
-  std::unique_ptr<CVectorGraphicsPoint> d(Calc4thCoordOf3PtRect(*a, *q, *b));
-  points.reserve(4);
-  Append(points, a.release());
-  Append(points, q.release());
-  Append(points, b.release());
-  Append(points, d.release());
+  GetEnclosingRectCoordsForEllipse(*c.release(), *x.release(), *y.release(), points);
   return true;
 }
 

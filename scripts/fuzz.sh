@@ -3,13 +3,19 @@
 # UndefinedBehaviorSanitizer, seeds each from the fixture writer and runs it
 # for a bounded time. Any finding (crash, sanitizer report, leak, timeout,
 # memory limit) fails the script and leaves the input under the artifacts
-# folder.
+# folder. The memory limits are far below what an input of the longest
+# length could make a reader take if its claims were believed, and far above
+# what reading it soundly takes: an input that makes the readers take
+# memory out of all proportion to its size is a finding.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET=60] [BUILD_DIR=build-fuzz]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=${2:-build-fuzz}
 jobs=${JOBS:-6}
+memory=(-rss_limit_mb=256 -malloc_limit_mb=256)
+# The sanitizer keeps freed memory aside; that must not count as the input's.
+asan_memory=quarantine_size_mb=16
 # The seeded targets and their longest input; the walking ones read the
 # sample document down to its tiles (its container holds three 64 KiB tiles).
 targets=(zyl_document zyl_walk_document zyl_walk_container)
@@ -19,7 +25,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYL_FUZZ=ON -D
   -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
 cmake --build "$dir" -j "$jobs" --target zyl_fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}")
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}:$asan_memory
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 for target in "${targets[@]}"; do
   corpus="$dir/fuzz/corpus/$target"
@@ -29,7 +35,7 @@ for target in "${targets[@]}"; do
   echo "fuzzing $target for ${seconds}s"
   dict=()
   [[ $target == zyl_walk_container ]] || dict=(-dict=tests/fuzz/zyl_document.dict)
-  "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len="${max_len[$target]}" \
+  "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" "${memory[@]}" -max_len="${max_len[$target]}" \
     -timeout=10 "${dict[@]}" -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" \
     2>"$dir/fuzz/$target.log" || { tail -n 60 "$dir/fuzz/$target.log"; exit 1; }
   tail -n 12 "$dir/fuzz/$target.log"
@@ -42,7 +48,7 @@ artifacts="$dir/fuzz/artifacts/$target/"
 mkdir -p "$corpus" "$artifacts"
 cmake --build "$dir" -j "$jobs" --target "fuzz_$target"
 echo "fuzzing $target for ${seconds}s"
-ZYL_FUZZ_SEED_DIR="$corpus" "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+ZYL_FUZZ_SEED_DIR="$corpus" "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" "${memory[@]}" \
   -max_len=4096 -timeout=10 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" 2>"$dir/fuzz/$target.log" \
   || { tail -n 60 "$dir/fuzz/$target.log"; exit 1; }
 tail -n 12 "$dir/fuzz/$target.log"

@@ -2,8 +2,10 @@ import java.nio.Buffer;
 
 /**
  * The host library's C interface for Java. Handles travel in NOX_HANDLE
- * holders; buffers are direct buffers (any other passes no buffer, and the
- * host then only reports the size it needs).
+ * holders; buffers are direct buffers of any primitive element type, which
+ * hold their element count times the element's width in bytes (any other
+ * buffer passes no buffer, and the host then only reports the size it needs);
+ * capacities are counted in bytes, those of lookup tables in entries.
  */
 public class NOX_JNILayer {
     static {

@@ -121,11 +121,11 @@ TEST(ImgDocFileUnit, SecondPhaseFailures) {
   EXPECT_TRUE(doc.FileUnits().empty());
 }
 
-TEST(ImgDoc, ImagesAreBuiltOnceAndRetriedWhileEmptyOrFailing) {
+TEST(ImgDoc, ImagesAreBuiltOnceAndRetriedWhileFailing) {
   fake::Document empty;
   EXPECT_TRUE(empty.MultiDimImages().empty());
   EXPECT_TRUE(empty.MultiDimImages().empty());
-  EXPECT_EQ(empty.calls["MultiDimImages_init"], 2) << "an empty result is asked for again";
+  EXPECT_EQ(empty.calls["MultiDimImages_init"], 1) << "an empty result is kept";
 
   fake::Document failing({fake::ImagePlan{}});
   failing.imagesErrno = ENOEXEC;

@@ -29,6 +29,11 @@ TEST(ShapeGeometry, FourthCornerOfARectangle) {
       {{0, 0}, {0, 3}, {2, 3}, {2, 0}},   // PQ vertical, QR horizontal
       {{0, 0}, {1, 1}, {0, 2}, {-1, 1}},  // rotated by 45 degrees
       {{1, 0}, {3, 2}, {2, 3}, {0, 1}},
+      // QP vertical, QR a hair off horizontal: no slope-based form survives
+      // the infinite slope of the vertical side.
+      {{10, 50}, {10, 10}, {40, 10.000001}, {40, 50.000001}},
+      {{10.000001, 50}, {10, 10}, {40, 10}, {40.000001, 50}},
+      {{-3, 7}, {-3, -2}, {-3.5, -2}, {-3.5, 7}},  // both sides parallel to the axes, P above Q
   };
   for (const Case& c : cases) {
     Pt p(c.p.x, c.p.y), q(c.q.x, c.q.y), r(c.r.x, c.r.y);
@@ -97,6 +102,49 @@ TEST(ShapeGeometry, ZeroRadiusGivesFourCopiesOfTheCentre) {
   ExpectCorners(out, {{3, 4}, {3, 4}, {3, 4}, {3, 4}});
 }
 
+TEST(ShapeGeometry, RectangleAroundAnEllipse) {
+  struct Case {
+    Xy centre, end1, end2;
+    std::vector<Xy> corners;
+  } cases[] = {
+      {{10, 10}, {14, 10}, {10, 12}, {{6, 12}, {14, 12}, {14, 8}, {6, 8}}},
+      // The first axis vertical, the second a hair off horizontal.
+      {{10, 10}, {10, 50}, {40, 10.000001}, {{40, -29.999999}, {40, 50.000001}, {-20, 49.999999}, {-20, -30.000001}}},
+      // Rotated by 45 degrees.
+      {{0, 0}, {1, 1}, {-2, 2}, {{-3, 1}, {-1, 3}, {3, -1}, {1, -3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.end1.x << "," << c.end1.y << ")");
+    std::vector<Pt*> out;
+    GetEnclosingRectCoordsForEllipse(*new Pt(c.centre.x, c.centre.y), *new Pt(c.end1.x, c.end1.y),
+                                     *new Pt(c.end2.x, c.end2.y), out);
+    ExpectCorners(out, c.corners);
+  }
+}
+
+// Corners of finite points beyond the double range may be infinite, but a
+// NaN would pass every later range check unnoticed.
+TEST(ShapeGeometry, FinitePointsFarOutNeverGiveANaNCorner) {
+  const double big = 1.5e308;
+  const Xy triples[][3] = {
+      {{big, big}, {-big, -big}, {big, -big}},
+      {{-big, big}, {big, big}, {-big, -big}},
+      {{0, 0}, {big, -big}, {-big, big}},
+      {{big, 0}, {-big, 0}, {-big, 0}},
+  };
+  for (const auto& t : triples) {
+    Pt a(t[0].x, t[0].y), b(t[1].x, t[1].y), c(t[2].x, t[2].y);
+    std::unique_ptr<Pt> d(Calc4thCoordOf3PtRect(a, b, c));
+    EXPECT_FALSE(std::isnan(d->X()) || std::isnan(d->Y()));
+    std::vector<Pt*> out;
+    GetEnclosingRectCoordsForEllipse(*new Pt(a.X(), a.Y()), *new Pt(b.X(), b.Y()), *new Pt(c.X(), c.Y()), out);
+    for (Pt* corner : out) {
+      EXPECT_FALSE(std::isnan(corner->X()) || std::isnan(corner->Y()));
+      delete corner;
+    }
+  }
+}
+
 TEST(ShapeGeometry, NonEmptyOutputRaisesAndKeepsThePoints) {
   Pt kept(0, 0);
   std::vector<Pt*> out{&kept};
@@ -112,6 +160,12 @@ TEST(ShapeGeometry, NonEmptyOutputRaisesAndKeepsThePoints) {
     FAIL();
   } catch (const CInternalError& e) {
     EXPECT_STREQ(e.what(), "Assertion failed: file VectorGraphicsImage, line 263");
+  }
+  try {
+    GetEnclosingRectCoordsForEllipse(c, p, p3, out);
+    FAIL();
+  } catch (const CInternalError& e) {
+    EXPECT_STREQ(e.what(), "Assertion failed: file VectorGraphicsImage, line 300");
   }
   EXPECT_EQ(out.size(), 1u);
   EXPECT_EQ(c.X(), 1.0);  // still alive: nothing was deleted

@@ -1,5 +1,8 @@
+import java.nio.Buffer;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
+import java.nio.IntBuffer;
+import java.nio.ShortBuffer;
 import java.nio.charset.StandardCharsets;
 import java.util.function.Supplier;
 
@@ -385,6 +388,47 @@ public class NoxJniLayerTest {
         eq(3L, size.size, "GetImageBody writes the size on success only");
     }
 
+    /**
+     * A buffer of any primitive element type reaches the host with its whole
+     * size in bytes: its element count times the element's width.
+     */
+    static void bufferElementTypes() {
+        String prefix = "GetImageBody acc=" + ACC + " image=" + IMAGE + " rect=0,0,4,4 ";
+        NOX_RECT r = rect(0, 0, 4, 4);
+        NOX_SIZE64 size = new NOX_SIZE64();
+        // {kind, bytes behind the view}: 12 bytes cannot take the 16-byte tile.
+        Object[][] kinds = {{"byte", 16}, {"short", 16}, {"char", 16}, {"int", 16}, {"float", 16},
+                            {"long", 16}, {"double", 16}, {"int", 12}, {"double", 8}};
+        for (Object[] k : kinds) {
+            String kind = (String) k[0];
+            int bytes = (Integer) k[1];
+            ByteBuffer backing = direct(bytes);
+            Buffer view = backing;
+            switch (kind) {
+                case "short": view = backing.asShortBuffer(); break;
+                case "char": view = backing.asCharBuffer(); break;
+                case "int": view = backing.asIntBuffer(); break;
+                case "float": view = backing.asFloatBuffer(); break;
+                case "long": view = backing.asLongBuffer(); break;
+                case "double": view = backing.asDoubleBuffer(); break;
+                default: break;
+            }
+            String what = kind + " buffer of " + bytes + " bytes";
+            result(OK, jni.GetImageBody(h(ACC), h(IMAGE), r, view, 1000, size), what);
+            hostSaw(prefix + "buffer=set capacity=" + bytes, what + " passes its bytes");
+            eq(16L, size.size, what + " size");
+            eq(bytes >= 16 ? (byte) 15 : (byte) 0, backing.get(bytes - 1), what + " bytes filled only when they fit");
+        }
+
+        ShortBuffer tile = direct(16).asShortBuffer();
+        result(OK, jni.GetImageBody(h(ACC), h(IMAGE), r, tile, 16, size), "a 16-bit tile");
+        short[] pixels = new short[8];
+        tile.get(pixels);
+        boolean little = ByteOrder.nativeOrder() == ByteOrder.LITTLE_ENDIAN;
+        eq(little ? (short) 0x0100 : (short) 0x0001, pixels[0], "the first pixel");
+        eq(little ? (short) 0x0F0E : (short) 0x0E0F, pixels[7], "the last pixel arrives too");
+    }
+
     static void imageAxesAndTexts() {
         NOX_AXIS[] a = new NOX_AXIS[] {new NOX_AXIS(), new NOX_AXIS(), new NOX_AXIS(), new NOX_AXIS()};
         NOX_SIZE size = new NOX_SIZE();
@@ -424,6 +468,14 @@ public class NoxJniLayerTest {
 
     static void lookupTables() {
         String prefix = "GetLUT acc=" + ACC + " area=" + AREA3 + " channel=Ch1 ";
+        IntBuffer[] tables = {direct(1024).asIntBuffer(), direct(1024).asIntBuffer(), direct(1024).asIntBuffer()};
+        NOX_SIZE entries = new NOX_SIZE();
+        result(OK, jni.GetLUT(h(ACC), h(AREA3), "Ch1", tables[0], tables[1], tables[2], 256, entries),
+               "GetLUT into int buffers");
+        hostSaw(prefix + "red=set green=set blue=set capacity=256", "int buffers of 256 entries hold 256 entries");
+        eq(5, tables[0].get(5), "red entry 5 of an int buffer");
+        eq(55, tables[1].get(200), "green entry 200 of an int buffer");
+        eq(0x01020304, tables[2].get(255), "the last blue entry of an int buffer");
         ByteBuffer red = direct(1024), green = direct(1024), blue = direct(1024);
         NOX_SIZE size = new NOX_SIZE();
         result(OK, jni.GetLUT(h(ACC), h(AREA3), "Ch1", red, green, blue, 256, size), "GetLUT");
@@ -480,6 +532,34 @@ public class NoxJniLayerTest {
         result(OK, jni.GetThumbnailData(h(ACC), h(DOC), null, 10, size), "thumbnail size only");
         hostSaw("GetThumbnailData acc=" + ACC + " doc=" + DOC + " buffer=null capacity=0", "thumbnail without buffer");
         eq(10, size.size, "thumbnail size only");
+    }
+
+    /**
+     * The JPEG tables of a real document, through the stand-in's plug-in
+     * accessor: bytes behind a text value, which the bridge reads as text.
+     * The thirteen bytes of the fixture hold no zero, so only the zeros after
+     * them end the text: four wide characters, the last one partly zeros.
+     */
+    static void jpegTablesThroughThePlugin() {
+        NOX_HANDLE acc = h(0);
+        result(OK, jni.GetAccessor(System.getProperty("zyl.plugin"), acc), "GetAccessor of the plug-in");
+        NOX_HANDLE doc = h(0), group = h(0), area = h(0), image = h(0), prop = h(0);
+        result(OK, jni.Open(acc, System.getProperty("zyl.jpegTablesDocument"), 0, doc), "Open the tables document");
+        result(OK, jni.GetGroup(acc, doc, 0, group), "its group");
+        result(OK, jni.GetArea(acc, group, 0, 0, area), "its first area");
+        result(OK, jni.GetImage(acc, area, "0", new NOX_AXIS[0], 0, image), "its tile");
+        result(OK, jni.GetFrameProperty(acc, image, "JpegTables", null, prop), "JpegTables");
+        NOX_SIZE size = new NOX_SIZE();
+        NOX_VALUE[] start = values(1);
+        result(OK, jni.GetPropertyValue(acc, prop, "bufPtr", start, 1, size), "bufPtr");
+        eq(NOX_ValueType.NOX_VT_STRING, start[0].nType, "the tables travel as a text value");
+        check(start[0].value.szString != null, "the tables' text is made");
+        if (start[0].value.szString != null)
+            eq(4, start[0].value.szString.length(), "the text ends inside the tables' buffer");
+        NOX_VALUE[] count = values(1);
+        result(OK, jni.GetPropertyValue(acc, prop, "bufSize", count, 1, size), "bufSize");
+        eq(13, count[0].value.nInteger, "the tables' own byte count");
+        result(OK, jni.Close(acc, doc), "Close the tables document");
     }
 
     static void resultCodes() {
@@ -564,8 +644,9 @@ public class NoxJniLayerTest {
         Runnable[] groups = {
             NoxJniLayerTest::accessors, NoxJniLayerTest::documents, NoxJniLayerTest::levelsAndAreas,
             NoxJniLayerTest::parameterLists, NoxJniLayerTest::propertyValues, NoxJniLayerTest::tiles,
-            NoxJniLayerTest::imageBodies, NoxJniLayerTest::imageAxesAndTexts, NoxJniLayerTest::lookupTables,
-            NoxJniLayerTest::customData, NoxJniLayerTest::resultCodes, NoxJniLayerTest::requiredArguments,
+            NoxJniLayerTest::imageBodies, NoxJniLayerTest::bufferElementTypes, NoxJniLayerTest::imageAxesAndTexts,
+            NoxJniLayerTest::lookupTables, NoxJniLayerTest::customData, NoxJniLayerTest::jpegTablesThroughThePlugin,
+            NoxJniLayerTest::resultCodes, NoxJniLayerTest::requiredArguments,
         };
         for (Runnable group : groups) {
             try {

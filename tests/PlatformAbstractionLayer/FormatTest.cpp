@@ -175,6 +175,60 @@ TEST(SwscanfS, StringConversionsMustBeBounded) {
   EXPECT_EQ(std::wstring(word), L"ab]");
 }
 
+// Formats the C library would carry out past the caller's arguments: a count
+// written back, an argument chosen by position, a flag before the width that
+// hides an unbounded string, a width the C library reads as none, a modifier
+// that makes the target narrow. Each is refused before anything is read, so
+// the targets keep their contents.
+TEST(SwscanfS, RefusesFormatsThatWriteOutsideTheirArguments) {
+  struct Case {
+    const wchar_t* format;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {L"%n", L"abc"},           {L"%d%n", L"12 abc"},         {L"%ln", L"abc"},
+      {L"%hhn", L"abc"},         {L"%*n", L"abc"},              {L"%d %3ls%n", L"1 abc"},
+      {L"%1$ls", L"abcdefgh"},   {L"%1$3ls", L"abcdefgh"},      {L"%2$d %1$3ls", L"1 ab"},
+      {L"%*1$d", L"12"},         {L"%1$*d", L"12"},             {L"%1$d", L"12"},
+      {L"%'ls", L"abcdefgh"},    {L"%'3ls", L"abcdefgh"},       {L"%I3ls", L"abcdefgh"},
+      {L"%*'ls", L"abcdefgh"},   {L"%'d", L"1234"},             {L"%00ls", L"abcdefgh"},
+      {L"%99999999999ls", L"abcdefgh"}, {L"%3hs", L"abcdefgh"}, {L"%3lls", L"abcdefgh"},
+      {L"%3Ls", L"abcdefgh"},    {L"%3lS", L"abcdefgh"},        {L"%3hls", L"abcdefgh"},
+      {L"%3mls", L"abcdefgh"},   {L"%y", L"abc"},               {L"%d %ln", L"1 2"},
+  };
+  for (const Case& c : cases) {
+    int number = -7;
+    wchar_t word[16] = L"keep";
+    errno = 0;
+    EXPECT_EQ(swscanf_s(c.text, c.format, word, &number), EOF) << c.format;
+    EXPECT_EQ(errno, EINVAL) << c.format;
+    EXPECT_EQ(std::wstring(word), L"keep") << c.format;
+    EXPECT_EQ(number, -7) << c.format;
+  }
+}
+
+// The plain forms next to the refused ones still read.
+TEST(SwscanfS, ReadsPlainConversionsOfEveryKind) {
+  int number = 0;
+  long long big = 0;
+  double real = 0;
+  wchar_t word[8] = L"";
+  wchar_t one = 0;
+  EXPECT_EQ(swscanf_s(L"9000000000 2.5 x", L"%lld %lf %lc", &big, &real, &one), 3);
+  EXPECT_EQ(big, 9000000000LL);
+  EXPECT_EQ(real, 2.5);
+  EXPECT_EQ(one, L'x');
+  EXPECT_EQ(swscanf_s(L"abc7", L"%*[a-z]%d", &number), 1) << "a suppressed set stores nothing";
+  EXPECT_EQ(number, 7);
+  EXPECT_EQ(swscanf_s(L"50% ok", L"%d%% %7S", &number, word), 2);
+  EXPECT_EQ(number, 50);
+  EXPECT_EQ(std::wstring(word), L"ok");
+  EXPECT_EQ(swscanf_s(L"0x1f", L"%i", &number), 1);
+  EXPECT_EQ(number, 31);
+  EXPECT_EQ(swscanf_s(L"abcdefghij", L"%07ls", word), 1) << "a width with a leading zero is a width";
+  EXPECT_EQ(std::wstring(word), L"abcdefg");
+}
+
 TEST(WcscpyS, CapacityMustHoldTheTerminator) {
   wchar_t target[8] = L"old";
   EXPECT_EQ(wcscpy_s(target, 3, L"abc"), EINVAL);

@@ -146,6 +146,45 @@ TEST_F(KbtFileTest, ContradictionsFailWithEnoexec) {
   }
 }
 
+// An image whose lookups answer but leave a failure kind behind, as the
+// point-count lookup of a stack without counts once did: the kinds are the
+// lookups', not the container's.
+class ImageLeavingErrno : public Image {
+public:
+  using Image::Image;
+  const std::vector<DT::E>& DumminessOfNumOfPointsPerDim() override {
+    errno = ENOEXEC;
+    return Image::DumminessOfNumOfPointsPerDim();
+  }
+  const std::vector<DT::E>& ExistenceAndIdxOfZylZtlcDims() override {
+    errno = ENODATA;
+    return Image::ExistenceAndIdxOfZylZtlcDims();
+  }
+  // Reached when the records are checked against the channel count.
+  bool Channels_init(std::map<unsigned int, CPixelFrameFormat*>& channels) override {
+    const bool built = Image::Channels_init(channels);
+    errno = ENOEXEC;
+    return built;
+  }
+};
+
+TEST_F(KbtFileTest, KindsLeftByTheImagesLookupsDoNotFailTheContainer) {
+  fake::Document doc;
+  ImageLeavingErrno image(ZctImage::Plan(), doc, {DT::Z, DT::C, DT::T});
+  const kbttest::Opened opened = OpenKbtBytes(image, dir, kbtwriter::NativeBytes(ZctContainer()));
+  EXPECT_EQ(opened.internalError, "");
+  EXPECT_EQ(opened.err, 0);
+  EXPECT_TRUE(opened.registered);
+  // A container that contradicts the image still fails with its own kind.
+  fake::Document otherDoc;
+  ImageLeavingErrno other(ZctImage::Plan(), otherDoc, {DT::Z, DT::C, DT::T});
+  Native kbt = ZctContainer();
+  kbt.records[0].values[3] = 0;  // the largest C index then misses C's 2 points
+  const kbttest::Opened misfit = OpenKbtBytes(other, dir, kbtwriter::NativeBytes(kbt));
+  EXPECT_EQ(misfit.err, ENOEXEC);
+  EXPECT_FALSE(misfit.registered);
+}
+
 TEST_F(KbtFileTest, DimensionMismatchLogsWhatDisagrees) {
   ZctImage zct;
   Native kbt = ZctContainer();

@@ -10,67 +10,15 @@
 #include "InternalErrorText.h"
 #include "ZylLoader/ZylFormat.h"
 #include "ZylLoader/ZylMultiDimImage.h"
+#include "ZylRegionWriter.h"
 #include "ZylTestSupport.h"
 #include "ZylVocabulary.h"
 #include "ZylWriter.h"
 
 namespace {
 using namespace zylvoc;
+using namespace zylregion;
 using testsupport::InternalErrorText;
-using XY = std::pair<double, double>;
-
-// --- Version 4 ---
-
-std::wstring Num(double v) {
-  std::wstring text = std::to_wstring(v);
-  return text;
-}
-
-std::wstring V4Points(const std::vector<XY>& points) {
-  std::wstring xml = L"<P Key=\"measure:ShapePoints\">";
-  for (const XY& p : points)
-    xml += L"<Component><CdVec2><double>" + Num(p.first) + L"</double><double>" + Num(p.second) +
-           L"</double></CdVec2></Component>";
-  return xml + L"</P>";
-}
-
-std::wstring V4Object(const std::wstring& name, const std::wstring& shapeClass, const std::vector<XY>& points) {
-  return L"<O><H><P Key=\"measure:ObjectName\"><t>" + name + L"</t></P><P Key=\"measure:ShapeClass\"><t>" +
-         shapeClass + L"</t></P>" + V4Points(points) + L"</H></O>";
-}
-
-std::wstring V4Document(const std::wstring& objects) {
-  return L"<mqXML><VersionInfo/><Holder><PropertySet><Property Key=\"other\"/><Property "
-         L"Key=\"measure:ObjectList\">" +
-         objects + L"</Property></PropertySet></Holder></mqXML>";
-}
-
-zylw::Field V4Blob(const std::wstring& objects, uint32_t id = 3) {
-  return zylw::BlobField({id, 4, zylw::MeasurementBodyV4(V4Document(objects)), std::nullopt});
-}
-
-// --- Version 3 ---
-
-zylw::Volume V3Tree(const std::wstring& shapeClass, const std::wstring& name, std::vector<zylw::Field> geometry) {
-  zylw::Volume object;
-  object.Add(zylw::Vol(kShapeProperty, zylw::Volume().Add(zylw::Text(512, name))));
-  for (zylw::Field& f : geometry)
-    object.Add(std::move(f));
-  zylw::Volume shape;
-  shape.Add(zylw::Text(1, shapeClass)).Add(zylw::Vol(kShapeObject, object));
-  return zylw::Volume().Add(zylw::Vol(kShapeVolume, shape));
-}
-
-zylw::Field V3Blob(std::vector<zylw::Volume> trees, uint32_t id = 4) {
-  std::vector<zylw::MeasObject> objects;
-  for (zylw::Volume& tree : trees) {
-    zylw::MeasObject object;
-    object.xml = "<x/>";
-    object.volume = std::move(tree);
-    objects.push_back(std::move(object));
-  }
-  return zylw::BlobField({id, 3, zylw::MeasurementBodyV3(objects), std::nullopt});
-}
 
 // --- Documents and images ---
 
@@ -193,6 +141,21 @@ TEST_F(Roi, FileBlobsReachEveryImageOnce) {
     EXPECT_EQ(0u, Regions(i)[0]->ID());
     EXPECT_EQ(1u, Regions(i)[1]->ID());
   }
+}
+
+// The text of a file blob fills most of the document: every image reads it,
+// and it is counted against the document's bytes once.
+TEST_F(Roi, AFileBlobReadByEveryImageIsCountedOnce) {
+  std::wstring objects;
+  for (int i = 0; i < 100; ++i)
+    objects += V4Object(L"r" + std::to_wstring(i), L"qz.dot.meas", {{1.0 * i, 2}});
+  Places first;
+  first.file = {V4Blob(objects)};
+  Open(std::vector<Places>{first, Places{}, Places{}});
+  for (size_t i : {0, 1, 2})
+    EXPECT_EQ(100u, Regions(i).size()) << "image " << i;
+  EXPECT_LE(opened_.doc->ValueBytesTaken(), opened_.doc->FileSize());
+  EXPECT_GT(3 * opened_.doc->ValueBytesTaken(), opened_.doc->FileSize());
 }
 
 TEST_F(Roi, AnUnreadableBlobLeavesNoRegions) {

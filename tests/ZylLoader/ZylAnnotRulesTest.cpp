@@ -52,6 +52,11 @@ TEST(ZylRoiShapes, Version4RulesRewriteThePointsOfEachClass) {
       {L"qz.twopoint.rectangle", {{10, 20}, {30, 40}}, {{10, 20}, {30, 20}, {30, 40}, {10, 40}}},
       {L"qz.rotrectangle", {{0, 0}, {4, 0}, {0, 3}}, {{0, 0}, {4, 0}, {4, 3}, {0, 3}}},
       {L"qz.rotellipses", {{10, 10}, {14, 10}, {10, 12}}, {{6, 12}, {14, 12}, {14, 8}, {6, 8}}},
+      // A vertical first side, the second a hair off horizontal.
+      {L"qz.rotrectangle", {{10, 10}, {10, 50}, {40, 10.000001}}, {{10, 10}, {10, 50}, {40, 50.000001}, {40, 10.000001}}},
+      {L"qz.rotellipses",
+       {{10, 10}, {10, 50}, {40, 10.000001}},
+       {{40, -29.999999}, {40, 50.000001}, {-20, 49.999999}, {-20, -30.000001}}},
       {L"qz.circle.twopoint.meas", {{0, 0}, {3, 4}}, {{-5, 5}, {5, 5}, {5, -5}, {-5, -5}}},
       // A horizontal first chord: the centre is (1, 0), radius 1.
       {L"qz.circle.threepoint", {{0, 0}, {2, 0}, {1, 1}}, {{0, 1}, {2, 1}, {2, -1}, {0, -1}}},

@@ -251,4 +251,30 @@ TEST(ZylBlob, ADirectoryChainThatLoopsRaisesForAnIndexPastIt) {
   EXPECT_EQ(raised, zyltest::AssertionText("ZylImgDoc_Blob", 96));
 }
 
+// Each directory field builds its own copy of its directory, paid for with
+// the document's bytes: fields naming one large directory get copies until
+// the copies would pass the file's size; the next is refused with ENOEXEC.
+TEST(ZylBlob, CopiesOfADirectoryTakeNoMoreThanTheFileHolds) {
+  Document doc;
+  TiffDirectory directory;
+  for (uint16_t i = 0; i < 500; ++i)
+    directory.extraEntries.push_back({static_cast<uint16_t>(40000 + i), 3, 1, U16(i)});
+  doc.directories = {directory};
+  for (uint32_t tag = 1; tag <= 4; ++tag)
+    doc.root.Add(TiffIfd(tag, 0));
+  const Opened opened = Open(doc);
+  ASSERT_TRUE(opened.Ok());
+  const auto field = [&](uint32_t tag) {
+    return static_cast<CZylDataFieldForTiffIfd*>(zyltest::Child(opened.Root(), tag));
+  };
+  CTiffIfd* first = field(1)->TiffIfd(*opened.doc);
+  ASSERT_NE(first, nullptr);
+  EXPECT_GT(2 * opened.doc->ValueBytesTaken(), opened.doc->FileSize());
+  errno = 0;
+  EXPECT_EQ(field(2)->TiffIfd(*opened.doc), nullptr);
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_LE(opened.doc->ValueBytesTaken(), opened.doc->FileSize());
+  EXPECT_EQ(field(1)->TiffIfd(*opened.doc), first);
+}
+
 }  // namespace

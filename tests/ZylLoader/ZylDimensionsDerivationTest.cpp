@@ -151,17 +151,25 @@ TEST(ZylDimensionPointCounts, CompactAndPositionalLayouts) {
   }
 }
 
+// Without tag 2003 only a stack with no dimension of its own has its
+// counts: none. Either way the table and the dummy map stay empty.
 TEST(ZylDimensionPointCounts, AnAbsentTag2003FailsWithENOEXECAndLeavesTheTableEmpty) {
-  StackLayout layout;
-  layout.dims = {ZDim(0, 1)};
-  OpenedStack s = Open(layout);
-  ASSERT_NE(s.image, nullptr);
-  CZylDimDataMap data;
-  ASSERT_TRUE(s.image->GetDimDataFromDimChannels(data));
-  errno = 0;
-  EXPECT_TRUE(s.image->NumOfPointsPerDimWithoutDummyEles().empty());
-  EXPECT_EQ(errno, ENOEXEC);
-  EXPECT_TRUE(s.image->DumminessOfNumOfPointsPerDim().empty());
+  const std::pair<const char*, int> cases[] = {{"Z", ENOEXEC}, {"", 0}, {"7", 0}, {"77", 0}};
+  for (const auto& [tags, kind] : cases) {
+    StackLayout layout;
+    for (const char* k = tags; *k; ++k)
+      layout.dims.push_back(*k == 'Z' ? ZDim(0, 1) : DummyDim());
+    OpenedStack s = Open(layout);
+    ASSERT_NE(s.image, nullptr) << tags;
+    CZylDimDataMap data;
+    ASSERT_TRUE(s.image->GetDimDataFromDimChannels(data)) << tags;
+    for (int call = 0; call < 2; ++call) {
+      errno = 0;
+      EXPECT_TRUE(s.image->NumOfPointsPerDimWithoutDummyEles().empty()) << tags;
+      EXPECT_EQ(errno, kind) << tags;
+      EXPECT_TRUE(s.image->DumminessOfNumOfPointsPerDim().empty()) << tags;
+    }
+  }
 }
 
 TEST(ZylDimensionDerivation, MissingImagePropertiesFailWithoutAKind) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "InternalErrorText.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "TestSupport.h"
 #include "ZylImageWriter.h"
 #include "ZylLoader/KbtFile.h"
@@ -61,7 +62,7 @@ TEST(ZylImageStacks, VisibleStacksHoldingPixelsBecomeImagesInAscendingIds) {
       {"ids 7, 2, 5 in the file", {StackOf(7), StackOf(2, Storage::Tiff), StackOf(5)}, {2, 5, 7}},
       {"Kbt and TIFF references: the Kbt kind", {StackOf(4, Storage::KbtAndTiff)}, {4}},
       {"vector graphics only", {StackOf(1), StackOf(3, Storage::VectorGraphics)}, {1}},
-      {"frame 0 without any reference is passed over", {StackOf(1, Storage::Nothing), StackOf(2)}, {2}},
+      {"vector-graphics data the reader drops", {StackOf(1), StackOf(3, Storage::VectorGraphicsData)}, {1}},
       {"no stacks", {}, {}},
   };
   for (const ImagesCase& c : cases) {
@@ -73,6 +74,117 @@ TEST(ZylImageStacks, VisibleStacksHoldingPixelsBecomeImagesInAscendingIds) {
     for (auto& entry : opened.doc->MultiDimImages())
       EXPECT_EQ(entry.second->ID(), entry.first);
   }
+}
+
+// --- Stacks whose first frame names no storage ---
+
+// A stack whose frame 0 holds exactly the fields.
+zylw::Field StackWithFrame0(uint32_t id, const std::vector<zylw::Field>& fields) {
+  StackPlan stack = StackOf(id, Storage::Nothing);
+  stack.frames[0].fields = fields;
+  return zylimg::StackField(stack);
+}
+
+using zylimg::DamagedKbtFile;
+const zylw::Field kKbtFile = zylw::Vol(2018, zylw::Volume());
+const zylw::Field kTiffIfd = zylw::TiffIfd(2016, 1);
+const zylw::Field kVectorGraphicsData = zylw::Extended(2017, zylw::kExtVectorGraphics, "vector");
+
+const std::string kNoStorageError = "Error: the first frame of stack 'stackID 1, Stack' names no storage for its pixels!";
+const std::wstring kNoStorageWarning =
+    L"Warning: the first frame of stack 'stackID 1, Stack' names no storage for its pixels; lenient mode passes over "
+    L"it.";
+const std::wstring kVectorGraphicsNote =
+    L"Note: stack 'stackID 1, Stack' holds vector graphics only; it is not an image.";
+
+enum class Frame0 { Damaged, VectorGraphics, Image };
+
+// Stack 1 is the one under test, stack 2 a sound one beside it. A frame 0
+// that names no storage, or lost the reference to it, belongs to a damaged
+// file: strict mode refuses it with ENOEXEC, lenient mode passes over it
+// with a warning. Vector graphics are no image in either mode.
+TEST(ZylImageStacks, AFirstFrameWithoutStorageIsDamageUnlessItHoldsVectorGraphics) {
+  const zylw::Field unknownTiffForm = zylw::Extended(2016, 12);
+  const zylw::Field pastTheEnd = zylw::Int32(2018, 1).WithSize(0x7FFFFFFF);
+  const struct {
+    const char* what;
+    std::vector<zylw::Field> frame0;
+    Frame0 kind;
+  } cases[] = {
+      {"no reference at all", {}, Frame0::Damaged},
+      {"a Kbt file volume that cannot be read", {DamagedKbtFile()}, Frame0::Damaged},
+      {"a lost Kbt file volume beside a TIFF reference", {DamagedKbtFile(), kTiffIfd}, Frame0::Damaged},
+      {"a lost Kbt file volume beside vector-graphics data", {DamagedKbtFile(), kVectorGraphicsData}, Frame0::Damaged},
+      {"a TIFF reference of an unknown form", {unknownTiffForm}, Frame0::Damaged},
+      {"a Kbt file field whose value passes the end of the file", {pastTheEnd}, Frame0::Damaged},
+      {"vector-graphics data only", {kVectorGraphicsData}, Frame0::VectorGraphics},
+      {"a vector-graphics volume only", {zylw::Vol(2017, zylw::Volume())}, Frame0::VectorGraphics},
+      {"vector-graphics data beside a Kbt file volume", {kVectorGraphicsData, kKbtFile}, Frame0::Image},
+      {"a lost TIFF reference beside a Kbt file volume", {unknownTiffForm, kKbtFile}, Frame0::Image},
+  };
+  for (const auto& c : cases) {
+    for (bool strict : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (strict ? ", strict" : ", lenient"));
+      std::vector<zylw::Field> fields = {StackWithFrame0(1, c.frame0), zylimg::StackField(StackOf(2))};
+      zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(fields), strict);
+      ASSERT_TRUE(opened.Ok());
+      PAL_LogCapture log;
+      errno = 0;
+      const std::string error = testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); });
+      if (c.kind == Frame0::Damaged && strict) {
+        EXPECT_EQ(error, kNoStorageError);
+        EXPECT_EQ(errno, ENOEXEC);
+        // Asked again, the document fails again rather than offer one image.
+        errno = 0;
+        EXPECT_EQ(testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); }), error);
+        EXPECT_EQ(errno, ENOEXEC);
+        continue;
+      }
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(errno, 0);
+      const std::vector<unsigned int> ids = {1, 2};
+      EXPECT_EQ(IdsOf(*opened.doc), c.kind == Frame0::Image ? ids : std::vector<unsigned int>(1, 2));
+      EXPECT_EQ(log.Count(kNoStorageWarning), c.kind == Frame0::Damaged ? 1u : 0u);
+      EXPECT_EQ(log.Count(kVectorGraphicsNote), c.kind == Frame0::VectorGraphics ? 1u : 0u);
+    }
+  }
+}
+
+// A document whose stacks are none of them images keeps that answer: the
+// stacks are not looked at again on every request.
+TEST(ZylImageStacks, AnEnumerationWithoutImagesIsKept) {
+  const struct {
+    const char* what;
+    zylw::Field stack;
+    bool strict;
+    std::wstring logged;
+  } cases[] = {
+      {"vector graphics only", zylimg::StackField(StackOf(1, Storage::VectorGraphicsData)), true,
+       kVectorGraphicsNote},
+      {"a damaged stack, lenient", StackWithFrame0(1, {DamagedKbtFile()}), false, kNoStorageWarning},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith({c.stack}), c.strict);
+    ASSERT_TRUE(opened.Ok());
+    PAL_LogCapture log;
+    EXPECT_TRUE(opened.doc->MultiDimImages().empty());
+    EXPECT_TRUE(opened.doc->MultiDimImages().empty());
+    EXPECT_EQ(log.Count(c.logged), 1u);
+  }
+}
+
+// Every stack and every layer of a large document is looked at once per
+// enumeration; this one simply has to finish.
+TEST(ZylImageStacks, ManyStacksAndLayersGiveTheirImages) {
+  const unsigned count = 2000;
+  zyltest::Opened opened = zyltest::Open(zylimg::ManyStacksAndLayers(count));
+  ASSERT_TRUE(opened.Ok());
+  std::vector<unsigned int> expected;
+  for (unsigned i = count; i-- > 0;)
+    if (i % 5 != 4 && i % 4 < 2)  // shown, and held in a Kbt container or TIFF directories
+      expected.push_back(count - i);
+  EXPECT_EQ(IdsOf(*opened.doc), expected);
 }
 
 TEST(ZylImageStacks, OnlyFrameZeroDecidesTheKind) {
@@ -92,9 +204,30 @@ TEST(ZylImageStacks, DuplicateIdsLeaveTheDocumentWithoutImages) {
   EXPECT_EQ(errno, ENOEXEC);
 }
 
-TEST(ZylImageStacks, BrokenStacksRaiseAndKeepNoImage) {
-  StackPlan noFrames = StackOf(2);
+// A stack without frames, as a lenient open keeps a stack cut before them,
+// is as damaged as one whose first frame names no storage.
+TEST(ZylImageStacks, AStackWithoutFramesIsDamage) {
+  StackPlan noFrames = StackOf(1);
   noFrames.frames.clear();
+  for (bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "strict" : "lenient");
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({noFrames, StackOf(2)})), strict);
+    ASSERT_TRUE(opened.Ok());
+    PAL_LogCapture log;
+    errno = 0;
+    const std::string error = testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); });
+    if (strict) {
+      EXPECT_EQ(error, "Error: stack 'stackID 1, Stack' has no frame!");
+      EXPECT_EQ(errno, ENOEXEC);
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(IdsOf(*opened.doc), std::vector<unsigned int>{2});
+    EXPECT_EQ(log.Count(L"Warning: stack 'stackID 1, Stack' has no frame; lenient mode passes over it."), 1u);
+  }
+}
+
+TEST(ZylImageStacks, BrokenStacksRaiseAndKeepNoImage) {
   StackPlan graphicsAndKbt = StackOf(2);
   graphicsAndKbt.frames[0].alsoVectorGraphics = true;
   zylw::Document noCollection;
@@ -105,7 +238,6 @@ TEST(ZylImageStacks, BrokenStacksRaiseAndKeepNoImage) {
     int line;
   } cases[] = {
       {"no image collection", noCollection, 363},
-      {"a stack without frames", zylimg::DocumentWith(Fields({StackOf(1), noFrames})), 383},
       {"vector graphics and a Kbt reference", zylimg::DocumentWith(Fields({StackOf(1), graphicsAndKbt})), 410},
   };
   for (const auto& c : cases) {
@@ -177,6 +309,39 @@ TEST(ZylImageStacks, DisplayLayersHideStacksAndAreCheckedWhole) {
   }
 }
 
+// Two checks of the flow concern the stack asked about: each stack meets its
+// own failure when its turn comes, after the stacks before it passed theirs.
+TEST(ZylImageStacks, AStacksOwnFlowFailureComesInItsTurn) {
+  StackPlan graphicsAndKbt = StackOf(1);
+  graphicsAndKbt.frames[0].alsoVectorGraphics = true;
+  StackPlan sameId = StackOf(1, Storage::Tiff);
+  const struct {
+    const char* what;
+    std::vector<StackPlan> stacks;
+    std::vector<LayerPlan> layers;
+    int line;
+  } cases[] = {
+      {"hidden, then unflagged: the second stack's own", {StackOf(1), StackOf(2), StackOf(3)},
+       {Shows(1), Shows(2, true), Shows(2)}, 266},
+      {"the first stack's kind fails before the second stack's flow", {graphicsAndKbt, StackOf(2), StackOf(3)},
+       {Shows(1), Shows(2, true), Shows(2)}, 410},
+      {"a later stack shares a shown ID", {StackOf(1), sameId, StackOf(2)}, {Shows(1), Shows(1), Shows(2)}, 250},
+      {"a shared ID no layer shows is no failure of the flow", {StackOf(1), StackOf(2), StackOf(2)},
+       {Shows(1), Shows(1), Shows(1)}, 0},
+      {"a failure of the flow itself comes first", {StackOf(1), StackOf(2), StackOf(3)},
+       {Shows(1), Shows(2, true), Shows(2), Shows(7)}, 243},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<zylw::Field> fields = Fields(c.stacks);
+    fields.push_back(zylimg::DisplayProcessFlow(c.layers));
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(fields));
+    ASSERT_TRUE(opened.Ok());
+    const std::string error = testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); });
+    EXPECT_EQ(error, c.line == 0 ? "" : zyltest::AssertionText("ZylImgDoc", c.line));
+  }
+}
+
 TEST(ZylImageStacks, LaterChannelsOfALayerCarryNothing) {
   const struct {
     uint32_t tag;
@@ -199,6 +364,14 @@ TEST(ZylImageStacks, LaterChannelsOfALayerCarryNothing) {
 
 TEST(ZylImageStacks, AHiddenStackInAKbtContainerIsPassedOver) {
   std::vector<zylw::Field> fields = Fields({StackOf(1), StackOf(2, Storage::Tiff)});
+  fields.push_back(zylimg::DisplayProcessFlow({Shows(1, true), Shows(2)}));
+  zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(fields));
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(IdsOf(*opened.doc), std::vector<unsigned int>{2});
+}
+
+TEST(ZylImageStacks, AHiddenStackIsPassedOverWhateverItsFirstFrameLost) {
+  std::vector<zylw::Field> fields = {StackWithFrame0(1, {DamagedKbtFile()}), zylimg::StackField(StackOf(2))};
   fields.push_back(zylimg::DisplayProcessFlow({Shows(1, true), Shows(2)}));
   zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(fields));
   ASSERT_TRUE(opened.Ok());

@@ -269,15 +269,16 @@ TEST(ZylKbtOmeTiles, TilesOfATiledDirectoryAreReadAsStored) {
   EXPECT_EQ(Read(*TileOf(*ome.frame, 1, 1, 0), &rect), std::string(4, '\x03'));
 }
 
-// A shorter last strip is handed out with its own stored size, neither
-// padded nor cut to the size of the strip before it.
-TEST(ZylKbtOmeTiles, StripsAreReadWithTheirOwnStoredSizes) {
+// Strips are RowsPerStrip rows high; the shorter last strip is handed out
+// padded with zero bytes to the size of the strip before it.
+TEST(ZylKbtOmeTiles, StripsAreReadAsWholeStrips) {
   OmeStack ome({32, 20, false, 0, 0, 8});
   ASSERT_NE(ome.frame, nullptr);
   ASSERT_EQ(ome.frame->DeepZoomTiles().size(), 3u);
+  EXPECT_EQ(ome.image->DeepZoomTilePixelHeight(0), 8u);
   EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 0, 0)), std::string(256, '\x00'));
   EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 1, 0)), std::string(256, '\x01'));
-  EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 2, 0)), std::string(128, '\x02'));
+  EXPECT_EQ(Read(*TileOf(*ome.frame, 0, 2, 0)), std::string(128, '\x02') + std::string(128, '\0'));
   // A rectangle reaching past the stored rows of the short strip gets zeros.
   CPixelRect rect;
   rect.x = 0;

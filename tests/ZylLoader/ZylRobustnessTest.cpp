@@ -1,11 +1,13 @@
-// Damaged documents: every cut and every flipped byte of sound fixtures opens
-// with a result or fails softly or with an internal error; nothing crashes,
-// hangs, leaks or reads out of bounds (the sanitizer build checks the last).
+// Damaged documents: every cut of sound fixtures opens or fails softly as
+// the cut allows, every flipped byte opens with a result or fails softly or
+// with an internal error; nothing crashes, hangs, leaks or reads out of
+// bounds (the sanitizer build checks the last).
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "ZylExercise.h"
 #include "ZylFixtures.h"
+#include "ZylTestSupport.h"
 
 namespace {
 
@@ -31,21 +33,29 @@ Tally Sweep(const std::vector<std::string>& variants) {
   return tally;
 }
 
-std::vector<std::string> Cuts(const std::string& bytes) {
-  std::vector<std::string> cuts;
-  for (size_t length = 0; length <= bytes.size(); ++length)
-    cuts.push_back(bytes.substr(0, length));
-  return cuts;
-}
-
-TEST(ZylRobustness, EveryCutOfADocumentOpensOrFailsCleanly) {
+// A strict open needs every header of the tag tree: cut before the last of
+// them, the open fails softly; cut behind it (in the last value, a blob
+// body or the TIFF directories after the tree) it opens. A lenient open
+// goes on with whatever the cut left of the tree once the root volume's
+// header is whole. Nothing ends in an internal error.
+TEST(ZylRobustness, EveryCutOfADocumentOpensOrFailsSoftlyAsItsHeadersAllow) {
+  constexpr size_t kRootHeaderEnd = 8 + 20;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("cut.zyl");
+  const std::wstring wide(path.begin(), path.end());
   for (const auto& [name, doc] : zylw::fixtures::All()) {
     const std::string bytes = doc.Bytes();
-    const Tally tally = Sweep(Cuts(bytes));
-    EXPECT_EQ(tally.opened + tally.soft + tally.internal, 2 * (bytes.size() + 1)) << name;
-    // The whole file opens; a file cut inside its header is refused softly.
-    EXPECT_GE(tally.opened, 2u) << name;
-    EXPECT_GE(tally.soft, 16u) << name;
+    const uint64_t headersEnd = zyltest::HeadersEnd(doc);
+    ASSERT_LE(headersEnd, bytes.size()) << name;
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+      testsupport::WriteFile(path, bytes.substr(0, length));
+      for (bool strict : {true, false}) {
+        const bool opens = length >= (strict ? headersEnd : kRootHeaderEnd);
+        EXPECT_EQ(zylw::OpenAndExercise(wide, strict),
+                  opens ? zylw::OpenOutcome::Opened : zylw::OpenOutcome::SoftFailure)
+            << name << " cut to " << length << (strict ? ", strict" : ", lenient");
+      }
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "CommonUtil/BasicArray.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "ZylFixtures.h"
 #include "ZylTestSupport.h"
 
 namespace {
@@ -239,10 +240,10 @@ TEST(ZylTagTree, NestingDeeperThanTheCapIsCutAndLogged) {
   EXPECT_EQ(logged, 1u);
 }
 
-// Offsets that overflow, point into a volume's own header or outside the
-// file, or lead back to a field already read are refused: the volume holding
-// them fails (and is dropped by its parent).
-TEST(ZylTagTree, ChildOffsetsThatLoopOverflowOrLeaveTheFileAreRefused) {
+// Offsets that overflow, point into a volume's own header, or lead back to a
+// field already read are refused: the volume holding them fails (and is
+// dropped by its parent).
+TEST(ZylTagTree, ChildOffsetsThatLoopOrOverflowAreRefused) {
   struct Case {
     const char* name;
     std::function<void(Volume&)> damage;
@@ -252,8 +253,6 @@ TEST(ZylTagTree, ChildOffsetsThatLoopOverflowOrLeaveTheFileAreRefused) {
       {"first child wraps around", [](Volume& v) { v.offsetOfFirstChild = UINT64_MAX - 7; }},
       {"first child in the volume header", [](Volume& v) { v.offsetOfFirstChild = 8; }},
       {"next child in the volume header", [](Volume& v) { v.children[0].WithNext(0); v.children[0].WithNext(4); }},
-      {"first child past the file", [](Volume& v) { v.offsetOfFirstChild = 1u << 20; }},
-      {"next child past the file", [](Volume& v) { v.children[1].WithNext(0xFFFFFFF0u); }},
   };
   for (const Case& c : cases) {
     Volume nested = ThreeInts();
@@ -289,7 +288,7 @@ TEST(ZylTagTree, ChildOffsetsThatLeaveTheirVolumesFieldAreRefused) {
     ASSERT_TRUE(opened.Ok()) << opened.internalError;
     EXPECT_EQ(Dump(opened.Root()), "V 0\n  9 = i32 9\n");
     EXPECT_EQ(log.Count(L"Error: the data field at offset " + std::to_wstring(nineAt(doc)) +
-                        L" lies outside its volume or the file! Tag path: \\2000"),
+                        L" lies outside its volume! Tag path: \\2000"),
               1u);
 
     // The field's size word ends it inside its own volume's children.
@@ -345,6 +344,124 @@ TEST(ZylTagTree, AFieldHeaderCutByTheEndOfTheFileFailsItsVolume) {
   const Opened opened = zyltest::OpenBytes(bytes);
   ASSERT_TRUE(opened.doc);
   EXPECT_EQ(opened.error, ENOEXEC);
+}
+
+// The nested volume 2000 holds 1, a volume 3 holding 4, and 2; the root
+// goes on with 9.
+Document CutFixture() {
+  Volume nested;
+  nested.Add(Int32(1, 1)).Add(Vol(3, Volume().Add(Int32(4, 4))).Labelled("inner")).Add(Int32(2, 2).Labelled("two"));
+  Document doc;
+  doc.root.Add(Vol(2000, nested).Labelled("nested")).Add(Int32(9, 9).Labelled("nine"));
+  return doc;
+}
+
+// A tag tree cut by the end of the file, or leading past it, fails a strict
+// open with a line naming the offset. A lenient open keeps what was read up
+// to the cut: a volume keeps its children before it, a nested volume whose
+// header is cut is dropped and its parent goes on.
+TEST(ZylTagTree, ACutTagTreeFailsAStrictOpenAndKeepsWhatWasReadWhenLenient) {
+  using At = std::function<uint64_t(const Layout&)>;
+  const auto field = [](const char* label, uint64_t plus = 0) -> At {
+    return [=](const Layout& l) { return l.fields.at(label) + plus; };
+  };
+  const At whole = [](const Layout& l) { return l.bytes.size(); };
+  const uint64_t nestedVolume = 8 + 24 + 16;  // the root's first field is the nested volume's
+  const std::string kept = "V 0\n  V 2000\n    1 = i32 1\n    V 3\n      4 = i32 4\n";
+  struct Case {
+    const char* name;
+    std::function<void(Document&)> damage;
+    At length;  // where the file ends
+    At cutAt;
+    std::wstring what;
+    std::wstring tagPath;
+    std::string lenient;
+  } cases[] = {
+      {"in a field header", [](Document&) {}, field("two", 8), field("two"), L"the data field header", L"\\2000",
+       kept},
+      {"in a size word", [](Document&) {}, field("two", 14), field("two"), L"the data field header", L"\\2000\\2",
+       kept},
+      {"in a nested volume header", [](Document&) {}, field("inner", 16 + 10), field("inner", 16),
+       L"the volume header", L"\\2000\\3", "V 0\n  V 2000\n    1 = i32 1\n"},
+      {"in the root's chain", [](Document&) {}, field("nine", 4), field("nine"), L"the data field header", L"",
+       kept + "    2 = i32 2\n"},
+      {"in a blob header",
+       [](Document& d) { d.root.children[0].nested[0].children[2] = BlobField({6, 1, "body", {}}).Labelled("two"); },
+       field("two", 16 + 6), field("two", 16), L"the blob header", L"\\2000\\2024", kept},
+      {"next-child offset past the end",
+       [](Document& d) { d.root.children[0].nested[0].children[1].WithNext(1u << 24); },
+       whole, [=](const Layout&) { return nestedVolume + (1u << 24); }, L"the data field header", L"\\2000",
+       kept + "  9 = i32 9\n"},
+      {"first-child offset past the end",
+       [](Document& d) { d.root.children[0].nested[0].offsetOfFirstChild = 1u << 20; },
+       whole, [=](const Layout&) { return nestedVolume + (1u << 20); }, L"the data field header", L"\\2000",
+       "V 0\n  V 2000\n  9 = i32 9\n"},
+  };
+  for (const Case& c : cases) {
+    Document doc = CutFixture();
+    c.damage(doc);
+    const Layout layout = doc.Lay();
+    const std::string bytes = layout.bytes.substr(0, c.length(layout));
+    const std::wstring line = L"Error: the tag tree is cut at offset " + std::to_wstring(c.cutAt(layout)) + L": " +
+                              c.what + L" passes the end of the file! Tag path: " + c.tagPath;
+    for (bool strict : {true, false}) {
+      PAL_LogCapture log;
+      const Opened opened = zyltest::OpenBytes(bytes, strict);
+      ASSERT_TRUE(opened.doc) << c.name << ": " << opened.internalError;
+      EXPECT_EQ(log.Count(line, 24), 1u) << c.name << (strict ? ", strict" : ", lenient");
+      if (strict) {
+        EXPECT_EQ(opened.error, ENOEXEC) << c.name;
+      } else {
+        ASSERT_TRUE(opened.Ok()) << c.name;
+        EXPECT_EQ(Dump(opened.Root()), c.lenient) << c.name;
+      }
+    }
+  }
+}
+
+// A value past the end of the file is no cut: its field is skipped with its
+// warning in both modes. A nested volume that fails for a bad value is
+// dropped; the open goes on in both modes.
+TEST(ZylTagTree, AValuePastTheEndOrABadNestedVolumeIsNoCut) {
+  Document doc = CutFixture();
+  doc.root.children[0].nested[0].children[0] = Bytes(1, "abcd", 2).WithSize(1u << 20);
+  doc.root.children[0].nested[0].children[1].nested[0].headerSize = 23;
+  for (bool strict : {true, false}) {
+    PAL_LogCapture log;
+    const Opened opened = Open(doc, strict);
+    ASSERT_TRUE(opened.Ok()) << opened.internalError;
+    EXPECT_EQ(Dump(opened.Root()), "V 0\n  V 2000\n    2 = i32 2\n  9 = i32 9\n");
+    for (const auto& e : log.Entries())
+      EXPECT_NE(e.message.rfind(L"Error: the tag tree is cut", 0), 0u) << e.message;
+  }
+}
+
+// Fields 16 bytes apart, each claiming the rest of the file as its value,
+// would take the square of the file's size over 32: the open is refused
+// once the values pass the file's size, in both modes, and takes no more.
+TEST(ZylTagTree, OverlappingValuesAreRefusedOnceTheyPassTheFileSize) {
+  const std::string bytes = zylw::fixtures::OverlappingValues(16384).Bytes();
+  ASSERT_EQ(bytes.size(), 8u + 24 + 16 * 16384);
+  for (bool strict : {true, false}) {
+    PAL_LogCapture log;
+    const Opened opened = zyltest::OpenBytes(bytes, strict);
+    ASSERT_TRUE(opened.doc) << opened.internalError;
+    EXPECT_EQ(opened.error, ENOEXEC);
+    EXPECT_LE(opened.doc->ValueBytesTaken(), bytes.size());
+    // The first field alone takes all but its header and the volume's: the
+    // second is refused.
+    const std::wstring refusal = L"Error: the " + std::to_wstring(bytes.size() - 64) + L" value bytes at offset 64 "
+                                 L"pass the " + std::to_wstring(bytes.size()) + L" bytes of the file, of which " +
+                                 std::to_wstring(bytes.size() - 48) + L" are taken already: the values overlap! "
+                                 L"Tag path: \\2";
+    EXPECT_EQ(log.Count(refusal, 26), 1u);
+  }
+  // Values that do not overlap read whole, however much of the file they fill.
+  Document sound;
+  sound.root.Add(Text(1, std::wstring(4000, L'x'))).Add(Bytes(2, std::string(3000, 'y'), 0x2001));
+  const Opened opened = Open(sound);
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(opened.doc->ValueBytesTaken(), 8000u + 3000u);
 }
 
 TEST(ZylTagTree, TheDiagnosticDumpVisitsEveryNode) {

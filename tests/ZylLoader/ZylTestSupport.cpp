@@ -124,4 +124,23 @@ CZylDataField* At(CZylDataField* node, std::initializer_list<uint32_t> tags) {
   return node;
 }
 
+uint64_t HeadersEnd(zylw::Document doc) {
+  // The bytes of a volume header that the reader takes in.
+  constexpr uint64_t kVolumeHeaderRead = 20;
+  if (doc.root.children.empty())
+    return 8 + kVolumeHeaderRead;
+  zylw::Field* last = &doc.root.children.back();
+  while (!last->nested.empty() && !last->nested[0].children.empty())
+    last = &last->nested[0].children.back();
+  last->Labelled("last");
+  const uint64_t at = doc.Lay().fields.at("last");
+  const bool isInline = (last->typeWord & zylw::kInlineBit) != 0;
+  uint64_t end = at + (isInline ? 16 : 16 + (last->secondTag ? 4 : 0));
+  if (!last->nested.empty())
+    end += kVolumeHeaderRead;
+  else if (last->tag == zylw::kBlobTag && (last->typeWord & zylw::kExtendedBit) == 0)
+    end += 12;
+  return end;
+}
+
 }  // namespace zyltest

@@ -57,4 +57,11 @@ CZylDataField* Child(CZylDataField* volume, uint32_t tag);
 // The child at the path of tags below the node.
 CZylDataField* At(CZylDataField* node, std::initializer_list<uint32_t> tags);
 
+// The shortest length of the document's file that still holds every header
+// the tag-tree reader needs: the end of the last field's header in the
+// writer's depth-first layout, with a nested volume's or a blob's own header
+// behind it. Cut shorter, a strict open fails; values and blob bodies may be
+// cut.
+uint64_t HeadersEnd(zylw::Document doc);
+
 }  // namespace zyltest

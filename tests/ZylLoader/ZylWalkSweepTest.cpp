@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "ZylExercise.h"
 #include "ZylFramesTestSupport.h"
+#include "ZylTestSupport.h"
 
 namespace {
 
@@ -73,14 +74,30 @@ TEST_F(ZylWalkSweep, TheIntactSampleIsReadToItsPixels) {
   EXPECT_GE(tally.tileBytes, 2u * 2 * 3 * 256 * 256);
 }
 
-TEST_F(ZylWalkSweep, EveryCutOfTheDocumentWalksOrFailsCleanly) {
-  Tally tally;
+// A strict open needs all headers of the tag tree, a lenient one only the
+// root volume's. Cut anywhere behind the stack, the lenient open keeps the
+// whole stack and the walk still reads its tiles' bytes.
+TEST_F(ZylWalkSweep, EveryCutOfTheDocumentWalksOrFailsSoftly) {
+  constexpr size_t kRootHeaderEnd = 8 + 20;
+  zylw::Document doc = zylsample::Document();
+  const uint64_t headersEnd = zyltest::HeadersEnd(doc);
+  doc.root.children[0].nested[0].children.back().Labelled("after the stack");
+  const uint64_t stackEnd = doc.Lay().fields.at("after the stack");
+  ASSERT_EQ(doc.Bytes(), documentBytes_);
+  const std::wstring wide(document_.begin(), document_.end());
   for (size_t length = 0; length <= documentBytes_.size(); ++length) {
     testsupport::WriteFile(document_, documentBytes_.substr(0, length));
-    OpenBoth(document_, tally);
+    for (bool strict : {true, false}) {
+      zylw::WalkSeen seen;
+      const bool opens = length >= (strict ? headersEnd : kRootHeaderEnd);
+      EXPECT_EQ(zylw::OpenAndExercise(wide, strict, &seen),
+                opens ? zylw::OpenOutcome::Opened : zylw::OpenOutcome::SoftFailure)
+          << "cut to " << length << (strict ? ", strict" : ", lenient");
+      if (opens && length >= stackEnd) {
+        EXPECT_GT(seen.tileBytes, 0u) << "cut to " << length << (strict ? ", strict" : ", lenient");
+      }
+    }
   }
-  EXPECT_EQ(tally.opened + tally.soft + tally.internal, 2 * (documentBytes_.size() + 1));
-  EXPECT_GE(tally.opened, 2u);
 }
 
 // Every cut through the headers and the tile table; through the tile bytes,

@@ -5,6 +5,7 @@
 
 #include "FakeFormat.h"
 #include "PluginHost.h"
+#include "SampleDocument.h"
 
 namespace {
 std::string RunStandIn(const std::string& command, int& status) {
@@ -47,4 +48,18 @@ TEST(HostStandIn, ReportsAFailedOpen) {
       RunStandIn(std::string(ZYL_HOST_STAND_IN) + " " + ZYL_FAKE_PLUGIN + " " + dir.File("missing.fake"), status);
   EXPECT_NE(status, 0);
   EXPECT_NE(output.find("open: result 2"), std::string::npos) << output;
+}
+
+// As a user types it in the slide's folder: the document by its bare name.
+TEST(HostStandIn, OpensASlideByItsBareNameFromItsFolder) {
+  testsupport::TempDir dir;
+  zylsample::Write(dir.File("sample.zyl"));
+  int status = -1;
+  const std::string output = RunStandIn("cd '" + dir.Path() + "' && " + ZYL_HOST_STAND_IN + " " + ZYL_SHIPPED_PLUGIN +
+                                            " sample.zyl --tile 0 0 1 0 tile.bin",
+                                        status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("  level 0: 0,0 512x256, areas 2"), std::string::npos) << output;
+  EXPECT_NE(output.find("tile: 256,0 256x256, 65536 bytes written to"), std::string::npos) << output;
+  EXPECT_EQ(testsupport::ReadFile(dir.File("tile.bin")), zylsample::Container().records[1].bytes);
 }

@@ -85,12 +85,12 @@ void* FakeDoc::Tile(void* area, const wchar_t* channel, std::vector<tagAC_AXIS_I
   return tile;
 }
 
-std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field) {
+std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field, Plugin& p) {
   int32_t count = -1;
-  EXPECT_EQ(FakePlugin().GetPropertyValue(propset, field, nullptr, 0, &count), 0);
+  EXPECT_EQ(p.GetPropertyValue(propset, field, nullptr, 0, &count), 0) << field;
   std::vector<tagAC_VALUE> values(static_cast<size_t>(count > 0 ? count : 0));
   if (count > 0) {
-    EXPECT_EQ(FakePlugin().GetPropertyValue(propset, field, values.data(), count, &count), 0);
+    EXPECT_EQ(p.GetPropertyValue(propset, field, values.data(), count, &count), 0) << field;
   }
   return values;
 }

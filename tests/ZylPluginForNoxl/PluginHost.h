@@ -2,53 +2,13 @@
 // The tests' stand-in for the host: loads a build of the plug-in by path,
 // resolves the 32 functions by name and opens fake documents written from a
 // description (FakeSeam/FakeSeam.h).
-#include <dlfcn.h>
-
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "FakeSeam/FakeSeam.h"
-#include "PluginForNoxl/_Accessor.h"
+#include "PluginLibrary.h"
 #include "TestSupport.h"
-
-#define ZYL_AC_FUNCTIONS(X)                                                                                      \
-  X(CanAccess) X(Open) X(Close) X(Connect) X(Disconnect) X(GetFileVersion) X(GetNumOfGroups) X(GetGroup)         \
-  X(ReleaseGroup) X(GetNumOfLevels) X(GetLevelImageSize) X(GetNumOfArea) X(GetArea) X(GetAreaPosition)            \
-  X(ReleaseArea) X(GetImage) X(GetNextImage) X(GetImageBody) X(GetImageSize) X(GetImageAxis) X(GetImageChannelId) \
-  X(ReleaseImage) X(GetAreaProperty) X(GetFrameProperty) X(GetPropertyValue) X(GetPropertyKeyList)               \
-  X(ReleaseProperty) X(GetSupportedCustomData) X(GetCustomData) X(GetThumbnailData) X(GetLUT) X(GetAxisName)
-
-class Plugin {
-public:
-  explicit Plugin(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-    if (handle_ == nullptr)
-      throw std::runtime_error(dlerror());
-#define ZYL_RESOLVE(name) name = Resolve<decltype(&::_AC_##name)>("_AC_" #name);
-    ZYL_AC_FUNCTIONS(ZYL_RESOLVE)
-#undef ZYL_RESOLVE
-  }
-  Plugin(const Plugin&) = delete;
-  Plugin& operator=(const Plugin&) = delete;
-
-  // The address of a symbol, or null when the library does not export it.
-  void* Symbol(const char* name) const { return dlsym(handle_, name); }
-  template <typename F>
-  F Resolve(const char* name) const {
-    void* address = Symbol(name);
-    if (address == nullptr)
-      throw std::runtime_error(std::string("missing export ") + name);
-    return reinterpret_cast<F>(address);
-  }
-
-#define ZYL_MEMBER(name) decltype(&::_AC_##name) name = nullptr;
-  ZYL_AC_FUNCTIONS(ZYL_MEMBER)
-#undef ZYL_MEMBER
-
-private:
-  void* handle_;
-};
 
 // Loaded once for the process and never unloaded.
 Plugin& ShippedPlugin();
@@ -101,8 +61,8 @@ struct OneParam {
 };
 
 // The values of one field of a property set, read as a host does (count,
-// then buffer).
-std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field);
+// then buffer), through the plug-in that made the set.
+std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field, Plugin& p = FakePlugin());
 std::vector<std::wstring> Keys(void* propset);
 // The whole stored bytes of a tile, read as a host does: asked once for the
 // size, once for the bytes.

@@ -13,16 +13,6 @@
 
 namespace {
 
-std::vector<tagAC_VALUE> ValuesOf(Plugin& p, void* propset, const wchar_t* field) {
-  int32_t count = -1;
-  EXPECT_EQ(p.GetPropertyValue(propset, field, nullptr, 0, &count), 0) << field;
-  std::vector<tagAC_VALUE> values(static_cast<size_t>(count > 0 ? count : 0));
-  if (!values.empty()) {
-    EXPECT_EQ(p.GetPropertyValue(propset, field, values.data(), count, &count), 0);
-  }
-  return values;
-}
-
 class SampleThroughThePlugin : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -47,22 +37,22 @@ protected:
 TEST_F(SampleThroughThePlugin, TheMeasuredRectangleIsTheImagesRegion) {
   void* list = nullptr;
   ASSERT_EQ(p.GetAreaProperty(area, L"AnalysisROIList", nullptr, &list), 0);
-  const std::vector<tagAC_VALUE> ids = ValuesOf(p, list, L"id");
+  const std::vector<tagAC_VALUE> ids = Values(list, L"id", p);
   ASSERT_EQ(ids.size(), 1u);
   ASSERT_EQ(ids[0].type, AC_VT_STRING);
   EXPECT_EQ(std::wstring(ids[0].value.text), L"0");
   // Asked again, the same region (read once from its blob).
   void* again = nullptr;
   ASSERT_EQ(p.GetAreaProperty(area, L"AnalysisROIList", nullptr, &again), 0);
-  EXPECT_EQ(ValuesOf(p, again, L"id").size(), 1u);
+  EXPECT_EQ(Values(again, L"id", p).size(), 1u);
 
   OneParam id(L"roiId", L"0");
   void* info = nullptr;
   ASSERT_EQ(p.GetAreaProperty(area, L"AnalysisROIInfo", &id.list, &info), 0);
-  EXPECT_EQ(std::wstring(ValuesOf(p, info, L"name").at(0).value.text), L"ROI 0");
-  EXPECT_EQ(std::wstring(ValuesOf(p, info, L"type").at(0).value.text), L"CLIP");
-  EXPECT_EQ(std::wstring(ValuesOf(p, info, L"shape").at(0).value.text), L"POLYGON");
-  EXPECT_EQ(ValuesOf(p, info, L"data").size(), 4u);
+  EXPECT_EQ(std::wstring(Values(info, L"name", p).at(0).value.text), L"ROI 0");
+  EXPECT_EQ(std::wstring(Values(info, L"type", p).at(0).value.text), L"CLIP");
+  EXPECT_EQ(std::wstring(Values(info, L"shape", p).at(0).value.text), L"POLYGON");
+  EXPECT_EQ(Values(info, L"data", p).size(), 4u);
 }
 
 TEST_F(SampleThroughThePlugin, AStackWithoutLensAnswersNoData) {

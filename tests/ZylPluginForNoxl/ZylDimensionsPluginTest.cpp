@@ -3,8 +3,6 @@
 // own frame in the Kbt container.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "CommonUtil/TextHelpers.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
@@ -76,9 +74,7 @@ TEST(ZylDimensionsThroughThePlugin, EachZIndexReachesItsOwnPlane) {
   testsupport::TempDir dir;
   const std::string path = dir.File("zstack.zyl");
   ZStackDocument().Write(path);
-  const std::string container = zylsample::ContainerPath(path, zylsample::kStackId);
-  std::filesystem::create_directories(std::filesystem::path(container).parent_path());
-  testsupport::WriteFile(container, kbtwriter::NativeBytes(ZStackContainer()));
+  zylsample::WriteContainer(path, zylsample::kStackId, ZStackContainer());
 
   Plugin& p = ShippedPlugin();
   void* doc = nullptr;

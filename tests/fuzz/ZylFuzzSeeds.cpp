@@ -1,5 +1,6 @@
-// Writes the seed corpus of a fuzz target: the fixture writer's documents,
-// and for the walking targets the sample document or its container.
+// Writes the seed corpus of a fuzz target: the fixture writer's documents
+// (one of them with overlapping values), and for the walking targets the
+// sample document or its container.
 //   zyl_fuzz_seeds TARGET FOLDER
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include "SampleDocument.h"
 #include "TestSupport.h"
 #include "ZylFixtures.h"
+#include "ZylImageWriter.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -26,6 +28,11 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, doc] : zylw::fixtures::All())
     doc.Write(folder + "/" + name + ".zyl");
+  // Stacks of every kind, each behind a display layer, within the inputs'
+  // longest length.
+  zylimg::ManyStacksAndLayers(200).Write(folder + "/many-stacks.zyl");
+  // Values claiming each other's bytes, up to the longest input fuzzed.
+  zylw::fixtures::OverlappingValues(4000).Write(folder + "/overlapping-values.zyl");
   if (target == "zyl_walk_document")
     zylsample::Document().Write(folder + "/sample.zyl");
   return 0;

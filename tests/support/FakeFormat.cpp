@@ -334,9 +334,7 @@ CArrayStartAndSize<unsigned char> Frame::JpegTables_init() {
   if (!image_.Answers("JpegTables_init"))
     return {nullptr, 0};
   static const char kTables[] = "\xff\xd8\xff\xdb tables \xff\xd9";
-  unsigned char* copy = static_cast<unsigned char*>(std::malloc(sizeof kTables - 1));
-  std::memcpy(copy, kTables, sizeof kTables - 1);
-  return {copy, static_cast<uint32_t>(sizeof kTables - 1)};
+  return {MallocBytesEndedForTextReaders(kTables, sizeof kTables - 1), static_cast<uint32_t>(sizeof kTables - 1)};
 }
 
 CDeepZoomTile* Tile::NextTileOnDisk() {

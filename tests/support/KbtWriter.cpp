@@ -1,6 +1,7 @@
 #include "KbtWriter.h"
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 #include <tiffio.h>
@@ -24,7 +25,19 @@ private:
   unsigned char filler_;
 };
 
-uint64_t RecordSize(const Record& r) { return 20 + 4 * r.values.size(); }
+// The w x h pixels of a tile or strip at (x0, y0); pixels outside the
+// image are 0.
+std::string Block(const Directory& dir, size_t fill, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+  std::string out(size_t(w) * h, static_cast<char>(fill));
+  if (!dir.pixel) return out;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      out[size_t(y) * w + x] =
+          x0 + x < dir.width && y0 + y < dir.height ? static_cast<char>(dir.pixel(x0 + x, y0 + y)) : '\0';
+  return out;
+}
+
+uint64_t RecordSize(size_t numOfValues) { return 20 + 4 * uint64_t{numOfValues}; }
 
 std::string AdditionalHeaderBytes(const AdditionalHeader& h, unsigned char filler) {
   Bytes b(filler);
@@ -42,41 +55,110 @@ std::string AdditionalHeaderBytes(const AdditionalHeader& h, unsigned char fille
   return b.out;
 }
 
+// One record of the table: N, the index values, offset, size and the
+// reserved word.
+void PutRecord(Bytes& b, uint32_t numOfValues, const int32_t* values, size_t count, uint64_t offset, uint32_t size) {
+  b.U32(numOfValues);
+  for (size_t i = 0; i < count; ++i) b.I32(values[i]);
+  b.U64(offset);
+  b.U32(size);
+  b.Fill(4);
+}
+
 std::string TableBytes(const Native& kbt, uint64_t dataOffset, unsigned char filler) {
   Bytes b(filler);
   uint64_t at = dataOffset;
   for (const Record& r : kbt.records) {
-    b.U32(r.numOfValues.value_or(static_cast<uint32_t>(r.values.size())));
-    for (int32_t v : r.values) b.I32(v);
-    b.U64(r.offset.value_or(at));
-    b.U32(r.size.value_or(static_cast<uint32_t>(r.bytes.size())));
-    b.Fill(4);
+    PutRecord(b, r.numOfValues.value_or(static_cast<uint32_t>(r.values.size())), r.values.data(), r.values.size(),
+              r.offset.value_or(at), r.size.value_or(static_cast<uint32_t>(r.bytes.size())));
     at += r.bytes.size();
   }
   return b.out;
+}
+
+std::string FileHeaderBytes(uint64_t headerAt, uint64_t tableAt, uint32_t numOfRecords, unsigned char filler) {
+  Bytes file(filler);
+  file.Fill(4 + 12);
+  file.U64(headerAt);
+  file.Fill(4 + 4);
+  file.U64(tableAt);
+  file.U32(numOfRecords);
+  file.Fill(4 + 8 + 4 + 4);
+  return file.out;
 }
 
 }  // namespace
 
 std::string NativeBytes(const Native& kbt) {
   uint64_t tableSize = 0;
-  for (const Record& r : kbt.records) tableSize += RecordSize(r);
+  for (const Record& r : kbt.records) tableSize += RecordSize(r.values.size());
   const uint64_t headerAt = kbt.tableFirst ? kFileHeaderSize + tableSize : kFileHeaderSize;
   const uint64_t tableAt = kbt.tableFirst ? kFileHeaderSize : kFileHeaderSize + kAdditionalHeaderSize;
   const uint64_t dataAt = kFileHeaderSize + kAdditionalHeaderSize + tableSize;
 
-  Bytes file(kbt.filler);
-  file.Fill(4 + 12);
-  file.U64(kbt.additionalHeaderOffset.value_or(headerAt));
-  file.Fill(4 + 4);
-  file.U64(static_cast<uint64_t>(kbt.tableOffset.value_or(static_cast<int64_t>(tableAt))));
-  file.U32(kbt.numOfRecords.value_or(static_cast<uint32_t>(kbt.records.size())));
-  file.Fill(4 + 8 + 4 + 4);
+  const std::string file =
+      FileHeaderBytes(kbt.additionalHeaderOffset.value_or(headerAt),
+                      static_cast<uint64_t>(kbt.tableOffset.value_or(static_cast<int64_t>(tableAt))),
+                      kbt.numOfRecords.value_or(static_cast<uint32_t>(kbt.records.size())), kbt.filler);
   const std::string header = AdditionalHeaderBytes(kbt.header, kbt.filler);
   const std::string table = TableBytes(kbt, dataAt, kbt.filler);
-  std::string out = file.out + (kbt.tableFirst ? table + header : header + table);
+  std::string out = file + (kbt.tableFirst ? table + header : header + table);
   for (const Record& r : kbt.records) out += r.bytes;
   return out;
+}
+
+namespace {
+// The index values of a grid's records: column, row, the values between, level.
+size_t GridValues(const Grid& grid) { return 3 + grid.between.size(); }
+
+void Append(std::ofstream& file, const std::string& bytes) {
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+}  // namespace
+
+uint64_t GridRecords(const Grid& grid) { return uint64_t{grid.columns} * grid.rows; }
+
+uint64_t GridTileOffset(const Grid& grid, uint64_t index) {
+  return kFileHeaderSize + kAdditionalHeaderSize + GridRecords(grid) * RecordSize(GridValues(grid)) +
+         index * grid.tileBytes;
+}
+
+void WriteNativeGrid(const std::string& path, const Grid& grid, const TileFill& fill) {
+  const uint64_t records = GridRecords(grid);
+  if (records > UINT32_MAX)
+    throw std::length_error("a container holds at most 2^32 - 1 records");
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  Append(file, FileHeaderBytes(kFileHeaderSize, kFileHeaderSize + kAdditionalHeaderSize,
+                               static_cast<uint32_t>(records), 0));
+  Append(file, AdditionalHeaderBytes(grid.header, 0));
+  // The table and the tiles go out in chunks of about a megabyte.
+  constexpr size_t kChunk = size_t{1} << 20;
+  std::vector<int32_t> values(GridValues(grid), 0);
+  std::copy(grid.between.begin(), grid.between.end(), values.begin() + 2);
+  values.back() = grid.level;
+  Bytes table(0);
+  for (uint64_t i = 0; i < records; ++i) {
+    values[0] = static_cast<int32_t>(i % grid.columns);
+    values[1] = static_cast<int32_t>(i / grid.columns);
+    PutRecord(table, static_cast<uint32_t>(values.size()), values.data(), values.size(), GridTileOffset(grid, i),
+              grid.tileBytes);
+    if (table.out.size() >= kChunk) {
+      Append(file, table.out);
+      table.out.clear();
+    }
+  }
+  Append(file, table.out);
+  const uint64_t perChunk = std::max<uint64_t>(1, kChunk / std::max<uint32_t>(grid.tileBytes, 1));
+  std::string tiles;
+  for (uint64_t first = 0; first < records; first += perChunk) {
+    const uint64_t count = std::min(perChunk, records - first);
+    tiles.resize(count * grid.tileBytes);
+    for (uint64_t t = 0; t < count; ++t) fill(first + t, &tiles[t * grid.tileBytes]);
+    Append(file, tiles);
+  }
+  file.close();
+  if (!file)
+    throw std::runtime_error("cannot write " + path);
 }
 
 std::string OmeXml(const std::vector<OmeImage>& images) {
@@ -111,22 +193,24 @@ void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directo
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, dir.compression);
     if (d == 0 && !description.empty()) TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description.c_str());
     if (dir.tiled) {
       TIFFSetField(tif, TIFFTAG_TILEWIDTH, dir.tileWidth);
       TIFFSetField(tif, TIFFTAG_TILELENGTH, dir.tileLength);
-      std::string tile(static_cast<size_t>(TIFFTileSize(tif)), '\0');
+      const uint32_t cols = (dir.width + dir.tileWidth - 1) / dir.tileWidth;
       for (uint32_t t = 0; t < TIFFNumberOfTiles(tif); ++t) {
-        tile.assign(tile.size(), static_cast<char>(d * 16 + t));
-        TIFFWriteEncodedTile(tif, t, tile.data(), static_cast<tmsize_t>(tile.size()));
+        const std::string tile = Block(dir, d * 16 + t, t % cols * dir.tileWidth, t / cols * dir.tileLength,
+                                       dir.tileWidth, dir.tileLength);
+        TIFFWriteEncodedTile(tif, t, const_cast<char*>(tile.data()), static_cast<tmsize_t>(tile.size()));
       }
     } else {
-      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, dir.rowsPerStrip);
+      const uint32_t rowsPerStrip = dir.rowsPerStrip != 0 ? dir.rowsPerStrip : dir.height;
+      if (dir.rowsPerStrip != 0) TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, dir.rowsPerStrip);
       for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
-        const uint32_t rows = std::min(dir.rowsPerStrip, dir.height - s * dir.rowsPerStrip);
-        std::string strip(static_cast<size_t>(TIFFVStripSize(tif, rows)), static_cast<char>(d * 16 + s));
-        TIFFWriteEncodedStrip(tif, s, strip.data(), static_cast<tmsize_t>(strip.size()));
+        const uint32_t rows = std::min(rowsPerStrip, dir.height - s * rowsPerStrip);
+        const std::string strip = Block(dir, d * 16 + s, 0, s * rowsPerStrip, dir.width, rows);
+        TIFFWriteEncodedStrip(tif, s, const_cast<char*>(strip.data()), static_cast<tmsize_t>(strip.size()));
       }
     }
     TIFFWriteDirectory(tif);

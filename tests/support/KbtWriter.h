@@ -7,6 +7,7 @@
 //   kbt.records.push_back({{0, 0, 0, 0}, std::string(65536, 'x')});
 //   testsupport::WriteFile(path, kbtwriter::NativeBytes(kbt));
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,14 +58,37 @@ std::string NativeBytes(const Native& kbt);
 constexpr uint64_t kFileHeaderSize = 64;
 constexpr uint64_t kAdditionalHeaderSize = 172;
 
-// One TIFF directory of 8-bit grey pixels, uncompressed.
+// A container of one level whose tiles all have one size, written to the
+// file as it is made (in NativeBytes' layout) rather than built in memory, so
+// that a million records take seconds. Records come in row order, column
+// fastest, with the index values {column, row, between..., level}.
+struct Grid {
+  AdditionalHeader header;
+  uint32_t columns = 1;
+  uint32_t rows = 1;
+  uint32_t tileBytes = 65536;
+  std::vector<int32_t> between;
+  int32_t level = 0;
+};
+uint64_t GridRecords(const Grid& grid);
+// Where the bytes of tile `index` (row x columns + column) lie in the file.
+uint64_t GridTileOffset(const Grid& grid, uint64_t index);
+// Writes the tile's tileBytes bytes to out.
+using TileFill = std::function<void(uint64_t index, char* out)>;
+void WriteNativeGrid(const std::string& path, const Grid& grid, const TileFill& fill);
+
+// One TIFF directory of 8-bit grey pixels.
 struct Directory {
   uint32_t width = 64;
   uint32_t height = 32;
   bool tiled = true;
   uint32_t tileWidth = 16;  // libtiff wants multiples of 16
   uint32_t tileLength = 16;
-  uint32_t rowsPerStrip = 8;
+  uint32_t rowsPerStrip = 8;  // 0: no RowsPerStrip tag, one strip
+  uint16_t compression = 1;  // the TIFF Compression code libtiff encodes with
+  // The pixel at (x, y); without it tile or strip n of directory d holds
+  // the byte d x 16 + n throughout.
+  std::function<uint8_t(uint32_t x, uint32_t y)> pixel = nullptr;
 };
 
 // A plane's attributes ("TheZ" -> "2", ...).

@@ -162,11 +162,56 @@ Document Rich() {
   return doc;
 }
 
+Document HeldInDirectory1(const std::vector<std::string>& blocks, uint32_t tileSize, uint32_t width, uint32_t height) {
+  Volume props;
+  props.Add(Text(2030, L"In the document"))
+      .Add(Doubles(2018, {0.0, 0.0}, 11))
+      .Add(Doubles(2019, {1.0, 1.0}, 11))
+      .Add(Text(2020, L"10^-6m^1"));
+  Volume frame;
+  const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  frame.Add(TiffIfd(2016, 1)).Add(Vol(2037, Volume().Add(Int32s(2053, {0, 0, w, h}, 0x103))));
+  Volume stack;
+  stack.Add(Vol(2005, props)).Add(Vol(2002, frame));
+  Volume coll;
+  coll.Add(UInt32s(2035, {4, 123})).Add(Vol(2001, stack).WithSecondTag(5));
+  Document doc;
+  doc.root.Add(Vol(2000, coll));
+  doc.directories.resize(2);
+  doc.directories[0].width = 4;
+  doc.directories[0].height = 2;
+  doc.directories[0].blocks = {"abcdefgh"};
+  doc.directories[1].width = width;
+  doc.directories[1].height = height;
+  doc.directories[1].rowsPerStrip = 8;
+  doc.directories[1].tileWidth = doc.directories[1].tileLength = tileSize;
+  doc.directories[1].blocks = blocks;
+  return doc;
+}
+
+Document JpegTablesApart(const std::string& tables) {
+  Document doc = HeldInDirectory1({"\xFF\xD8\x01\xFF\xD9", "\xFF\xD8\x02\xFF\xD9", "\xFF\xD8\x03\xFF\xD9"});
+  doc.directories[1].compression = 7;
+  doc.directories[1].extraEntries.push_back({347, 7, static_cast<uint32_t>(tables.size()), tables});
+  return doc;
+}
+
+Document OverlappingValues(unsigned fields) {
+  const uint32_t end = 8 + 24 + 16 * fields;
+  Document doc;
+  for (unsigned i = 0; i < fields; ++i)
+    doc.root.Add(Simple(i + 1, 13, "").WithSize(end - (8 + 24 + 16 * (i + 1))));
+  return doc;
+}
+
 std::vector<std::pair<std::string, Document>> All() {
   Document empty;
   Document blobOnly;
   blobOnly.root.Add(BlobField({4, 3, MeasurementBody(3), {}}));
-  return {{"empty", empty}, {"small", Small()}, {"rich", Rich()}, {"measurements", blobOnly}};
+  // Thirteen tables bytes without a zero among them: a text reader of the
+  // tables finds no terminator of its own.
+  const Document jpeg = JpegTablesApart("\xFF\xD8\xFF\xDB\x01\x02\x03\x04\x05\x06\x07\xFF\xD9");
+  return {{"empty", empty}, {"small", Small()}, {"rich", Rich()}, {"measurements", blobOnly}, {"jpeg-tables", jpeg}};
 }
 
 }  // namespace fixtures

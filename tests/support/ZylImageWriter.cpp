@@ -30,7 +30,17 @@ Volume FrameVolume(const FramePlan& frame) {
   }
   if (frame.storage == Storage::VectorGraphics || frame.alsoVectorGraphics)
     volume.Add(Vol(kVectorGraphicsFrame, Volume()));
+  if (frame.storage == Storage::VectorGraphicsData)
+    volume.Add(Extended(kVectorGraphicsFrame, kExtVectorGraphics, "vector"));
+  for (const Field& field : frame.fields)
+    volume.Add(field);
   return volume;
+}
+
+Field DamagedKbtFile() {
+  Volume damaged;
+  damaged.headerSize = 23;
+  return Vol(kKbtFile, damaged);
 }
 
 namespace {
@@ -125,6 +135,29 @@ Document DocumentWith(const std::vector<Field>& collection, const std::vector<Ti
   doc.root.Add(Vol(kImgColl, coll));
   doc.directories = directories;
   return doc;
+}
+
+Document ManyStacksAndLayers(unsigned count) {
+  const Storage storages[] = {Storage::Kbt, Storage::Tiff, Storage::VectorGraphics, Storage::VectorGraphicsData};
+  std::vector<Field> fields;
+  LayerPlan operation;
+  operation.operationType = 1;
+  std::vector<LayerPlan> layers = {operation};
+  for (unsigned i = 0; i < count; ++i) {
+    StackPlan stack;
+    stack.id = count - i;
+    stack.withProps = false;
+    stack.frames[0].storage = storages[i % 4];
+    stack.frames[0].boundary.clear();
+    fields.push_back(StackField(stack));
+    LayerPlan layer;
+    layer.stackToBeDisplayed = static_cast<int32_t>(stack.id);
+    if (i % 5 == 4 || i % 2 == 0)
+      layer.hidden = i % 5 == 4;
+    layers.push_back(layer);
+  }
+  fields.push_back(DisplayProcessFlow(layers));
+  return DocumentWith(fields);
 }
 
 }  // namespace zylimg

@@ -15,7 +15,9 @@
 
 namespace zylimg {
 
-enum class Storage { Kbt, Tiff, VectorGraphics, Nothing, KbtAndTiff };
+// VectorGraphics marks the frame with a volume the reader keeps;
+// VectorGraphicsData stores the data of the extended form, which it drops.
+enum class Storage { Kbt, Tiff, VectorGraphics, VectorGraphicsData, Nothing, KbtAndTiff };
 
 struct FramePlan {
   Storage storage = Storage::Kbt;
@@ -24,6 +26,7 @@ struct FramePlan {
   uint32_t tiffIfd = 1;
   std::optional<double> zCoord;
   bool alsoVectorGraphics = false;  // a vector-graphics frame besides the storage
+  std::vector<zylw::Field> fields;  // further fields of the frame volume, after the others
 };
 
 struct StackPlan {
@@ -46,6 +49,9 @@ struct StackPlan {
 };
 
 zylw::Volume FrameVolume(const FramePlan& frame);
+// A Kbt file volume (tag 2018) whose header the reader refuses, so that the
+// frame loses it.
+zylw::Field DamagedKbtFile();
 zylw::Volume StackVolume(const StackPlan& stack);
 zylw::Field StackField(const StackPlan& stack);
 
@@ -69,5 +75,12 @@ zylw::Field DisplayProcessFlow(const std::vector<LayerPlan>& layers);
 // directories when the stacks need them.
 zylw::Document DocumentWith(const std::vector<zylw::Field>& collection,
                             const std::vector<zylw::TiffDirectory>& directories = {});
+
+// Many small stacks, each shown by a display layer of its own after one
+// operation layer. Stack i (0 .. count-1) has the ID count - i; its frame 0
+// is a Kbt, TIFF, vector-graphics or vector-graphics-data frame as i % 4 is
+// 0, 1, 2 or 3; its layer hides it when i % 5 is 4, shows it with a flag
+// when i is even and without one when i is odd.
+zylw::Document ManyStacksAndLayers(unsigned count);
 
 }  // namespace zylimg

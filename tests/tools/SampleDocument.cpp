@@ -50,9 +50,9 @@ Volume GreyChannel() {
 }
 
 // Frame 0: its pixels are in the Kbt container.
-Volume KbtFrame() {
+Volume KbtFrame(uint32_t width, uint32_t height) {
   Volume kbt;
-  kbt.Add(Int32s(2053, {0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)}, 0x103));
+  kbt.Add(Int32s(2053, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, 0x103));
   Volume frame;
   frame.Add(Vol(2006, Volume().Add(Vol(2014, Measured(0.0, kMicrometre))))).Add(Vol(2018, kbt));
   return frame;
@@ -68,12 +68,12 @@ std::string TileBytes(const kbtwriter::AdditionalHeader& header, unsigned seed) 
 }
 }  // namespace
 
-zylw::Document Document() {
+zylw::Document Document(uint32_t width, uint32_t height) {
   Volume stack;
   stack.Add(Vol(2005, StackProperties()))
       .Add(Vol(2007, GreyChannel()))
       .Add(UInt32s(2003, {1}))
-      .Add(Vol(2002, KbtFrame()));
+      .Add(Vol(2002, KbtFrame(width, height)));
   Volume coll;
   coll.Add(UInt32s(2035, {4, 123}))
       .Add(Vol(2004, DocumentProperties()))
@@ -106,11 +106,38 @@ std::string ContainerPath(const std::string& documentPath, uint32_t stackId) {
   return (doc.parent_path() / ("_" + stem + "_") / ("stack" + std::to_string(stackId)) / "frame_t.kbt").string();
 }
 
+kbtwriter::Grid TiledContainer(uint32_t columns, uint32_t rows, uint32_t tileWidth, uint32_t tileHeight) {
+  kbtwriter::Grid grid;
+  grid.header.tileWidth = tileWidth;
+  grid.header.tileHeight = tileHeight;
+  grid.columns = columns;
+  grid.rows = rows;
+  grid.tileBytes = tileWidth * tileHeight;
+  grid.between = {0};  // the stack's one point-count entry
+  return grid;
+}
+
+namespace {
+// The stack's container path, with its folders made.
+std::string NewContainerPath(const std::string& documentPath, uint32_t stackId) {
+  const std::string container = ContainerPath(documentPath, stackId);
+  std::filesystem::create_directories(std::filesystem::path(container).parent_path());
+  return container;
+}
+}  // namespace
+
+void WriteContainer(const std::string& documentPath, uint32_t stackId, const kbtwriter::Native& kbt) {
+  testsupport::WriteFile(NewContainerPath(documentPath, stackId), kbtwriter::NativeBytes(kbt));
+}
+
 void Write(const std::string& documentPath) {
   Document().Write(documentPath);
-  const std::string container = ContainerPath(documentPath, kStackId);
-  std::filesystem::create_directories(std::filesystem::path(container).parent_path());
-  testsupport::WriteFile(container, kbtwriter::NativeBytes(Container()));
+  WriteContainer(documentPath, kStackId, Container());
+}
+
+void WriteTiled(const std::string& documentPath, const kbtwriter::Grid& grid, const kbtwriter::TileFill& fill) {
+  Document(grid.columns * grid.header.tileWidth, grid.rows * grid.header.tileHeight).Write(documentPath);
+  kbtwriter::WriteNativeGrid(NewContainerPath(documentPath, kStackId), grid, fill);
 }
 
 }  // namespace zylsample

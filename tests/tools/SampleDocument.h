@@ -15,15 +15,28 @@ constexpr uint32_t kStackId = 1;
 constexpr uint32_t kWidth = 512;
 constexpr uint32_t kHeight = 256;
 
-zylw::Document Document();
+// The document for an image of the given size.
+zylw::Document Document(uint32_t width = kWidth, uint32_t height = kHeight);
 kbtwriter::Native Container();
+
+// A container for the sample's stack of columns x rows tiles of 8-bit grey
+// pixels at level 0 (the image of Document(columns x tile width, rows x tile
+// height)).
+kbtwriter::Grid TiledContainer(uint32_t columns, uint32_t rows, uint32_t tileWidth, uint32_t tileHeight);
 
 // Where a stack's container goes for a document at documentPath:
 // <folder>/_<name>_/stack<id>/frame_t.kbt, name being the file name before
 // its last ".".
 std::string ContainerPath(const std::string& documentPath, uint32_t stackId);
 
-// Writes the document and its container (creating the container's folders).
+// Writes a stack's container where a document at documentPath finds it
+// (creating the folders).
+void WriteContainer(const std::string& documentPath, uint32_t stackId, const kbtwriter::Native& kbt);
+
+// Writes the document and its container.
 void Write(const std::string& documentPath);
+// Writes the document sized for the grid and the grid's container, made as
+// it is written.
+void WriteTiled(const std::string& documentPath, const kbtwriter::Grid& grid, const kbtwriter::TileFill& fill);
 
 }  // namespace zylsample

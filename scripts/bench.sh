@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Writes the benchmark documents and prints, side by side, the plug-in's
+# figures and those of pread and libtiff on the same tiles, as ratios with
+# the goal beside each.
+#   scripts/bench.sh [--once] [SIDE [LARGE_SIDE]]
+#       builds the benchmarks in $BUILD_DIR (default build, $JOBS jobs,
+#       default 4) and runs them on a document of SIDE x SIDE tiles of 256
+#       bytes (default 1000, a million records) and one of LARGE_SIDE x
+#       LARGE_SIDE tiles of 64 KiB (default 64, or SIDE x 64 / 1000 and at
+#       least 8 when SIDE is given); a smaller SIDE makes a quick run.
+#   scripts/bench.sh --run BIN_DIR PLUGIN [--once] [SIDE [LARGE_SIDE]]
+#       the same with programs already built (the test suite's smoke run).
+# --once runs each benchmark once (a smoke run: its figures mean nothing);
+# otherwise each is repeated $REPETITIONS times (default 3) and the median
+# is shown. The files go to a temporary folder under $TMPDIR and are
+# removed at the end. Nothing here asserts a time; the exit status is 0 when
+# every reader handed out the tiles that were written.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin="" plugin=""
+if [ "${1:-}" = "--run" ]; then
+  [ $# -ge 3 ] || { echo "usage: $0 --run BIN_DIR PLUGIN [--once] [SIDE [LARGE_SIDE]]" >&2; exit 2; }
+  bin=$2 plugin=$3
+  shift 3
+fi
+once=0
+if [ "${1:-}" = "--once" ]; then once=1; shift; fi
+side=${1:-1000}
+if [ $# -ge 2 ]; then
+  large=$2
+elif [ $# -ge 1 ]; then
+  large=$((side * 64 / 1000 > 8 ? side * 64 / 1000 : 8))
+else
+  large=64
+fi
+
+if [ -z "$bin" ]; then
+  build=${BUILD_DIR:-build}
+  cd "$root"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja >/dev/null
+  fi
+  cmake --build "$build" -j "${JOBS:-4}" --target benchmarks >/dev/null
+  bin="$build/benchmarks" plugin="$build/ZylPluginForNoxl/libZylPluginForNoxl.so"
+fi
+
+folder=$(mktemp -d "${TMPDIR:-/tmp}/zyl-bench-XXXXXX")
+trap 'rm -rf "$folder"' EXIT
+
+"$bin/make_bench_files" "$folder" "$side" "$large"
+
+runs=$([ "$once" = 1 ] && echo 1 || echo "${REPETITIONS:-3}")
+if [ "$once" = 1 ]; then
+  flags=(--benchmark_min_time=0)
+else
+  flags=(--benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true)
+fi
+
+# One fresh process per measurement, COUNT times; sets "median" to the
+# median of each figure the driver prints (seconds, resident bytes added,
+# tiles, resident bytes of the process).
+fresh() {
+  local count=$1 lines="" line col i
+  shift
+  for ((i = 0; i < count; ++i)); do
+    line=$("$bin/bench_fresh" "$@")
+    lines+="$line"$'\n'
+  done
+  median=""
+  for col in 1 2 3 4; do
+    median+="$(printf '%s' "$lines" | awk -v c="$col" '{ print $c }' | sort -g | sed -n "$(((count + 1) / 2))p") "
+  done
+}
+fresh "$runs" first "$plugin" "$folder/small.zyl"
+read -r first_seconds first_delta first_tiles _ <<<"$median"
+fresh 1 all "$plugin" "$folder/small.zyl"
+read -r _ all_delta all_tiles _ <<<"$median"
+fresh "$runs" libtiff "$folder/small.tif"
+read -r tiff_seconds _ _ tiff_process <<<"$median"
+
+status=0
+"$bin/bench_tiles" "$plugin" "$folder" "$side" "$large" "$folder/figures" "${flags[@]}" || status=$?
+
+echo
+echo "Zyl plug-in against pread and libtiff: $((side * side)) tiles of 256 B, $((large * large)) tiles of 64 KiB" \
+  "($([ "$once" = 1 ] && echo "one run each, a smoke run" || echo "median of $runs runs"))"
+awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v first_tiles="$first_tiles" \
+  -v every_delta="$all_delta" -v every_tiles="$all_tiles" -v tiff_seconds="$tiff_seconds" \
+  -v tiff_process="$tiff_process" -v threads=8 '
+  { seconds[$1 ":" $2] = $3; tiles[$1 ":" $2] = $4 }
+  function has(key) { return (key in seconds) && seconds[key] > 0 && tiles[key] > 0 }
+  function per_tile(key) { return seconds[key] / tiles[key] }
+  function duration(s) {
+    if (s >= 1) return sprintf("%.2f s", s)
+    if (s >= 1e-3) return sprintf("%.2f ms", s * 1e3)
+    if (s >= 1e-6) return sprintf("%.2f us", s * 1e6)
+    return sprintf("%.0f ns", s * 1e9)
+  }
+  function row(figure, plugin, others, ratio, goal, met) {
+    printf "%-46s %-18s %-46s %-30s %-20s %s\n", figure, plugin, others, ratio, goal, met
+    if (met == "n/a") missing = 1
+  }
+  function at_most(value, goal) { return value <= goal ? "yes" : "no" }
+  function at_least(value, goal) { return value >= goal ? "yes" : "no" }
+  function first_tile(  figure, p, l) {
+    figure = "open + first tile of level 0, " first_tiles " records"
+    if (first_seconds <= 0 || tiff_seconds <= 0) row(figure, "n/a", "", "", "", "n/a")
+    else row(figure, duration(first_seconds), "libtiff " duration(tiff_seconds),
+             sprintf("%.2f x libtiff", first_seconds / tiff_seconds), "<= 3 x libtiff",
+             at_most(first_seconds / tiff_seconds, 3))
+    # The same steps repeated in one process, which reuses the memory of the
+    # document closed before: no goal.
+    p = "first_tile/plugin/small:1"; l = "first_tile/libtiff/small:1"
+    figure = "  the same, repeated in one process"
+    if (!has(p) || !has(l)) return row(figure, "n/a", "", "", "", "n/a")
+    row(figure, duration(seconds[p]), "libtiff " duration(seconds[l]),
+        sprintf("%.2f x libtiff", seconds[p] / seconds[l]), "-", "-")
+  }
+  function resident(figure, delta, count, others, goal,  b) {
+    if (count <= 0) return row(figure, "n/a", "", "", "", "n/a")
+    b = delta / count
+    row(figure, sprintf("%.0f B per record", b), others, "-", "<= " goal " B per record", at_most(b, goal))
+  }
+  function all_tiles(kind, label, goal,  p, r, l) {
+    p = "all_tiles/plugin/" kind ":1"; r = "all_tiles/pread/" kind ":1"; l = "all_tiles/libtiff/" kind ":1"
+    if (!has(p) || !has(r) || !has(l)) return row("all tiles of level 0, " label, "n/a", "", "", "", "n/a")
+    row("all tiles of level 0, " label, duration(per_tile(p)) " per tile",
+        sprintf("pread %s, libtiff %s (%.2f x pread)", duration(per_tile(r)), duration(per_tile(l)), per_tile(l) / per_tile(r)),
+        sprintf("%.2f x pread, %.2f x libtiff", per_tile(p) / per_tile(r), per_tile(p) / per_tile(l)),
+        "<= " goal " x pread", at_most(per_tile(p) / per_tile(r), goal))
+  }
+  # Tiles per second on n threads over tiles per second on one.
+  function scaling(name, label, goal,  one, many, s) {
+    one = name ":1"; many = name ":" threads
+    if (!has(one) || !has(many)) return row(label, "n/a", "", "", "", "n/a")
+    s = per_tile(one) / per_tile(many)
+    row(label, duration(per_tile(many)) " per tile", "one thread " duration(per_tile(one)) " per tile",
+        sprintf("%.2f x one thread", s), ">= " goal " x one thread", at_least(s, goal))
+  }
+  END {
+    row("figure", "plug-in", "pread / libtiff", "ratio", "goal", "met")
+    first_tile()
+    resident("resident memory after open + first tile", first_delta, first_tiles,
+             sprintf("libtiff %.1f MB whole process", tiff_process / 1048576), 64)
+    resident("resident memory after reading every tile once", every_delta, every_tiles, "-", 256)
+    all_tiles("large", "64 KiB tiles", 1.05)
+    all_tiles("small", "256-byte tiles", 1.3)
+    scaling("one_document/plugin/large", "one document, " threads " threads, 64 KiB tiles", 4)
+    scaling("own_documents/plugin/large", threads " documents on " threads " threads, 64 KiB tiles", 6.4)
+    exit missing
+  }' "$folder/figures" || status=1
+exit "$status"

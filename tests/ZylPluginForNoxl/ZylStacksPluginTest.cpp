@@ -1,0 +1,90 @@
+// Stacks that are no images, and stacks whose storage a damaged file lost,
+// as a host sees them through the shipped plug-in.
+#include <gtest/gtest.h>
+
+#include "CommonUtil/TextHelpers.h"
+#include "PluginHost.h"
+#include "ZylImageWriter.h"
+
+namespace {
+
+using namespace zylw;
+
+constexpr int32_t kStrict = 0;
+constexpr int32_t kLenient = AC_MODE_LENIENT;
+
+// Stack 1, whose frame 0 holds exactly the fields, beside stack 5, a sound
+// stack of 32 x 24 pixels in directory 1 of the document.
+Document BesideASoundStack(const std::vector<Field>& frame0) {
+  zylimg::StackPlan underTest;
+  underTest.id = 1;
+  underTest.frames[0].storage = zylimg::Storage::Nothing;
+  underTest.frames[0].fields = frame0;
+  zylimg::StackPlan sound;
+  sound.id = 5;
+  sound.name = L"Sound";
+  sound.frames[0].storage = zylimg::Storage::Tiff;
+  sound.frames[0].boundary = {0, 0, 32, 24};
+  std::vector<TiffDirectory> directories(2);
+  directories[0].width = 4;
+  directories[0].height = 2;
+  directories[1].width = 32;
+  directories[1].height = 24;
+  return zylimg::DocumentWith({zylimg::StackField(underTest), zylimg::StackField(sound)}, directories);
+}
+
+// The exported text of the last internal error (a std::string, so its
+// symbol carries the library's ABI tag).
+const std::string& LastInternalError(Plugin& p) {
+  void* symbol = p.Symbol("_Z6ErrMsgB5cxx11");
+  static const std::string kNone = "(no ErrMsg export)";
+  return symbol != nullptr ? *static_cast<std::string*>(symbol) : kNone;
+}
+
+// A strict host is told the file is damaged (25) on every request rather
+// than shown one group fewer; a lenient one gets the sound stack alone.
+TEST(ZylStacksThroughThePlugin, AStackWhoseFirstFrameNamesNoStorage) {
+  Plugin& p = ShippedPlugin();
+  const struct {
+    const char* what;
+    std::vector<Field> frame0;
+    bool damaged;
+  } cases[] = {
+      {"its Kbt file volume cannot be read", {zylimg::DamagedKbtFile()}, true},
+      {"it names no storage at all", {}, true},
+      {"it holds vector graphics only", {Extended(2017, kExtVectorGraphics, "vector")}, false},
+  };
+  for (const auto& c : cases) {
+    for (int32_t mode : {kStrict, kLenient}) {
+      SCOPED_TRACE(std::string(c.what) + (mode == kStrict ? ", strict" : ", lenient"));
+      testsupport::TempDir dir;
+      const std::string path = dir.File("slide.zyl");
+      BesideASoundStack(c.frame0).Write(path);
+      const std::wstring wide = ToWide(path);
+      void* doc = nullptr;
+      ASSERT_EQ(p.Open(wide.c_str(), mode, &doc), 0);
+      int32_t groups = -1;
+      void* group = nullptr;
+      if (c.damaged && mode == kStrict) {
+        for (int request = 0; request < 2; ++request) {
+          EXPECT_EQ(p.GetNumOfGroups(doc, &groups), 25);
+          EXPECT_EQ(LastInternalError(p),
+                    "Error: the first frame of stack 'stackID 1, Stack' names no storage for its pixels!");
+          EXPECT_EQ(p.GetGroup(doc, 0, &group), 25);
+        }
+      } else {
+        ASSERT_EQ(p.GetNumOfGroups(doc, &groups), 0);
+        EXPECT_EQ(groups, 1);
+        ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+        tagAC_RECT rect{};
+        ASSERT_EQ(p.GetLevelImageSize(group, 0, &rect), 0);
+        EXPECT_EQ(rect.width, 32u) << "the group is the sound stack";
+        EXPECT_EQ(rect.height, 24u);
+        EXPECT_EQ(p.GetGroup(doc, 1, &group), 1);
+      }
+      EXPECT_EQ(p.Close(doc), 0);
+    }
+  }
+}
+
+}  // namespace
