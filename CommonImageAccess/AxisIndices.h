@@ -21,7 +21,13 @@ public:
   unsigned int Index(DimensionType::E type) const { return idx_[Slot(type)]; }
 
 private:
-  static std::size_t Slot(DimensionType::E type);
+  // A type of Count or more raises.
+  static std::size_t Slot(DimensionType::E type) {
+    if (type >= DimensionType::Count)
+      BadType();
+    return type;
+  }
+  [[noreturn]] static void BadType();
 
   unsigned int idx_[DimensionType::Count] = {};
   bool given_[DimensionType::Count] = {};

@@ -26,6 +26,17 @@ unsigned int CDeepZoomPyramidLevel::Count(unsigned int& cell, bool rows) {
   return cell;
 }
 
+bool CDeepZoomPyramidLevel::KnowDimensions() {
+  CDimensionMap& dims = image_->Dimensions();
+  if (dims.empty())
+    return false;
+  for (auto& entry : dims)
+    if (entry.first < DimensionType::Count)
+      dimensions_[entry.first] = entry.second;
+  dimensionsKnown_ = true;
+  return true;
+}
+
 unsigned int CDeepZoomPyramidLevel::NumOfCols() { return Count(numOfCols_, false); }
 unsigned int CDeepZoomPyramidLevel::NumOfRows() { return Count(numOfRows_, true); }
 

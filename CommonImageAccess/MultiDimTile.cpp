@@ -34,13 +34,12 @@ CMultiDimTile::CMultiDimTile(CDeepZoomPyramidLevel& level, int tileIdx)
 CMultiDimTile::~CMultiDimTile() {}
 
 bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) {
-  CDimensionMap& dims = level_.ParentMultiDimImg().Dimensions();
   for (uint32_t slot = 0; slot < DimensionType::Count; ++slot) {
     const auto type = static_cast<DimensionType::E>(slot);
     if (!wanted.Given(type))
       continue;
     ZYL_ASSERT(!IsPositionAxis(type), "MultiDimTile", otherAxisLine);
-    if (Exists(dims, type) || wanted.Index(type) == 0)
+    if (level_.ImageDimension(type) != nullptr || wanted.Index(type) == 0)
       continue;
     LOG_A(L"Error: Coordinate for non-existent dimension specified with non-zero index value! Only 0 index value "
           L"will be tolerated for non-existent dimension!");
@@ -53,16 +52,17 @@ bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) 
 // The frame index of the request: each plane axis of the image at its given
 // index, or at 0 when it has one point and the request leaves it out (no
 // coordinate is made for that); an axis of several points must be named.
+// The axes are taken in type order, as the image's map holds them.
 bool CMultiDimTile::RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame) {
-  CDimensionMap& dims = level_.ParentMultiDimImg().Dimensions();
   unsigned int sub[DimensionType::Count] = {};
-  for (auto& entry : dims) {
-    const DimensionType::E type = entry.first;
-    if (IsPositionAxis(type))
+  for (uint32_t slot = 0; slot < DimensionType::Count; ++slot) {
+    const auto type = static_cast<DimensionType::E>(slot);
+    CDimension* dim = level_.ImageDimension(type);
+    if (dim == nullptr || IsPositionAxis(type))
       continue;
     if (wanted.Given(type)) {
       sub[type] = wanted.Index(type);
-    } else if (entry.second->NumOfPoints() != 1) {
+    } else if (dim->NumOfPoints() != 1) {
       LOG_A(L"Missing '%s' coordinate!", DimensionTypeToString(type));
       errno = EINVAL;
       return false;

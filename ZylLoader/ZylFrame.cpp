@@ -52,20 +52,25 @@ bool CZylFrame::KbtTiles_init(uint64_t& numOfStoredTiles) {
     return false;
   }
   DbgValidateIdx();
-  m_NumOfPlaneAxes = 0;
+  m_PlaneAxes = 0;
+  m_HoldsNoPlane = false;
   for (auto& entry : Coords()) {
     const DimensionType::E type = entry.first;
     if (type == DimensionType::X || type == DimensionType::Y || type == DimensionType::P)
       continue;
     // A frame on the dummy axis holds no record.
-    if (type > DimensionType::P || m_NumOfPlaneAxes == 4) {
-      m_NumOfPlaneAxes = 0xFFFFFFFFu;
+    if (type > DimensionType::P) {
+      m_HoldsNoPlane = true;
       break;
     }
     ZYL_ASSERT(entry.second != nullptr, kSource, 60);
-    m_PlaneAxes[m_NumOfPlaneAxes] = type;
-    m_PlaneIdx[m_NumOfPlaneAxes] = entry.second->Index();
-    ++m_NumOfPlaneAxes;
+    const uint32_t idx = entry.second->Index();
+    switch (type) {
+      case DimensionType::Z: m_Plane.z = idx; m_PlaneAxes |= 1; break;
+      case DimensionType::T: m_Plane.t = idx; m_PlaneAxes |= 2; break;
+      case DimensionType::C: m_Plane.c = idx; m_PlaneAxes |= 4; break;
+      default: m_Plane.l = idx; m_PlaneAxes |= 8; break;
+    }
   }
   if (!image.MapKbtRecordsToFrames())
     return false;
@@ -74,17 +79,8 @@ bool CZylFrame::KbtTiles_init(uint64_t& numOfStoredTiles) {
 }
 
 bool CZylFrame::HoldsPlane(const CKbtPlane& plane) const {
-  if (m_NumOfPlaneAxes > 4)
-    return false;
-  CDecompressedKbtTileIdx idx;
-  idx.ZIdx = plane.z;
-  idx.TIdx = plane.t;
-  idx.CIdx = plane.c;
-  idx.LIdx = plane.l;
-  for (unsigned int i = 0; i < m_NumOfPlaneAxes; ++i)
-    if (idx.IdxOnDimension(m_PlaneAxes[i]) != m_PlaneIdx[i])
-      return false;
-  return true;
+  return !m_HoldsNoPlane && (!(m_PlaneAxes & 1) || plane.z == m_Plane.z) && (!(m_PlaneAxes & 2) || plane.t == m_Plane.t) &&
+         (!(m_PlaneAxes & 4) || plane.c == m_Plane.c) && (!(m_PlaneAxes & 8) || plane.l == m_Plane.l);
 }
 
 CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
@@ -102,7 +98,7 @@ CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
     return nullptr;
   const CKbtRecords& records = *level->Records();
   const int64_t position = level->LastRecordAt(
-      idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlane(records.Plane(plane)); });
+      idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlaneNumber(records, plane); });
   if (position < 0)
     return nullptr;
   return level->TileOfRecord(static_cast<size_t>(position), *this);
