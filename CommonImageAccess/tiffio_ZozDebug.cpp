@@ -56,9 +56,12 @@ TIFF* TIFFOpenW(const std::wstring& path, const char* mode) {
     return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnLibtiffError, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnLibtiffWarning, nullptr);
+  // A file is read, never mapped: a mapped file that shrinks, or that lies
+  // on a share that fails, turns a read error into a signal that ends the
+  // host; a read keeps it a result code.
   std::string modes = mode;
   if (modes.find('r') != std::string::npos)
-    modes += 'c';
+    modes += "cm";
   return ::TIFFOpenExt(name.c_str(), modes.c_str(), options.get());
 }
 

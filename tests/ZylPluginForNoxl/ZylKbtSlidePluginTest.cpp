@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +15,8 @@
 #include "CommonUtil/TextHelpers.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
+#include "SampleDocument.h"
+#include "ZylFixtures.h"
 #include "ZylStackDocument.h"
 
 namespace {
@@ -219,6 +222,57 @@ TEST(ZylKbtSlide, AFrameThatFailsTheTileCountFailsOnEveryRequest) {
     ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0) << call;
     EXPECT_EQ(WholeTileBytes(p, tile), Tile16(0, 0, 0, 0).bytes) << call;
   }
+}
+
+// Lines of this process's mappings that name a file in the folder.
+std::vector<std::string> MappingsIn(const std::string& folder) {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> found;
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(folder) != std::string::npos)
+      found.push_back(line);
+  return found;
+}
+
+// Every byte of a document, of a native container and of a container in
+// TIFF form is read, never mapped: a mapped file that shrinks or fails turns
+// a read error into a signal that ends the host.
+TEST(ZylKbtSlide, NoFileOfASlideIsMapped) {
+  Plugin& p = ShippedPlugin();
+  testsupport::TempDir dir;
+  zylsample::Write(dir.File("sample.zyl"));
+  zylw::fixtures::HeldInDirectory1({std::string(256, 'a'), std::string(256, 'b'), std::string(256, 'c')})
+      .Write(dir.File("held.zyl"));
+  Slide tiff(32, 32, 1);
+  kbtwriter::WriteOmeTiff(tiff.Folder() + "/frame_t.tif", {{32, 32, true, 16, 16, 0}}, "");
+  std::vector<void*> docs;
+  for (const std::string& path : {dir.File("sample.zyl"), dir.File("held.zyl")}) {
+    const std::wstring wide = ToWide(path);
+    void* doc = nullptr;
+    ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), 0) << path;
+    docs.push_back(doc);
+  }
+  std::vector<void*> groups;
+  for (void* doc : docs) {
+    void* group = nullptr;
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+    groups.push_back(group);
+  }
+  groups.push_back(tiff.Group());
+  for (void* group : groups) {
+    void* area = nullptr;
+    ASSERT_EQ(p.GetArea(group, 0, 0, &area), 0);
+    void* tile = nullptr;
+    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(WholeTileBytes(p, tile).empty());
+  }
+  int32_t size = 0;
+  EXPECT_EQ(p.GetThumbnailData(docs[0], nullptr, 0, &size), 0);
+  EXPECT_EQ(MappingsIn(dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(MappingsIn(tiff.Folder()), std::vector<std::string>{});
+  for (void* doc : docs)
+    EXPECT_EQ(p.Close(doc), 0);
 }
 
 // Threads reading one document share its model, built on their first
