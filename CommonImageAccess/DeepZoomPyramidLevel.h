@@ -61,6 +61,14 @@ public:
       return nullptr;
     return type < DimensionType::Count ? dimensions_[type] : nullptr;
   }
+  // The types of the image's axes other than X, Y and P, in type order; none
+  // while the image's dimensions cannot be made.
+  const DimensionType::E* PlaneAxes(unsigned int& count) {
+    count = dimensionsKnown_ || KnowDimensions() ? numOfPlaneAxes_ : 0;
+    return planeAxes_;
+  }
+  // The area of that index when it was made already, else null.
+  CMultiDimTile* MadeArea(unsigned int index) const { return index < areas_.Size() ? areas_.Get(index) : nullptr; }
 
   unsigned short Level() const { return level_; }
   CMultiDimImage& ParentMultiDimImg() const { return *image_; }
@@ -72,6 +80,8 @@ private:
 
   CMultiDimImage* image_;
   CDimension* dimensions_[DimensionType::Count] = {};
+  DimensionType::E planeAxes_[DimensionType::Count] = {};
+  unsigned int numOfPlaneAxes_ = 0;
   bool dimensionsKnown_ = false;
   unsigned int numOfCols_ = 0xFFFFFFFFu;
   unsigned int numOfRows_ = 0xFFFFFFFFu;

@@ -34,10 +34,8 @@ CMultiDimTile::CMultiDimTile(CDeepZoomPyramidLevel& level, int tileIdx)
 CMultiDimTile::~CMultiDimTile() {}
 
 bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) {
-  for (uint32_t slot = 0; slot < DimensionType::Count; ++slot) {
-    const auto type = static_cast<DimensionType::E>(slot);
-    if (!wanted.Given(type))
-      continue;
+  for (unsigned int given = wanted.GivenTypes(); given != 0; given &= given - 1) {
+    const auto type = static_cast<DimensionType::E>(__builtin_ctz(given));
     ZYL_ASSERT(!IsPositionAxis(type), "MultiDimTile", otherAxisLine);
     if (level_.ImageDimension(type) != nullptr || wanted.Index(type) == 0)
       continue;
@@ -55,14 +53,13 @@ bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) 
 // The axes are taken in type order, as the image's map holds them.
 bool CMultiDimTile::RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame) {
   unsigned int sub[DimensionType::Count] = {};
-  for (uint32_t slot = 0; slot < DimensionType::Count; ++slot) {
-    const auto type = static_cast<DimensionType::E>(slot);
-    CDimension* dim = level_.ImageDimension(type);
-    if (dim == nullptr || IsPositionAxis(type))
-      continue;
+  unsigned int numOfAxes = 0;
+  const DimensionType::E* axes = level_.PlaneAxes(numOfAxes);
+  for (unsigned int i = 0; i < numOfAxes; ++i) {
+    const DimensionType::E type = axes[i];
     if (wanted.Given(type)) {
       sub[type] = wanted.Index(type);
-    } else if (dim->NumOfPoints() != 1) {
+    } else if (level_.ImageDimension(type)->NumOfPoints() != 1) {
       LOG_A(L"Missing '%s' coordinate!", DimensionTypeToString(type));
       errno = EINVAL;
       return false;

@@ -75,6 +75,7 @@ bool CZylFrame::KbtTiles_init(uint64_t& numOfStoredTiles) {
   if (!image.MapKbtRecordsToFrames())
     return false;
   numOfStoredTiles = m_NumOfKbtRecords;
+  m_KbtLevels = &image.DeepZoomPyramidLevels();
   return true;
 }
 
@@ -83,9 +84,9 @@ bool CZylFrame::HoldsPlane(const CKbtPlane& plane) const {
          (!(m_PlaneAxes & 4) || plane.c == m_Plane.c) && (!(m_PlaneAxes & 8) || plane.l == m_Plane.l);
 }
 
+// Every level of a stack that uses a container is a Kbt level.
 CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
-  CZylMultiDimImage& image = ZylImage();
-  if (!image.UsesKbtFile()) {
+  if (m_KbtLevels == nullptr) {
     if (idx.PyramidLevelIdx() != 0 || idx.ColIdx() >= m_TiffCols || idx.RowIdx() >= m_TiffRows)
       return nullptr;
     const size_t cell = size_t{idx.RowIdx()} * m_TiffCols + idx.ColIdx();
@@ -93,9 +94,9 @@ CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
       return tile;
     return &m_TiffTiles.Make(cell, *this, idx.ColIdx(), idx.RowIdx());
   }
-  CKbtDeepZoomPyramidLevel* level = image.KbtLevel(idx.PyramidLevelIdx());
-  if (level == nullptr)
+  if (idx.PyramidLevelIdx() >= m_KbtLevels->size() || (*m_KbtLevels)[idx.PyramidLevelIdx()] == nullptr)
     return nullptr;
+  CKbtDeepZoomPyramidLevel* level = static_cast<CKbtDeepZoomPyramidLevel*>((*m_KbtLevels)[idx.PyramidLevelIdx()]);
   const CKbtRecords& records = *level->Records();
   const int64_t position = level->LastRecordAt(
       idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlaneNumber(records, plane); });

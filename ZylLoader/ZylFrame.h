@@ -59,6 +59,9 @@ private:
 
   CZylMultiDimImage& m_ZylImage;
   CZylMetaDataForImgFrame& m_MetaData;
+  // Known once the tiles are ready: the image's levels, when its tiles lie
+  // in a container (null for a frame held in the document).
+  std::vector<CDeepZoomPyramidLevel*>* m_KbtLevels = nullptr;
   uint64_t m_NumOfKbtRecords = 0;
   // This frame's index on each plane axis the image has (a bit per axis:
   // 1 Z, 2 T, 4 C, 8 L); no plane is held by a frame on the dummy axis.

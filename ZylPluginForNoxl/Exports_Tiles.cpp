@@ -188,7 +188,7 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
                L"fetch the entire deepzoom tile! Treating this as invalid accordingly...");
         return AcResult::InvalidParameter;
       }
-      if (!tile.IsInRawFormat() && tile.PartialTileNeedsToBeRead(rect)) {
+      if (tile.PartialTileNeedsToBeRead(rect) && !tile.IsInRawFormat()) {
         AC_LOG(L"For non-raw formats, we do not support returning part of a deepzoom tile! Send in pRect "
                L"initialized to all zeroes instead, OR as requested pRect->width and pRect->height if intialized to "
                L"the deepzoom tile width(%u) and deepzoom tile height(%u) thereby implying the full tile, will also "
