@@ -89,6 +89,15 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
   CFrameIdx frameIdx(0, 0, 0, 0);
   if (!RequestedFrame(wanted, frameIdx))
     return nullptr;
+  // A request for the frame whose tile this area found last has the same
+  // answer: a frame's tile at a position, once made, stays.
+  if (currentIsFound_) {
+    const CFrameIdx* found = currentTile_->ParentFrame().FrameIdx();
+    if (found != nullptr && *found == frameIdx) {
+      errno = 0;
+      return currentTile_;
+    }
+  }
   std::map<CFrameIdx, CFrame*>& frames = level_.ParentMultiDimImg().Frames();
   auto frame = frames.find(frameIdx);
   if (frame == frames.end() || frame->second == nullptr) {
@@ -102,6 +111,7 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
   if (tile == nullptr)
     return nullptr;
   currentTile_ = tile;
+  currentIsFound_ = true;
   return currentTile_;
 }
 
@@ -119,6 +129,7 @@ CDeepZoomTile* CMultiDimTile::NextDeepZoomTile(const CAxisIndices& wanted, const
     return nullptr;
   }
   currentTile_ = level_.NextDeepZoomTileOnDisk(*currentTile_, wanted, channels);
+  currentIsFound_ = false;
   if (currentTile_ == nullptr)
     errno = 0;
   return currentTile_;
