@@ -8,6 +8,7 @@
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/ImgDoc.h"
 #include "CommonImageAccess/MultiDimImage.h"
+#include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/Logging.h"
 #include "KbtFileBytes.h"

@@ -13,6 +13,7 @@
 #include "CommonImageAccess/ImgDoc_NoxCompat.h"
 #include "CommonImageAccess/TiffImageDoc.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/BmpSupport.h"
 #include "PlatformAbstractionLayer/PAL_Format.h"
