@@ -43,12 +43,19 @@ bool ReadIdInAnyBase(const wchar_t* text, uint32_t& id) {
   return true;
 }
 
+// The canonical decimal form read character by character: a host names a
+// channel on every tile it asks for, and no text conversion (with its
+// process-wide lock) is needed to tell the form.
 bool ReadPlainDecimalId(const wchar_t* text, uint32_t& id) {
-  unsigned long value = 0;
-  if (!ReadWholeText(text, value))
+  if (text == nullptr || *text == L'\0' || (text[0] == L'0' && text[1] != L'\0'))
     return false;
-  // Only the canonical decimal form writes itself back unchanged.
-  if (ToString(static_cast<unsigned int>(value)) != A(text))
+  uint64_t value = 0;
+  for (const wchar_t* at = text; *at != L'\0'; ++at) {
+    if (*at < L'0' || *at > L'9' || at - text >= 10)
+      return false;
+    value = value * 10 + static_cast<uint64_t>(*at - L'0');
+  }
+  if (value > 0xFFFFFFFFull)
     return false;
   id = static_cast<uint32_t>(value);
   return true;

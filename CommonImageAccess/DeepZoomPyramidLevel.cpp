@@ -7,6 +7,7 @@
 #include "Coordinate.h"
 #include "DeepZoomTile.h"
 #include "Dimension.h"
+#include "Frame.h"
 #include "MultiDimImage.h"
 #include "MultiDimTile.h"
 
@@ -15,10 +16,7 @@ CDeepZoomPyramidLevel::CDeepZoomPyramidLevel(unsigned short level, CMultiDimImag
   ZYL_ASSERT(level < 100, "DeepZoomPyramidLevel", 37);
 }
 
-CDeepZoomPyramidLevel::~CDeepZoomPyramidLevel() {
-  CallDeleteOnAllPointersIn(areas_);
-  areas_.clear();
-}
+CDeepZoomPyramidLevel::~CDeepZoomPyramidLevel() {}
 
 unsigned int CDeepZoomPyramidLevel::Count(unsigned int& cell, bool rows) {
   if (cell != 0xFFFFFFFFu)
@@ -41,21 +39,25 @@ uint64_t CDeepZoomPyramidLevel::NumOfAreas() {
 
 CMultiDimTile* CDeepZoomPyramidLevel::MultiDimTile(int index) {
   const unsigned int key = static_cast<unsigned int>(index);
-  auto it = areas_.find(key);
-  if (it != areas_.end())
-    return it->second;
+  if (key < areas_.Size())
+    if (CMultiDimTile* area = areas_.Get(key))
+      return area;
   const unsigned int cols = NumOfCols();
   if (cols == 0 || cols == 0xFFFFFFFFu || NumOfRows() == 0xFFFFFFFFu) {
     errno = ENOEXEC;
     return nullptr;
   }
-  if (key >= NumOfAreas()) {
+  const uint64_t numOfAreas = NumOfAreas();
+  if (key >= numOfAreas) {
     errno = EINVAL;
     return nullptr;
   }
-  CMultiDimTile* area = new CMultiDimTile(*this, index);
-  areas_[key] = area;
-  return area;
+  if (areas_.Size() != numOfAreas &&
+      (numOfAreas > SIZE_MAX / sizeof(CMultiDimTile*) || !areas_.Allocate(static_cast<size_t>(numOfAreas)))) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return &areas_.Make(key, *this, index);
 }
 
 bool CDeepZoomPyramidLevel::Coords_init(CCoordMap& coords) {
@@ -104,8 +106,14 @@ bool CDeepZoomPyramidLevel::ZoomoutFactor_init(double& factor) {
 
 namespace {
 // The index of the tile's coordinate on that axis, or 0xFFFFFFFF when the
-// tile has none there.
-unsigned int IndexOn(CDeepZoomTile& tile, DimensionType::E type) {
+// tile has none there. A tile's Z, T, L and C coordinates are its frame's,
+// which its frame index gives without the tile's coordinates being made.
+unsigned int IndexOn(CDeepZoomTile& tile, DimensionType::E type, CDimensionMap& dims) {
+  const CFrameIdx* frame = tile.ParentFrame().FrameIdx();
+  const bool planeAxis = type == DimensionType::Z || type == DimensionType::T || type == DimensionType::L ||
+                         type == DimensionType::C;
+  if (frame != nullptr && planeAxis)
+    return Exists(dims, type) ? frame->SubIdx(type) : 0xFFFFFFFFu;
   CCoordMap& coords = tile.Coords();
   auto it = coords.find(type);
   if (it == coords.end() || it->second == nullptr)
@@ -113,12 +121,12 @@ unsigned int IndexOn(CDeepZoomTile& tile, DimensionType::E type) {
   return it->second->Index();
 }
 
-bool MatchesWanted(CDeepZoomTile& tile, const CAxisIndices& wanted) {
+bool MatchesWanted(CDeepZoomTile& tile, const CAxisIndices& wanted, CDimensionMap& dims) {
   for (uint32_t slot = 0; slot < DimensionType::Count; ++slot) {
     const auto type = static_cast<DimensionType::E>(slot);
     if (!wanted.Given(type))
       continue;
-    const unsigned int have = IndexOn(tile, type);
+    const unsigned int have = IndexOn(tile, type, dims);
     // An axis the tile has no coordinate on takes no part.
     if (have != 0xFFFFFFFFu && have != wanted.Index(type))
       return false;
@@ -151,9 +159,10 @@ CDeepZoomTile* CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& curr
         return nullptr;
       continue;
     }
-    if (!MatchesWanted(*tile, wanted))
+    CDimensionMap& dims = image_->Dimensions();
+    if (!MatchesWanted(*tile, wanted, dims))
       continue;
-    const unsigned int channel = IndexOn(*tile, DimensionType::C);
+    const unsigned int channel = IndexOn(*tile, DimensionType::C, dims);
     if (channel != 0xFFFFFFFFu && channels.Contains(channel))
       return tile;
   }

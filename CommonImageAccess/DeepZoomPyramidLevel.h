@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "AxisIndices.h"
+#include "CommonUtil/LazyTable.h"
 #include "NoxPropsetProvider.h"
 #include "ObjThatHasCoords.h"
 
+#include "MultiDimTile.h"
+
 class CMultiDimImage;
-class CMultiDimTile;
 class CDeepZoomTile;
 
 class CDeepZoomPyramidLevel : public ObjThatHasCoords, public CNoxPropsetProvider {
@@ -46,7 +48,8 @@ public:
   // rows x columns in 64 bits; 0 while either count is unknown.
   uint64_t NumOfAreas();
   // The area of row x columns + column, made once and kept. Null with EINVAL
-  // for an index outside the grid, ENOEXEC when the grid is unknown or empty.
+  // for an index outside the grid, ENOEXEC when the grid is unknown or empty,
+  // ENOMEM when the grid's table cannot be had.
   CMultiDimTile* MultiDimTile(int index);
 
   unsigned short Level() const { return level_; }
@@ -60,5 +63,6 @@ private:
   unsigned int numOfCols_ = 0xFFFFFFFFu;
   unsigned int numOfRows_ = 0xFFFFFFFFu;
   unsigned short level_;
-  std::map<unsigned int, CMultiDimTile*> areas_;
+  // One slot per cell of the grid, made with the first area asked for.
+  CLazyObjects<CMultiDimTile> areas_;
 };

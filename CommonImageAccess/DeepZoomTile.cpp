@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
@@ -30,7 +31,27 @@ bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf) {
   return PixelBuf(buf, whole);
 }
 
+bool CDeferredTileRead::Run() const {
+  for (uint64_t r = 0; r < rows; ++r)
+    if (!file->ReadAt(into + r * rowBytes, rowBytes, offset + r * fileStride)) {
+      errno = EIO;
+      return false;
+    }
+  return true;
+}
+
 bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
+  CDeferredTileRead later;
+  if (!PixelBuf(buf, rect, later))
+    return false;
+  return later.file == nullptr || later.Run();
+}
+
+bool CDeepZoomTile::PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead&) {
+  return PixelBuf_rValidated(buf, rect);
+}
+
+bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later) {
   if (PartialTileNeedsToBeRead(rect) && !IsInRawFormat()) {
     pw_flf(false, "DeepZoomTile.h", "PixelBuf", L"Error: partial tile cannot be read for non-RAW formats!", 58);
     errno = EINVAL;
@@ -49,7 +70,7 @@ bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect&
     const uint64_t height = rect.Height();
     ZYL_ASSERT(y + height <= PixelHeight(), "DeepZoomTile", 63);
   }
-  return PixelBuf_rValidated(buf, rect);
+  return PixelBuf_rPlanned(buf, rect, later);
 }
 
 bool CDeepZoomTile::PartialTileNeedsToBeRead(CPixelRect& rect) {
@@ -64,21 +85,9 @@ bool CDeepZoomTile::IsInRawFormat() {
   return channel != nullptr && channel->CompressionType() == PixelFrameCompressionType::RAW;
 }
 
-CPixelFrameFormat* CDeepZoomTile::Channel() {
-  CCoordMap& coords = Coords();
-  auto c = coords.find(DimensionType::C);
-  if (c == coords.end() || c->second == nullptr) {
-    errno = ENOEXEC;
-    return nullptr;
-  }
-  std::map<unsigned int, CPixelFrameFormat*>& channels = frame_->ParentMultiDimImg().Channels();
-  auto it = channels.find(c->second->Index());
-  if (it == channels.end() || it->second == nullptr) {
-    errno = ENOEXEC;
-    return nullptr;
-  }
-  return it->second;
-}
+// The tile's C coordinate is its frame's, so the frame answers without the
+// tile's own coordinates being made.
+CPixelFrameFormat* CDeepZoomTile::Channel() { return frame_->Channel(); }
 
 // Moves the frame's X (Y) coordinate to this tile's origin: cell x step
 // pixels further, in 64 bits; an unknown step or a position past the 32-bit

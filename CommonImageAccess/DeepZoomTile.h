@@ -12,6 +12,28 @@
 class CFrame;
 class CDeepZoomPyramidLevel;
 class CPixelFrameFormat;
+namespace CommonUtil {
+class CBinaryFileReader;
+}
+
+// Bytes a tile's reader leaves to be read once the document's lock is
+// released: rows of one file read by position, which touches nothing of the
+// model and needs no lock, so threads reading one document overlap in the
+// kernel.
+struct CDeferredTileRead {
+  // Null: nothing is left to read.
+  const CommonUtil::CBinaryFileReader* file = nullptr;
+  unsigned char* into = nullptr;
+  // The first row's place in the file, its length, and the step from one
+  // row to the next in the file; the rows land one after another.
+  uint64_t offset = 0;
+  uint64_t rowBytes = 0;
+  uint64_t fileStride = 0;
+  uint64_t rows = 0;
+
+  // False with EIO when a row cannot be read.
+  bool Run() const;
+};
 
 // Key of a frame's tile map: column, row, level, ordered in that order.
 class CDeepZoomTileIdx {
@@ -50,6 +72,13 @@ public:
 
   bool PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect);
   bool PixelBuf(CArrayStartAndSize<unsigned char>& buf);
+  // PixelBuf whose reader may leave the bytes in `later` instead of reading
+  // them, when they can be read without the document's lock; the caller
+  // runs it after releasing the lock.
+  bool PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later);
+  // PixelBuf_rValidated that may leave the bytes in `later`; the base reads
+  // them at once.
+  virtual bool PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later);
   bool PartialTileNeedsToBeRead(CPixelRect& rect);
   bool IsInRawFormat();
   // Null (ENOEXEC) when the image has no channel of the tile's C index.

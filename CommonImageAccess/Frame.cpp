@@ -52,8 +52,6 @@ CFrame::CFrame(CMultiDimImage& image, CCoordMap& coords)
 }
 
 CFrame::~CFrame() {
-  CallDeleteOnAllPointersIn(tiles_);
-  tiles_.clear();
   std::free(jpegTables_.start);
   // Only the map object is the frame's: the coordinates it made for itself
   // sit in the base's map too, which deletes them.
@@ -131,6 +129,8 @@ bool CFrame::ZoomoutFactor_init(double& factor) {
 }
 
 CPixelFrameFormat* CFrame::Channel() {
+  if (channel_ != nullptr)
+    return channel_;
   CCoordMap& coords = Coords();
   auto c = coords.find(DimensionType::C);
   if (c == coords.end() || c->second == nullptr) {
@@ -143,7 +143,8 @@ CPixelFrameFormat* CFrame::Channel() {
     errno = ENOEXEC;
     return nullptr;
   }
-  return it->second;
+  channel_ = it->second;
+  return channel_;
 }
 
 CArrayStartAndSize<unsigned char>& CFrame::JpegTables() {
@@ -167,21 +168,82 @@ CArrayStartAndSize<unsigned char>& CFrame::JpegTables() {
   return jpegTables_;
 }
 
-CDeepZoomTileMap& CFrame::DeepZoomTiles() {
+void CFrame::KeepTilesFailure(int kind, const std::string* text) {
+  tilesState_ = CTilesState::Failed;
+  tilesFailureKind_ = kind;
+  if (text != nullptr)
+    tilesFailureText_.reset(new std::string(*text));
+}
+
+// A build that failed is not tried again: the same request fails the same
+// way on every call, and a damaged file does not cost a rebuild per request.
+bool CFrame::DeepZoomTilesReady() {
+  if (tilesState_ == CTilesState::Ready)
+    return true;
+  // The index and the image's axes are fixed: one check is enough.
   DbgValidateIdx();
-  if (!tiles_.empty())
+  if (tilesState_ == CTilesState::Failed) {
+    errno = tilesFailureKind_;
+    if (tilesFailureText_)
+      throw CInternalError(*tilesFailureText_);
+    return false;
+  }
+  try {
+    uint64_t numOfStoredTiles = 0;
+    if (!DbgDeepZoomTiles_init(numOfStoredTiles)) {
+      ZYL_ASSERT(errno != 0, "Frame", 101);
+      KeepTilesFailure(errno, nullptr);
+      return false;
+    }
+  } catch (const CInternalError& error) {
+    KeepTilesFailure(errno, &error.Text());
+    throw;
+  }
+  tilesState_ = CTilesState::Ready;
+  return true;
+}
+
+CDeepZoomTile* CFrame::DeepZoomTile(const CDeepZoomTileIdx& idx) {
+  if (!DeepZoomTilesReady())
+    return nullptr;
+  errno = 0;
+  return DeepZoomTile_init(idx);
+}
+
+void CFrame::AllDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
+  for (CDeepZoomPyramidLevel* level : image_->DeepZoomPyramidLevels()) {
+    if (level == nullptr)
+      continue;
+    const unsigned int cols = level->NumOfCols();
+    const unsigned int rows = level->NumOfRows();
+    if (cols == 0xFFFFFFFFu || rows == 0xFFFFFFFFu)
+      continue;
+    for (unsigned int row = 0; row < rows; ++row)
+      for (unsigned int col = 0; col < cols; ++col) {
+        const CDeepZoomTileIdx idx(col, row, level->Level());
+        if (CDeepZoomTile* tile = DeepZoomTile_init(idx))
+          tiles[idx] = tile;
+      }
+  }
+}
+
+CDeepZoomTileMap& CFrame::DeepZoomTiles() {
+  if (!DeepZoomTilesReady() || !tiles_.empty())
     return tiles_;
-  if (!DbgDeepZoomTiles_init(tiles_)) {
-    CallDeleteOnAllPointersIn(tiles_);
+  try {
+    AllDeepZoomTiles_init(tiles_);
+  } catch (...) {
     tiles_.clear();
+    throw;
   }
   return tiles_;
 }
 
+// The counts are of stored records, so the check needs no tile object.
 // Counts come from the file: they are summed in 64 bits, and a level whose
 // grid is unknown makes the frame's tiles unusable rather than wrapping.
-bool CFrame::DbgDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
-  if (!DeepZoomTiles_init(tiles))
+bool CFrame::DbgDeepZoomTiles_init(uint64_t& numOfStoredTiles) {
+  if (!DeepZoomTiles_init(numOfStoredTiles))
     return false;
   std::vector<CDeepZoomPyramidLevel*>& levels = image_->DeepZoomPyramidLevels();
   uint64_t total = 0;
@@ -198,9 +260,9 @@ bool CFrame::DbgDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
   const uint64_t numLevels = levels.size();
   if (image_->HasMissingTilesConcept()) {
     ZYL_ASSERT(total >= numLevels, "Frame", 107);
-    ZYL_ASSERT(tiles.size() >= numLevels, "Frame", 108);
+    ZYL_ASSERT(numOfStoredTiles >= numLevels, "Frame", 108);
   } else {
-    ZYL_ASSERT(tiles.size() == total, "Frame", 103);
+    ZYL_ASSERT(numOfStoredTiles == total, "Frame", 103);
   }
   return true;
 }

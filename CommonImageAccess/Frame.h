@@ -2,7 +2,10 @@
 // One plane of an image: the image at one position on its Z, T, L and C
 // axes. It owns the tiles stored for it at every level and, for JPEG kept
 // with separate tables, those tables.
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "CommonUtil/ArrayStartAndSize.h"
@@ -27,18 +30,36 @@ public:
   bool PixelOrRealWorldWidth_init(double& width) override;
   bool PixelOrRealWorldHeight_init(double& height) override;
   bool ZoomoutFactor_init(double& factor) override;
-  // One tile object per stored tile of the frame, over all levels.
-  virtual bool DeepZoomTiles_init(CDeepZoomTileMap& tiles) = 0;
+  // Readies the frame's tile lookup and counts the tiles it stores over all
+  // levels (its stored records: a key stored twice counts twice); false
+  // with errno on failure. Asked once: the outcome is kept for the frame's
+  // life.
+  virtual bool DeepZoomTiles_init(uint64_t& numOfStoredTiles) = 0;
+  // The frame's tile at the key, made on its first request and kept; null
+  // when the frame stores none there. Asked only once the tiles are ready.
+  virtual CDeepZoomTile* DeepZoomTile_init(const CDeepZoomTileIdx& idx) = 0;
+  // Every stored tile under its key (a key stored twice holds the later
+  // tile). The base asks for every cell of every level.
+  virtual void AllDeepZoomTiles_init(CDeepZoomTileMap& tiles);
   // The tables in a malloc'ed buffer the frame frees; null start with errno
   // on failure.
   virtual CArrayStartAndSize<unsigned char> JpegTables_init() = 0;
 
   void DbgValidateIdx();
   CCoordMap* FrameIdxToDifferentiatorCoords();
-  // Built once; empty while the hook fails. The tile count must agree with
-  // the pyramid.
+  // Whether the frame's tiles can be had. The hook and the tile-count check
+  // run on the first call; a failure is kept with its kind and given again,
+  // an internal error raised again, on every later call.
+  bool DeepZoomTilesReady();
+  // The hook, then the tile count against the pyramid.
+  bool DbgDeepZoomTiles_init(uint64_t& numOfStoredTiles);
+  // The tile at the key: null with errno 0 when the frame stores none
+  // there, null with the kept kind when the frame's tiles cannot be had.
+  CDeepZoomTile* DeepZoomTile(const CDeepZoomTileIdx& idx);
+  // Every tile of the frame by key, all made on the first call; empty while
+  // the tiles cannot be had. A full view for tools and checks: lookups go
+  // through DeepZoomTile.
   CDeepZoomTileMap& DeepZoomTiles();
-  bool DbgDeepZoomTiles_init(CDeepZoomTileMap& tiles);
   // Only for a channel of compression type 5; otherwise ENOLCK, null start.
   CArrayStartAndSize<unsigned char>& JpegTables();
   // Null (ENOEXEC) when the image has no channel of the frame's C index.
@@ -48,9 +69,19 @@ public:
   const CFrameIdx* FrameIdx() const { return frameIdx_; }
 
 private:
+  enum class CTilesState : unsigned char { NotAsked, Ready, Failed };
+  void KeepTilesFailure(int kind, const std::string* text);
+
   CMultiDimImage* image_;
   CCoordMap* differentiatorCoords_ = nullptr;
   CFrameIdx* frameIdx_ = nullptr;
+  // Pointers to tiles the format keeps; filled only by DeepZoomTiles().
   CDeepZoomTileMap tiles_;
   CArrayStartAndSize<unsigned char> jpegTables_{nullptr, 0};
+  // Kept once found: an image's channels, once made, stay until it goes.
+  CPixelFrameFormat* channel_ = nullptr;
+  CTilesState tilesState_ = CTilesState::NotAsked;
+  int tilesFailureKind_ = 0;
+  // The text of the internal error the build raised, when it raised one.
+  std::unique_ptr<std::string> tilesFailureText_;
 };

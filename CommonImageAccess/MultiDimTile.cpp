@@ -99,12 +99,12 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
     errno = EINVAL;
     return nullptr;
   }
-  CDeepZoomTileMap& tiles = frame->second->DeepZoomTiles();
-  auto tile = tiles.find(CDeepZoomTileIdx(col_, row_, level_.Level()));
-  errno = 0;
-  if (tile == tiles.end() || tile->second == nullptr)
+  // Null with errno 0 when the frame stores no tile here; null with the
+  // frame's kind when its tiles cannot be had.
+  CDeepZoomTile* tile = frame->second->DeepZoomTile(CDeepZoomTileIdx(col_, row_, level_.Level()));
+  if (tile == nullptr)
     return nullptr;
-  currentTile_ = tile->second;
+  currentTile_ = tile;
   return currentTile_;
 }
 

@@ -28,7 +28,8 @@ public:
 
   // The tile of the frame that coords (Z, T, L, C only) name, at this
   // position; null with EINVAL for a bad request, null with errno 0 when the
-  // frame stores no tile here.
+  // frame stores no tile here, null with the frame's kind when its tiles
+  // cannot be had.
   CDeepZoomTile* DeepZoomTile(CCoordMap& coords);
   CDeepZoomTile* DeepZoomTile(const CAxisIndices& wanted);
   // The next matching stored tile after the current one; ENOLCK without a

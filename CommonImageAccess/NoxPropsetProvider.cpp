@@ -94,14 +94,20 @@ std::wstring AC_PARAM_ELEMENT_ValueToString(const tagAC_PARAM_ELEMENT& element, 
   }
 }
 
-CNoxPropsetProvider::~CNoxPropsetProvider() {
-  for (std::wstring* text : PropsetStrings)
-    delete text;
+CNoxPropsetProvider::~CNoxPropsetProvider() {}
+
+CNoxPropsetProvider::CStore& CNoxPropsetProvider::Store() {
+  if (!store_)
+    store_.reset(new CStore);
+  return *store_;
 }
 
+size_t CNoxPropsetProvider::NumOfCachedPropsets() const { return store_ ? store_->cache.size() : 0; }
+
 const wchar_t* CNoxPropsetProvider::KeepPropsetString(const std::wstring& text) {
-  PropsetStrings.push_back(new std::wstring(text));
-  return PropsetStrings.back()->c_str();
+  std::vector<std::unique_ptr<std::wstring>>& strings = Store().strings;
+  strings.emplace_back(new std::wstring(text));
+  return strings.back()->c_str();
 }
 
 int32_t CNoxPropsetProvider::NoxPropset(const wchar_t* key, tagAC_PARAM* params, void** handle) {
@@ -110,15 +116,17 @@ int32_t CNoxPropsetProvider::NoxPropset(const wchar_t* key, tagAC_PARAM* params,
     return AcResult::InvalidParameter;
   }
   const std::wstring cacheKey = CacheKey(key, params);
-  auto it = PropsetCache.find(cacheKey);
-  if (it != PropsetCache.end() && cacheKey != L"ImageSize") {
-    *handle = &it->second;
-    return AcResult::Success;
+  if (store_ && cacheKey != L"ImageSize") {
+    auto kept = store_->cache.find(cacheKey);
+    if (kept != store_->cache.end()) {
+      *handle = &kept->second;
+      return AcResult::Success;
+    }
   }
   CPropsetFields fields;
   if (!NoxPropset_init(key, params, fields))
     return ZozResultToAC_Result();
-  it = PropsetCache.emplace(cacheKey, std::move(fields)).first;
+  auto it = Store().cache.emplace(cacheKey, std::move(fields)).first;
   *handle = &it->second;
   return AcResult::Success;
 }

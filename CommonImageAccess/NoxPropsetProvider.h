@@ -5,6 +5,7 @@
 // move, so handles stay valid until the object (the document) goes.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -35,8 +36,18 @@ public:
   // pointer a string value may hand out.
   const wchar_t* KeepPropsetString(const std::wstring& text);
 
-  std::vector<std::wstring*> PropsetStrings;
-  std::map<std::wstring, CPropsetFields> PropsetCache;
+  // The number of sets answered and kept.
+  size_t NumOfCachedPropsets() const;
+
+private:
+  // Made with the first set kept: most tiles and areas are never asked.
+  struct CStore {
+    std::vector<std::unique_ptr<std::wstring>> strings;
+    std::map<std::wstring, CPropsetFields> cache;
+  };
+  CStore& Store();
+
+  std::unique_ptr<CStore> store_;
 };
 
 // Which object answers a key, and which keys take a text parameter.

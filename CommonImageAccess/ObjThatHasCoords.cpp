@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
@@ -18,29 +19,54 @@ void DeleteOwnCoords(CCoordMap& coords, const ObjThatHasCoords* owner) {
 }
 }  // namespace
 
-ObjThatHasCoords::ObjThatHasCoords(bool sizeInRealWorldUnits)
-    : realWorldWidth_(kNaN), realWorldHeight_(kNaN), zoomoutFactor_(kNaN),
-      sizeInRealWorldUnits_(sizeInRealWorldUnits) {}
+// The coordinates this object made are noted when its map is built, while
+// every coordinate in the map is alive: the others belong to objects that
+// may be gone by the time this one is destroyed.
+struct ObjThatHasCoords::CLazyParts {
+  CCoordMap coords;
+  std::vector<CCoordinate*> own;
+  double realWorldWidth = kNaN;
+  double realWorldHeight = kNaN;
+};
 
-ObjThatHasCoords::~ObjThatHasCoords() { DeleteOwnCoords(coords_, this); }
+ObjThatHasCoords::ObjThatHasCoords(bool sizeInRealWorldUnits)
+    : zoomoutFactor_(kNaN), sizeInRealWorldUnits_(sizeInRealWorldUnits) {}
+
+ObjThatHasCoords::~ObjThatHasCoords() {
+  if (lazy_)
+    for (CCoordinate* coordinate : lazy_->own)
+      delete coordinate;
+}
+
+ObjThatHasCoords::CLazyParts& ObjThatHasCoords::Lazy() {
+  if (!lazy_)
+    lazy_.reset(new CLazyParts);
+  return *lazy_;
+}
 
 CCoordMap& ObjThatHasCoords::Coords() {
-  if (!coords_.empty())
-    return coords_;
+  CCoordMap& coords = Lazy().coords;
+  if (!coords.empty())
+    return coords;
   ZYL_ASSERT(!initialising_, "ObjThatHasCoords", 132);
   initialising_ = true;
   bool ok;
   try {
-    ok = Coords_init(coords_);
+    ok = Coords_init(coords);
   } catch (...) {
     initialising_ = false;
-    DeleteOwnCoords(coords_, this);
+    DeleteOwnCoords(coords, this);
     throw;
   }
   initialising_ = false;
-  if (!ok)
-    DeleteOwnCoords(coords_, this);
-  return coords_;
+  if (!ok) {
+    DeleteOwnCoords(coords, this);
+    return coords;
+  }
+  for (auto& entry : coords)
+    if (entry.second != nullptr && entry.second->Creator() == this)
+      lazy_->own.push_back(entry.second);
+  return coords;
 }
 
 double ObjThatHasCoords::ZoomoutFactor() {
@@ -92,7 +118,7 @@ unsigned int ObjThatHasCoords::PixelWidth() { return PixelSize(false); }
 unsigned int ObjThatHasCoords::PixelHeight() { return PixelSize(true); }
 
 double ObjThatHasCoords::RealWorldSize(bool height) {
-  double& cache = height ? realWorldHeight_ : realWorldWidth_;
+  double& cache = height ? Lazy().realWorldHeight : Lazy().realWorldWidth;
   if (!std::isnan(cache))
     return cache;
   if (sizeInRealWorldUnits_) {

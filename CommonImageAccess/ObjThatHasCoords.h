@@ -4,6 +4,7 @@
 // derived from them. Everything comes from four hooks on first demand; the
 // object owns the coordinates whose creator it is.
 #include <map>
+#include <memory>
 
 #include "DimensionType.h"
 #include "PixelRect.h"
@@ -51,12 +52,15 @@ private:
   unsigned int PixelOfAxis(DimensionType::E type, int missingLine, int nullLine);
   CCoordinate& AxisCoordinate(DimensionType::E type, int missingLine, int nullLine);
 
-  bool initialising_ = false;
-  CCoordMap coords_;
-  double realWorldWidth_;
-  double realWorldHeight_;
+  // What few objects are ever asked for, made on first demand: most tiles
+  // and areas of a large slide never need their coordinates.
+  struct CLazyParts;
+  CLazyParts& Lazy();
+
+  std::unique_ptr<CLazyParts> lazy_;
+  double zoomoutFactor_;
   unsigned int pixelWidth_ = 0xFFFFFFFFu;
   unsigned int pixelHeight_ = 0xFFFFFFFFu;
-  double zoomoutFactor_;
+  bool initialising_ = false;
   bool sizeInRealWorldUnits_;
 };

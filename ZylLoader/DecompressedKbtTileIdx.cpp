@@ -50,19 +50,7 @@ uint32_t CDecompressedKbtTileIdx::Idx(DimensionType::E type) {
   }
 }
 
-void CDecompressedKbtTileIdx::SetSlot(uint32_t slot, int32_t value) {
-  const uint32_t asUnsigned = static_cast<uint32_t>(value);
-  switch (slot) {
-    case 0: ColIdx = value; break;
-    case 1: RowIdx = value; break;
-    case 2: ZIdx = asUnsigned; break;
-    case 3: TIdx = asUnsigned; break;
-    case 4: CIdx = asUnsigned; break;
-    case 5: LIdx = asUnsigned; break;
-    case 6: PIdx = asUnsigned; break;
-    default: AssertionFailed("DecompressedKbtTileIdx", 190);
-  }
-}
+void CDecompressedKbtTileIdx::BadSlot() { AssertionFailed("DecompressedKbtTileIdx", 190); }
 
 uint32_t CDecompressedKbtTileIdx::IdxOnDimension(DimensionType::E type) const {
   switch (type) {

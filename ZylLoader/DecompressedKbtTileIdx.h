@@ -35,11 +35,26 @@ public:
   // types); Dummy and above raise.
   static uint32_t Idx(DimensionType::E type);
 
-  // Stores a value by slot number (0 to 6).
-  void SetSlot(uint32_t slot, int32_t value);
+  // Stores a value by slot number (0 to 6); another number raises.
+  void SetSlot(uint32_t slot, int32_t value) {
+    const uint32_t asUnsigned = static_cast<uint32_t>(value);
+    switch (slot) {
+      case 0: ColIdx = value; break;
+      case 1: RowIdx = value; break;
+      case 2: ZIdx = asUnsigned; break;
+      case 3: TIdx = asUnsigned; break;
+      case 4: CIdx = asUnsigned; break;
+      case 5: LIdx = asUnsigned; break;
+      case 6: PIdx = asUnsigned; break;
+      default: BadSlot();
+    }
+  }
   // The Z, T, L or C index; other types are not frame axes and raise.
   uint32_t IdxOnDimension(DimensionType::E type) const;
 
   // "{ColIdx=-1, RowIdx=3, ZIdx=0, TIdx=0, CIdx=2, LIdx=0, PIdx=1}".
   std::string ToString() const;
+
+private:
+  [[noreturn]] static void BadSlot();
 };

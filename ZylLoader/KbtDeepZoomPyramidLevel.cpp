@@ -1,60 +1,58 @@
 #include "KbtDeepZoomPyramidLevel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/MultiDimImage.h"
 #include "CommonUtil/Logging.h"
+#include "KbtFile.h"
 #include "KbtFileImage.h"
-#include "KbtTile.h"
-
-namespace {
-// The records chain through the level in stored order: walking from the
-// first record meets every other one, in vector order, before any record of
-// another level.
-bool RecordsAreContiguous(const std::vector<CKbtTile*>& records) {
-  for (size_t i = 1; i < records.size(); ++i)
-    if (records[i - 1]->m_NextOnDisk != records[i])
-      return false;
-  return true;
-}
-}  // namespace
+#include "ZylFrame.h"
 
 CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image,
                                                    std::vector<CKbtTile*> records)
-    : CDeepZoomPyramidLevel(level, image.MultiDimImage()), m_KbtTiles(std::move(records)) {
-  std::vector<CDimension*> frameAxes;
-  for (auto& [type, dimension] : image.MultiDimImage().Dimensions())
-    if (type != DimensionType::X && type != DimensionType::Y && type != DimensionType::P)
-      frameAxes.push_back(dimension);
-  for (const CKbtTile* record : m_KbtTiles)
-    for (CDimension* axis : frameAxes) {
-      const uint32_t idx = record->m_Idx.IdxOnDimension(axis->Type());
-      ZYL_ASSERT(axis->NumOfPoints() > idx, "KbtDeepZoomPyramidLevel", 56);
-    }
-  m_TogetherOnDisk = RecordsAreContiguous(m_KbtTiles);
+    : CDeepZoomPyramidLevel(level, image.MultiDimImage()),
+      m_Bounds(CKbtLevelRun::Of(records.data(), records.size())),
+      m_FirstTiffIfd(records.empty() ? 0 : records[0]->m_TiffIfdIdx) {
+  CheckRecordsAgainstAxes(image);
+}
+
+CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image, CKbtFile& container,
+                                                   const CKbtLevelRun& run)
+    : CDeepZoomPyramidLevel(level, image.MultiDimImage()), m_Container(&container),
+      m_Records(&container.Records()), m_Bounds(run),
+      m_FirstTiffIfd(run.count == 0 ? 0 : container.Records().TiffIfd(run.first)) {
+  CheckRecordsAgainstAxes(image);
 }
 
 CKbtDeepZoomPyramidLevel::~CKbtDeepZoomPyramidLevel() {}
 
-unsigned short CKbtDeepZoomPyramidLevel::getTiffIfd() {
-  return m_KbtTiles.empty() ? 0 : m_KbtTiles.front()->m_TiffIfdIdx;
+// A record beyond an axis shows as a largest index beyond it.
+void CKbtDeepZoomPyramidLevel::CheckRecordsAgainstAxes(CKbtImage& image) {
+  if (m_Bounds.count == 0)
+    return;
+  for (auto& [type, dimension] : image.MultiDimImage().Dimensions())
+    if (type != DimensionType::X && type != DimensionType::Y && type != DimensionType::P)
+      ZYL_ASSERT(dimension->NumOfPoints() > m_Bounds.max.IdxOnDimension(dimension->Type()), "KbtDeepZoomPyramidLevel",
+                 56);
 }
 
 bool CKbtDeepZoomPyramidLevel::NumOfCols_init(unsigned int& cols) { return GridCount(cols, false); }
 bool CKbtDeepZoomPyramidLevel::NumOfRows_init(unsigned int& rows) { return GridCount(rows, true); }
 
+uint64_t CKbtDeepZoomPyramidLevel::NumOfCellsOfRecords() const {
+  if (m_Bounds.count == 0 || m_Bounds.max.ColIdx < 0 || m_Bounds.max.RowIdx < 0)
+    return 0;
+  return (static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1) * (static_cast<uint64_t>(m_Bounds.max.RowIdx) + 1);
+}
+
 bool CKbtDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
-  if (m_KbtTiles.empty())
+  if (m_Bounds.count == 0)
     return false;
-  int32_t largest = INT32_MIN;
-  int32_t smallest = INT32_MAX;
-  for (const CKbtTile* record : m_KbtTiles) {
-    const int32_t idx = rows ? record->m_Idx.RowIdx : record->m_Idx.ColIdx;
-    largest = std::max(largest, idx);
-    smallest = std::min(smallest, idx);
-  }
+  const int32_t largest = rows ? m_Bounds.max.RowIdx : m_Bounds.max.ColIdx;
+  const int32_t smallest = rows ? m_Bounds.min.RowIdx : m_Bounds.min.ColIdx;
   // The grid starts at 0, or at the smallest index when that is negative.
   const int64_t count = int64_t{largest} + 1 - std::min<int64_t>(smallest, 0);
   ZYL_ASSERT(count < 0xFFFFFFFF, "KbtDeepZoomPyramidLevel", 95);
@@ -76,4 +74,54 @@ bool CKbtDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
     LOG_A(L"STRANGE: Level 0's last rows(s) are completely transparent?");
   }
   return true;
+}
+
+// Records are prepended to their cell's chain, so a cell's chain runs from
+// the last record stored there back to the first, and a lookup meets the
+// record that a later one of the same key replaces only after that one.
+bool CKbtDeepZoomPyramidLevel::MakeCellTable(uint64_t maxCells) {
+  if (m_CellTableMade)
+    return true;
+  // Positions are kept in 32 bits, and a negative cell lies in no grid.
+  const size_t count = m_Bounds.count;
+  const uint64_t cells = NumOfCellsOfRecords();
+  const bool enterable = m_Records != nullptr && count < UINT32_MAX && cells <= maxCells &&
+                         cells <= SIZE_MAX / sizeof(uint32_t) &&
+                         (count == 0 || (m_Bounds.min.ColIdx >= 0 && m_Bounds.min.RowIdx >= 0));
+  if (!enterable) {
+    errno = ENOEXEC;
+    return false;
+  }
+  if (!m_Tiles.Allocate(count)) {
+    errno = ENOMEM;
+    return false;
+  }
+  if (m_Bounds.raster) {
+    m_CellTableMade = true;
+    return true;
+  }
+  if (!m_Cells.Allocate(static_cast<size_t>(cells)) || !m_EarlierInCell.Allocate(count)) {
+    errno = ENOMEM;
+    return false;
+  }
+  const uint64_t cols = static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1;
+  for (size_t position = 0; position < count; ++position) {
+    const size_t number = RecordNumber(position);
+    const uint64_t cell = static_cast<uint64_t>(m_Records->Row(number)) * cols + m_Records->Col(number);
+    uint32_t& last = m_Cells[static_cast<size_t>(cell)];
+    if (last != 0)
+      m_EarlierInCell[position] = last;
+    last = static_cast<uint32_t>(position + 1);
+  }
+  m_CellTableMade = true;
+  return true;
+}
+
+CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::TileOfRecord(size_t position, CZylFrame& frame) {
+  ZYL_ASSERT(m_CellTableMade && position < m_Bounds.count, "KbtDeepZoomPyramidLevel", 140);
+  if (CZylDeepZoomTile* tile = m_Tiles.Get(position))
+    return tile;
+  const size_t number = RecordNumber(position);
+  return &m_Tiles.Make(position, m_Records->Col(number), m_Records->Row(number), *this, frame,
+                       static_cast<uint32_t>(number));
 }

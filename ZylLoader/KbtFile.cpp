@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/ImgDoc.h"
@@ -15,10 +17,26 @@ std::vector<std::wstring> ExpectedFileExtensions = {L"kbt", L"tif", L"tiff"};
 
 namespace {
 constexpr size_t kFileHeaderSize = 64;
+// Records decoded per read of the tile table.
+constexpr uint32_t kRecordsPerRead = 8192;
 constexpr size_t kAdditionalHeaderSize = 172;
 
 bool IsKnownCompression(uint32_t code) {
   return code == 0 || code == 2 || code == 3 || code == 5 || code == 8 || code == 9;
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "stored little-endian numbers are taken as they are");
+
+uint32_t LoadU32(const unsigned char* at) {
+  uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+uint64_t LoadU64(const unsigned char* at) {
+  uint64_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
 }
 
 // A container that contradicts itself or its image: the image is then
@@ -121,65 +139,91 @@ bool CKbtFile::ReadUsedChunks() {
     return Contradiction();
   }
   m_MaxTileIdx = CDecompressedKbtTileIdx();
-  // The whole table in one read; it must lie inside the file before anything
-  // is allocated for it.
+  // The whole table must lie inside the file before anything is allocated
+  // for it. It is read in a few large reads into one small buffer and
+  // decoded from there.
   const uint64_t recordSize = 20 + 4 * uint64_t{m_ExpectedNumOfIdxElements};
   const uint64_t tableSize = recordSize * count;
   ZYL_ASSERT(tableSize <= FileSize() - static_cast<uint64_t>(tableOffset), "KbtFile_Tile", 40);
-  std::vector<unsigned char> bytes(static_cast<size_t>(tableSize));
-  ZYL_ASSERT(ReadAt(bytes.data(), bytes.size(), static_cast<uint64_t>(tableOffset)), "KbtFile_Tile", 42);
-  CKbtByteCursor table(bytes.data(), bytes.size());
-  m_KbtTiles.reserve(count);
-  CKbtTile* previous = nullptr;
-  for (uint32_t i = 0; i < count; ++i) {
-    previous = ReadUsedChunk(table, previous);
-    if (previous == nullptr)
-      return false;
-    UpdateMaxTileDimIndexes(*previous);
+  const uint32_t chunk = std::min<uint32_t>(count, kRecordsPerRead);
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[chunk * recordSize]);
+  m_Records.Reserve(count, false);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(count - done, chunk);
+    ZYL_ASSERT(ReadAt(bytes.get(), n * recordSize, static_cast<uint64_t>(tableOffset) + done * recordSize),
+               "KbtFile_Tile", 42);
+    const unsigned char* at = bytes.get();
+    for (uint32_t i = 0; i < n; ++i, at += recordSize)
+      if (!m_Records.TryAddNative(at, m_Layout) && !ReadUsedChunk(at))
+        return false;
+    done += n;
   }
+  for (const CKbtLevelRun& run : m_Records.LevelRuns())
+    UpdateMaxTileDimIndexes(run.max);
   return ValidateImgDimCountAgainstMaxTileIndexes();
 }
 
-CKbtTile& CKbtFile::NewTile(CKbtTile* previous) {
-  CKbtTile& tile = m_TileStore.emplace_back();
-  if (previous != nullptr)
-    previous->m_NextOnDisk = &tile;
-  m_KbtTiles.push_back(&tile);
-  return tile;
+std::vector<CKbtTile*>& CKbtFile::KbtTiles() {
+  if (m_KbtTiles.size() != m_Records.Size()) {
+    m_RecordValues.clear();
+    m_KbtTiles.clear();
+    for (size_t i = 0; i < m_Records.Size(); ++i)
+      m_RecordValues.push_back(m_Records.Get(i));
+    for (CKbtTile& record : m_RecordValues)
+      m_KbtTiles.push_back(&record);
+  }
+  return m_KbtTiles;
 }
 
-CKbtTile* CKbtFile::ReadUsedChunk(CKbtByteCursor& table, CKbtTile* previous) {
-  const uint32_t numOfValues = table.U32();
+// The record's bytes lie in a buffer sized for whole records; its fields
+// sit at fixed places once its count of values is known to be the expected
+// one.
+bool CKbtFile::ReadUsedChunk(const unsigned char* at) {
+  const uint32_t numOfValues = LoadU32(at);
   if (numOfValues != m_ExpectedNumOfIdxElements) {
     LOG_A(L"KBT tile index has %u values, expected %u!", numOfValues, m_ExpectedNumOfIdxElements);
-    Contradiction();
-    return nullptr;
+    return Contradiction();
   }
-  CKbtTile& tile = NewTile(previous);
-  for (uint32_t i = 0; i < numOfValues; ++i) {
-    const int32_t value = table.I32();
-    const uint32_t slot = m_PositionMap[i];
-    if (slot == kKbtNoSlot) {
-      ZYL_ASSERT(i == 2, "KbtFile_Tile", 146);
-      continue;
+  // The position map is the same for every record: its positions are
+  // checked with the first record that has the expected count, and from
+  // then on the records' layout is known.
+  if (m_Layout.count == 0) {
+    CKbtRecordLayout layout;
+    for (uint32_t i = 0; i < numOfValues; ++i) {
+      const uint32_t slot = m_PositionMap[i];
+      if (slot == kKbtNoSlot) {
+        ZYL_ASSERT(i == 2, "KbtFile_Tile", 146);
+        continue;
+      }
+      ZYL_ASSERT(slot < kKbtMaxIndexValues, "DecompressedKbtTileIdx", 190);
+      layout.slot[slot] = 4 + 4 * i;
     }
-    tile.m_Idx.SetSlot(slot, value);
+    layout.offset = 4 + 4 * numOfValues;
+    layout.size = 12 + 4 * numOfValues;
+    layout.count = numOfValues;
+    m_Layout = layout;
   }
-  tile.m_Offset = table.U64();
-  tile.m_Size = table.U32();
-  table.Skip(4);
+  auto value = [&](uint32_t slot) {
+    const uint32_t position = m_Layout.slot[slot];
+    return position == CKbtRecordLayout::kNone ? 0u : LoadU32(at + position);
+  };
+  const int32_t col = static_cast<int32_t>(value(0));
+  const int32_t row = static_cast<int32_t>(value(1));
+  const CKbtPlane plane{value(2), value(3), value(4), value(5)};
+  const uint32_t level = value(6);
   // Columns and rows are keys of the level's grid, which starts at 0.
-  if (tile.m_Idx.ColIdx < 0 || tile.m_Idx.RowIdx < 0) {
-    LOG_A(L"Negative column or row in KBT tile index %s!", tile.m_Idx.ToString().c_str());
-    Contradiction();
-    return nullptr;
+  if (col < 0 || row < 0) {
+    const CDecompressedKbtTileIdx idx{col, row, plane.z, plane.t, plane.c, plane.l, level};
+    LOG_A(L"Negative column or row in KBT tile index %s!", idx.ToString().c_str());
+    return Contradiction();
   }
-  return &tile;
+  const CDecompressedKbtTileIdx idx{col, row, plane.z, plane.t, plane.c, plane.l, level};
+  m_Records.Add(CKbtTile(idx, LoadU64(at + m_Layout.offset), LoadU32(at + m_Layout.size)));
+  return true;
 }
 
-void CKbtFile::UpdateMaxTileDimIndexes(const CKbtTile& tile) {
+void CKbtFile::UpdateMaxTileDimIndexes(const CDecompressedKbtTileIdx& idx) {
   CDecompressedKbtTileIdx& max = m_MaxTileIdx;
-  const CDecompressedKbtTileIdx& idx = tile.m_Idx;
   max.ColIdx = std::max(max.ColIdx, idx.ColIdx);
   max.RowIdx = std::max(max.RowIdx, idx.RowIdx);
   max.ZIdx = std::max(max.ZIdx, idx.ZIdx);

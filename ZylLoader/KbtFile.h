@@ -5,7 +5,6 @@
 // OME-TIFF form: the XML of the first directory and the directories), then
 // registered with the image's document as a file unit and only read from.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -62,33 +61,45 @@ public:
   uint32_t TilePixelHeight() const { return m_AdditionalHeader.m_TileHeight; }
 
   bool IsOmeType() const { return m_IsOme; }
+  // The most tiles the file can back: each needs at least its offset and
+  // byte count in the file (12 bytes in a record of the native form, 4 in
+  // a TIFF directory's tables).
+  uint64_t MaxNumOfStoredTiles() const { return FileSize() / (m_IsOme ? 4 : 12); }
   const CKbtAdditionalHeader& AdditionalHeader() const { return m_AdditionalHeader; }
-  // The records in file order (by level, row, column and plane in the
-  // OME-TIFF form); owned by the container.
-  std::vector<CKbtTile*>& KbtTiles() { return m_KbtTiles; }
+  // The records in the order the container made them: file order, or by
+  // level, row, column and plane in the OME-TIFF form. This is the order of
+  // the tiles on disk: record i + 1 is stored after record i.
+  const CKbtRecords& Records() const { return m_Records; }
+  // The records as values, and a list of pointers to those, made on the
+  // first call (for tools and checks; the container's users read Records()).
+  std::vector<CKbtTile*>& KbtTiles();
+  // The records in runs of one level each, in the container's order, with
+  // the bounds of every index slot over each run.
+  const std::vector<CKbtLevelRun>& LevelRuns() const { return m_Records.LevelRuns(); }
   const CDecompressedKbtTileIdx& MaxKbtTileDimIndexes() const { return m_MaxTileIdx; }
 
 private:
   bool ReadAdditionalHeader();
   bool ReadUsedChunks();
-  CKbtTile* ReadUsedChunk(CKbtByteCursor& table, CKbtTile* previous);
-  void UpdateMaxTileDimIndexes(const CKbtTile& tile);
+  bool ReadUsedChunk(const unsigned char* record);
+  void UpdateMaxTileDimIndexes(const CDecompressedKbtTileIdx& idx);
   bool ValidateImgDimCountAgainstMaxTileIndexes();
   // Whether the records' largest indexes fit the image's axes; a misfit is
   // logged.
   bool MaxTileIndexesFitImgDims();
   bool ReadOmeTiffMetaData();
-  CKbtTile& NewTile(CKbtTile* previous);
 
   CDecompressedKbtTileIdx m_MaxTileIdx;
   bool m_IsOme = false;
   CKbtImage& m_Image;
   CKbtVolumeHeader m_VolumeHeader;
   CKbtAdditionalHeader m_AdditionalHeader;
-  // The records live here (stable addresses); the vector lists them. Both go
-  // with the container, also when its construction raises.
-  std::deque<CKbtTile> m_TileStore;
+  // Fixed once the container is read.
+  CKbtRecords m_Records;
+  std::vector<CKbtTile> m_RecordValues;
   std::vector<CKbtTile*> m_KbtTiles;
   uint32_t m_ExpectedNumOfIdxElements = 0;
   CKbtPositionMap m_PositionMap = {};
+  // Known with the first record of the expected count (count 0 until then).
+  CKbtRecordLayout m_Layout;
 };

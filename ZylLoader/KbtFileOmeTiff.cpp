@@ -124,27 +124,27 @@ bool CKbtFile::ReadOmeTiffMetaData() {
     } else {
       rows = ZOZ::TIFFNumberOfStrips(tif);
     }
-    // Chains run within one position only, so each position starts anew.
-    const uint64_t budget = maxRecords - m_KbtTiles.size();
+    const uint64_t budget = maxRecords - m_Records.Size();
     if (cols > INT32_MAX || rows > INT32_MAX || (numOfSteps != 0 && cols * rows > budget / numOfSteps))
       return Refused(L"more tiles than the file can hold");
     // An image without planes stores nothing: its grid, which only the
     // directory's tags size, is not walked.
     if (numOfSteps == 0)
       continue;
+    // Records follow each other on disk in the order they are made: image by
+    // image, position by position, plane by plane.
+    m_Records.Reserve(static_cast<size_t>(cols * rows * numOfSteps), true);
     for (uint64_t row = 0; row < rows; ++row)
-      for (uint64_t col = 0; col < cols; ++col) {
-        CKbtTile* previous = nullptr;
+      for (uint64_t col = 0; col < cols; ++col)
         for (uint64_t k = 0; k < numOfSteps; ++k) {
-          CKbtTile& tile = NewTile(previous);
+          CKbtTile tile;
           tile.m_IsOme = true;
           tile.m_TiffIfdIdx = static_cast<uint16_t>(firstDir + k);
           tile.m_Idx = planeIdx[static_cast<size_t>(k)];
           tile.m_Idx.ColIdx = static_cast<int32_t>(col);
           tile.m_Idx.RowIdx = static_cast<int32_t>(row);
-          previous = &tile;
+          m_Records.Add(tile);
         }
-      }
     firstDir += static_cast<uint32_t>(numOfSteps);
   }
   errno = 0;

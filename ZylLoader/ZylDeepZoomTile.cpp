@@ -14,20 +14,16 @@
 #include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/Logging.h"
+#include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
 #include "KbtTile.h"
+#include "ZylFrame.h"
 #include "ZylMultiDimImage.h"
 
 namespace {
 
 const char kSource[] = "ZylDeepZoomTile";
 constexpr uint64_t kMaxBufferBytes = 0xFFFFFFFFull;  // buffer views count in 32 bits
-
-CZylMultiDimImage& ZylImageOf(CDeepZoomTile& tile) {
-  CZylMultiDimImage* image = dynamic_cast<CZylMultiDimImage*>(&tile.ParentFrame().ParentMultiDimImg());
-  ZYL_ASSERT(image != nullptr, kSource, 10);
-  return *image;
-}
 
 // The stored byte count of a tile or strip of the current directory, which
 // must lie within the file, so that nothing is sized or read past it.
@@ -94,50 +90,63 @@ bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
   return true;
 }
 
+// A tile is made only by the level of a run of an open container's records.
+CKbtFile& CZylDeepZoomTile::Container() {
+  CKbtFile* kbt = static_cast<CKbtDeepZoomPyramidLevel&>(ParentLevel()).Container();
+  ZYL_ASSERT(kbt != nullptr, kSource, 30);
+  return *kbt;
+}
+
+CKbtTile CZylDeepZoomTile::KbtTile() { return Container().Records().Get(m_Record); }
+
 bool CZylDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
-  CZylMultiDimImage& image = ZylImageOf(*this);
-  ZYL_ASSERT(image.UsesKbtFile(), kSource, 20);
+  CDeferredTileRead later;
+  return PixelBuf_rPlanned(buf, rect, later) && (later.file == nullptr || later.Run());
+}
+
+bool CZylDeepZoomTile::PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                                         CDeferredTileRead& later) {
   const uint32_t capacity = buf.size;
   const bool partial = PartialTileNeedsToBeRead(rect);
-  if (m_KbtTile.m_IsOme)
+  if (Container().Records().IsOme(m_Record))
     return ReadOme(buf, rect, partial, capacity);
-  return ReadNative(buf, rect, partial, capacity);
+  return ReadNative(buf, rect, partial, capacity, later);
 }
 
 // A whole tile is one read of the record's bytes straight into the caller's
 // buffer. A rectangle of an uncompressed tile is read row by row from the
-// record, whose bytes must hold the whole tile of W x H pixels.
+// record, whose bytes must hold the whole tile of W x H pixels. Either read
+// is left to the caller.
 bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
-                                  uint32_t capacity) {
-  CKbtFile* kbt = ZylImageOf(*this).KbtFile();
-  ZYL_ASSERT(kbt != nullptr, kSource, 30);
+                                  uint32_t capacity, CDeferredTileRead& later) {
+  CKbtFile* kbt = &Container();
+  const uint64_t recordOffset = kbt->Records().Offset(m_Record);
+  const uint32_t recordSize = kbt->Records().ByteCount(m_Record);
   // A record whose bytes run past the end of the container fails as its
   // read would, before the host is told to allocate its stated size.
   const uint64_t fileSize = kbt->FileSize();
-  if (m_KbtTile.m_Offset > fileSize || m_KbtTile.m_Size > fileSize - m_KbtTile.m_Offset)
+  if (recordOffset > fileSize || recordSize > fileSize - recordOffset)
     return Fail(EIO);
   if (!partial) {
-    buf.size = m_KbtTile.m_Size;
-    if (capacity < m_KbtTile.m_Size || buf.start == nullptr)
+    buf.size = recordSize;
+    if (capacity < recordSize || buf.start == nullptr)
       return true;
-    return kbt->ReadAt(buf.start, m_KbtTile.m_Size, m_KbtTile.m_Offset) || Fail(EIO);
+    later = CDeferredTileRead{kbt, buf.start, recordOffset, recordSize, recordSize, 1};
+    return true;
   }
   uint64_t bpp = 0;
   if (!BytesPerPixel(bpp))
     return false;
   const uint64_t tileWidth = PixelWidth(), tileHeight = PixelHeight();
-  if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu || tileWidth * tileHeight > m_KbtTile.m_Size / bpp)
+  if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu || tileWidth * tileHeight > recordSize / bpp)
     return Fail(ENOEXEC);
   const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
   const uint64_t needed = rowBytes * rect.Height();  // within the record's size, so within 32 bits
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
-  for (uint64_t r = 0; r < rect.Height(); ++r) {
-    const uint64_t offset = m_KbtTile.m_Offset + ((rect.Y() + r) * tileWidth + rect.X()) * bpp;
-    if (!kbt->ReadAt(buf.start + r * rowBytes, rowBytes, offset))
-      return Fail(EIO);
-  }
+  later = CDeferredTileRead{kbt, buf.start, recordOffset + (rect.Y() * tileWidth + rect.X()) * bpp, rowBytes,
+                            tileWidth * bpp, rect.Height()};
   return true;
 }
 
@@ -146,8 +155,8 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
 // not a short tile.
 bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
                                uint32_t capacity) {
-  CKbtFile* kbt = ZylImageOf(*this).KbtFile();
-  ZYL_ASSERT(kbt != nullptr, kSource, 40);
+  CKbtFile* kbt = &Container();
+  const uint16_t directory = kbt->Records().TiffIfd(m_Record);
   TIFF* tif = kbt->TiffFilePtr();
   if (tif == nullptr)
     return Fail(ENOEXEC);
@@ -162,13 +171,13 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
     if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu)
       return Fail(ENOEXEC);
   }
-  ZOZ::TIFFSetDirectory(tif, m_KbtTile.m_TiffIfdIdx);
+  ZOZ::TIFFSetDirectory(tif, directory);
   const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
   uint64_t index = 0;
   if (tiled) {
     const unsigned int cols = ParentLevel().NumOfCols();
     ZYL_ASSERT(cols != 0xFFFFFFFFu, kSource, 41);
-    ZOZ::TIFFSetDirectory(tif, m_KbtTile.m_TiffIfdIdx);
+    ZOZ::TIFFSetDirectory(tif, directory);
     index = static_cast<uint64_t>(RowIdx()) * cols + static_cast<uint64_t>(ColIdx());
   } else {
     const uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
@@ -216,22 +225,21 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   return true;
 }
 
-// Records are walked in the order the container stores them; a record whose
-// frame has not built its tiles yet gets them built on the way.
+// Records are walked in the order the container made them, across frames and
+// levels; the tile of a record whose frame has not been asked yet is made on
+// the way.
 CDeepZoomTile* CZylDeepZoomTile::NextTileOnDisk() {
-  CKbtTile* next = m_KbtTile.m_NextOnDisk;
-  if (next == nullptr)
+  CZylMultiDimImage& image = static_cast<CZylFrame&>(ParentFrame()).ZylImage();
+  const CKbtRecords& records = Container().Records();
+  const size_t next = size_t{m_Record} + 1;
+  if (next >= records.Size())
     return nullptr;
-  if (next->m_DeepZoomTile == nullptr) {
-    const CDecompressedKbtTileIdx& idx = next->m_Idx;
-    std::map<CFrameIdx, CFrame*>& frames = ParentFrame().ParentMultiDimImg().Frames();
-    auto it = frames.find(CFrameIdx(idx.ZIdx, idx.CIdx, idx.LIdx, idx.TIdx));
-    ZYL_ASSERT(it != frames.end() && it->second != nullptr, kSource, 50);
-    it->second->DbgValidateIdx();
-    it->second->DeepZoomTiles();
-    ZYL_ASSERT(next->m_DeepZoomTile != nullptr, kSource, 51);
-  }
-  CDeepZoomTile* tile = next->m_DeepZoomTile;
+  CZylFrame* frame = image.FrameOfKbtRecord(next);
+  ZYL_ASSERT(frame != nullptr, kSource, 50);
+  ZYL_ASSERT(frame->DeepZoomTilesReady(), kSource, 51);
+  CKbtDeepZoomPyramidLevel* level = image.KbtLevel(records.RunOf(next).level);
+  ZYL_ASSERT(level != nullptr, kSource, 51);
+  CDeepZoomTile* tile = level->TileOfRecord(level->PositionOf(next), *frame);
   ZYL_ASSERT(tile->RowIdx() < static_cast<int>(tile->ParentLevel().NumOfRows()), kSource, 52);
   return tile;
 }

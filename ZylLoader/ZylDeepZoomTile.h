@@ -2,24 +2,37 @@
 // The tile of one Kbt container record: its stored bytes are read from the
 // container into the caller's buffer, at the record's offset in a native
 // container, or from the record's directory of a container in TIFF form.
-#include "CommonImageAccess/DeepZoomTile.h"
+#include <cstdint>
 
-class CKbtTile;
+#include "CommonImageAccess/DeepZoomTile.h"
+#include "KbtTile.h"
+
+class CKbtFile;
 
 class CZylDeepZoomTile : public CDeepZoomTile {
 public:
-  CZylDeepZoomTile(int col, int row, CDeepZoomPyramidLevel& level, CFrame& frame, CKbtTile& record)
-      : CDeepZoomTile(col, row, level, frame), m_KbtTile(record) {}
+  // The record is known by its number among the container's records.
+  CZylDeepZoomTile(int col, int row, CDeepZoomPyramidLevel& level, CFrame& frame, uint32_t record)
+      : CDeepZoomTile(col, row, level, frame), m_Record(record) {}
 
   CDeepZoomTile* NextTileOnDisk() override;
   bool PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) override;
+  // The bytes of a record of a native container are left in `later`: they
+  // are read by position, after the document's lock is released. A
+  // container in TIFF form is read at once, through its libtiff handle.
+  bool PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                         CDeferredTileRead& later) override;
 
-  CKbtTile& KbtTile() const { return m_KbtTile; }
+  uint32_t RecordNumber() const { return m_Record; }
+  // The record as a value.
+  CKbtTile KbtTile();
 
 private:
+  CKbtFile& Container();
   bool BytesPerPixel(uint64_t& bpp);
-  bool ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity);
+  bool ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity,
+                  CDeferredTileRead& later);
   bool ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity);
 
-  CKbtTile& m_KbtTile;
+  uint32_t m_Record;
 };

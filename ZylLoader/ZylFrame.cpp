@@ -9,6 +9,7 @@
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
+#include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
 #include "ZylDeepZoomTile.h"
 #include "ZylFormat.h"
@@ -20,104 +21,119 @@ namespace {
 
 const char kSource[] = "ZylFrame";
 
-// Tiles made by one build, with the ones a later record of the same key
-// pushed out of the map; all deleted unless the build is kept.
-struct CTileBuild {
-  CDeepZoomTileMap tiles;
-  std::vector<CDeepZoomTile*> replaced;
-  std::vector<std::pair<CKbtTile*, CDeepZoomTile*>> made;
-
-  ~CTileBuild() {
-    CallDeleteOnAllPointersIn(tiles);
-    CallDeleteOnAllPointersIn(replaced);
-  }
-  void Put(const CDeepZoomTileIdx& key, CDeepZoomTile* tile) {
-    auto it = tiles.find(key);
-    if (it == tiles.end()) {
-      tiles.emplace(key, tile);
-      return;
-    }
-    replaced.push_back(it->second);
-    it->second = tile;
-  }
-};
-
 // ceil(total / step) in 64 bits; the step is not 0.
 uint64_t CeilDiv(uint64_t total, uint64_t step) { return (total + step - 1) / step; }
 
 }  // namespace
 
 CZylFrame::CZylFrame(CZylMultiDimImage& image, CFrameIdx& idx, CZylMetaDataForImgFrame& metaData)
-    : CFrame(image, idx), m_MetaData(metaData) {}
+    : CFrame(image, idx), m_ZylImage(image), m_MetaData(metaData) {}
 
-CZylFrame::~CZylFrame() { CallDeleteOnAllPointersIn(m_ReplacedTiles); }
+CZylFrame::~CZylFrame() {}
 
-CZylMultiDimImage& CZylFrame::ZylImage() {
-  CZylMultiDimImage* image = dynamic_cast<CZylMultiDimImage*>(&ParentMultiDimImg());
-  ZYL_ASSERT(image != nullptr, kSource, 20);
-  return *image;
-}
-
-bool CZylFrame::DeepZoomTiles_init(CDeepZoomTileMap& tiles) {
-  ZYL_ASSERT(tiles.empty(), kSource, 30);
+bool CZylFrame::DeepZoomTiles_init(uint64_t& numOfStoredTiles) {
   CZylMultiDimImage& image = ZylImage();
   if (image.UsesKbtFile())
-    return KbtTiles_init(tiles);
+    return KbtTiles_init(numOfStoredTiles);
   if (image.IsKbtFileMissing()) {
     errno = ENOEXEC;
     throw CInternalError("TODO: Need to read coarse data in case of missing KBT file!");
   }
-  return TiffTiles_init(tiles);
+  return TiffTiles_init(numOfStoredTiles);
 }
 
-// The records of this frame leave the image's shared list; the records and
-// the list change only once the whole build has succeeded, so that no record
-// is left pointing at a tile of a discarded build.
-bool CZylFrame::KbtTiles_init(CDeepZoomTileMap& tiles) {
+// The image enters every record into its level's cell table once, for all
+// frames at a time; a frame keeps only which plane it is.
+bool CZylFrame::KbtTiles_init(uint64_t& numOfStoredTiles) {
   CZylMultiDimImage& image = ZylImage();
   if (image.KbtFile() == nullptr) {
     if (errno == 0)
       errno = ENOEXEC;
     return false;
   }
-  std::vector<CDeepZoomPyramidLevel*>& levels = image.DeepZoomPyramidLevels();
-  std::vector<CKbtTile*>& pending = image.KbtTilesNotYetMappedToFrames();
-  std::vector<CKbtTile*> others;
-  CTileBuild build;
-  for (CKbtTile* record : pending) {
-    ZYL_ASSERT(record != nullptr, kSource, 40);
-    if (!IsOfThisFrame(record->m_Idx)) {
-      others.push_back(record);
+  DbgValidateIdx();
+  m_NumOfPlaneAxes = 0;
+  for (auto& entry : Coords()) {
+    const DimensionType::E type = entry.first;
+    if (type == DimensionType::X || type == DimensionType::Y || type == DimensionType::P)
       continue;
+    // A frame on the dummy axis holds no record.
+    if (type > DimensionType::P || m_NumOfPlaneAxes == 4) {
+      m_NumOfPlaneAxes = 0xFFFFFFFFu;
+      break;
     }
-    const CDecompressedKbtTileIdx& idx = record->m_Idx;
-    ZYL_ASSERT(idx.PIdx < levels.size() && levels[idx.PIdx] != nullptr, kSource, 41);
-    CDeepZoomPyramidLevel& level = *levels[idx.PIdx];
-    // A negative cell would give a negative tile number when the bytes are
-    // read; the file is damaged either way.
-    if (idx.ColIdx < 0 || idx.RowIdx < 0 || static_cast<uint32_t>(idx.ColIdx) >= level.NumOfCols() ||
-        static_cast<uint32_t>(idx.RowIdx) >= level.NumOfRows()) {
-      errno = ENOEXEC;
-      return false;
-    }
-    CDeepZoomTile* tile = new CZylDeepZoomTile(idx.ColIdx, idx.RowIdx, level, *this, *record);
-    build.Put(CDeepZoomTileIdx(idx.ColIdx, idx.RowIdx, idx.PIdx), tile);
-    build.made.emplace_back(record, tile);
+    ZYL_ASSERT(entry.second != nullptr, kSource, 60);
+    m_PlaneAxes[m_NumOfPlaneAxes] = type;
+    m_PlaneIdx[m_NumOfPlaneAxes] = entry.second->Index();
+    ++m_NumOfPlaneAxes;
   }
-  for (auto& entry : build.made)
-    if (entry.first->m_DeepZoomTile == nullptr)
-      entry.first->m_DeepZoomTile = entry.second;
-  tiles.swap(build.tiles);
-  m_ReplacedTiles.insert(m_ReplacedTiles.end(), build.replaced.begin(), build.replaced.end());
-  build.replaced.clear();
-  pending.swap(others);
+  if (!image.MapKbtRecordsToFrames())
+    return false;
+  numOfStoredTiles = m_NumOfKbtRecords;
   return true;
 }
 
-// The directory's size is checked against the image's single level before
-// any tile is made, so a damaged directory cannot ask for more tiles than
-// the level has.
-bool CZylFrame::TiffTiles_init(CDeepZoomTileMap& tiles) {
+bool CZylFrame::HoldsPlane(const CKbtPlane& plane) const {
+  if (m_NumOfPlaneAxes > 4)
+    return false;
+  CDecompressedKbtTileIdx idx;
+  idx.ZIdx = plane.z;
+  idx.TIdx = plane.t;
+  idx.CIdx = plane.c;
+  idx.LIdx = plane.l;
+  for (unsigned int i = 0; i < m_NumOfPlaneAxes; ++i)
+    if (idx.IdxOnDimension(m_PlaneAxes[i]) != m_PlaneIdx[i])
+      return false;
+  return true;
+}
+
+CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
+  CZylMultiDimImage& image = ZylImage();
+  if (!image.UsesKbtFile()) {
+    if (idx.PyramidLevelIdx() != 0 || idx.ColIdx() >= m_TiffCols || idx.RowIdx() >= m_TiffRows)
+      return nullptr;
+    const size_t cell = size_t{idx.RowIdx()} * m_TiffCols + idx.ColIdx();
+    if (CZylTiffTile* tile = m_TiffTiles.Get(cell))
+      return tile;
+    return &m_TiffTiles.Make(cell, *this, idx.ColIdx(), idx.RowIdx());
+  }
+  CKbtDeepZoomPyramidLevel* level = image.KbtLevel(idx.PyramidLevelIdx());
+  if (level == nullptr)
+    return nullptr;
+  const CKbtRecords& records = *level->Records();
+  const int64_t position = level->LastRecordAt(
+      idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlane(records.Plane(plane)); });
+  if (position < 0)
+    return nullptr;
+  return level->TileOfRecord(static_cast<size_t>(position), *this);
+}
+
+// Every record of the frame in stored order: a later record of the same key
+// takes the key's place, the earlier one keeps its own tile.
+void CZylFrame::AllDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
+  CZylMultiDimImage& image = ZylImage();
+  if (!image.UsesKbtFile()) {
+    CFrame::AllDeepZoomTiles_init(tiles);
+    return;
+  }
+  const size_t numOfLevels = image.DeepZoomPyramidLevels().size();
+  for (size_t l = 0; l < numOfLevels; ++l) {
+    CKbtDeepZoomPyramidLevel* level = image.KbtLevel(static_cast<unsigned int>(l));
+    if (level == nullptr)
+      continue;
+    const CKbtRecords& records = *level->Records();
+    for (size_t position = 0; position < level->NumOfRecords(); ++position) {
+      const size_t number = level->RecordNumber(position);
+      if (HoldsPlane(records.Plane(records.PlaneNumber(number))))
+        tiles[CDeepZoomTileIdx(records.Col(number), records.Row(number), static_cast<unsigned int>(l))] =
+            level->TileOfRecord(position, *this);
+    }
+  }
+}
+
+// The directory's size is checked against the image's single level (whose
+// grid the document can back) before any tile is made.
+bool CZylFrame::TiffTiles_init(uint64_t& numOfStoredTiles) {
   TIFF* tif = TiffFilePtr();
   uint32_t width = 0, length = 0, tileWidth = 0, tileLength = 0;
   ZOZ::TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -141,12 +157,14 @@ bool CZylFrame::TiffTiles_init(CDeepZoomTileMap& tiles) {
     gridRows = CeilDiv(length, tileLength);
   }
   ZYL_ASSERT(gridCols == levels[0]->NumOfCols() && gridRows == levels[0]->NumOfRows(), kSource, 54);
-  CTileBuild build;
-  for (uint64_t r = 0; r < gridRows; ++r)
-    for (uint64_t c = 0; c < gridCols; ++c)
-      build.Put(CDeepZoomTileIdx(static_cast<unsigned>(c), static_cast<unsigned>(r), 0),
-                new CZylTiffTile(*this, static_cast<unsigned>(c), static_cast<unsigned>(r)));
-  tiles.swap(build.tiles);
+  const uint64_t cells = gridCols * gridRows;
+  if (!m_TiffTiles.Allocate(static_cast<size_t>(cells))) {
+    errno = ENOMEM;
+    return false;
+  }
+  m_TiffCols = static_cast<uint32_t>(gridCols);
+  m_TiffRows = static_cast<uint32_t>(gridRows);
+  numOfStoredTiles = cells;
   return true;
 }
 
@@ -179,6 +197,33 @@ TIFF* CZylFrame::TiffFilePtr() {
   return tif;
 }
 
+// The record of the frame's tile at its smallest key (column, row, level).
+bool CZylFrame::FirstKbtRecord(size_t& record) {
+  if (!DeepZoomTilesReady())
+    return false;
+  CZylMultiDimImage& image = ZylImage();
+  const size_t numOfLevels = image.DeepZoomPyramidLevels().size();
+  bool found = false;
+  CDeepZoomTileIdx first(0, 0, 0);
+  for (size_t l = 0; l < numOfLevels; ++l) {
+    CKbtDeepZoomPyramidLevel* level = image.KbtLevel(static_cast<unsigned int>(l));
+    for (size_t position = 0; level != nullptr && position < level->NumOfRecords(); ++position) {
+      const CKbtRecords& records = *level->Records();
+      const size_t number = level->RecordNumber(position);
+      const CDeepZoomTileIdx key(records.Col(number), records.Row(number), static_cast<unsigned int>(l));
+      if (HoldsPlane(records.Plane(records.PlaneNumber(number))) && (!found || key < first)) {
+        first = key;
+        found = true;
+      }
+    }
+  }
+  CZylDeepZoomTile* tile = found ? static_cast<CZylDeepZoomTile*>(DeepZoomTile_init(first)) : nullptr;
+  if (tile == nullptr)
+    return false;
+  record = tile->RecordNumber();
+  return true;
+}
+
 // A container's handle is set to the directory of this frame's first record
 // first: the tag must not depend on which directory a reader left current.
 // A native container is not a TIFF file and keeps no such tag.
@@ -192,13 +237,12 @@ CArrayStartAndSize<unsigned char> CZylFrame::JpegTables_init() {
       errno = ENOEXEC;
       return none;
     }
-    CDeepZoomTileMap& tiles = DeepZoomTiles();
-    CZylDeepZoomTile* first = tiles.empty() ? nullptr : dynamic_cast<CZylDeepZoomTile*>(tiles.begin()->second);
-    if (first == nullptr) {
+    size_t first = 0;
+    if (!FirstKbtRecord(first)) {
       errno = ENOEXEC;
       return none;
     }
-    ZOZ::TIFFSetDirectory(tif, first->KbtTile().m_TiffIfdIdx);
+    ZOZ::TIFFSetDirectory(tif, kbt->Records().TiffIfd(first));
   } else {
     tif = TiffFilePtr();
   }

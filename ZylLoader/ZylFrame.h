@@ -2,16 +2,20 @@
 // One frame of a Zyl image stack: the plane at one Z, T, L and C position,
 // bound to the frame volume (tag 2002) that describes it. Its tiles are the
 // container's records of this plane, or the tiles or strips of the frame's
-// own TIFF directory in the document.
-#include <vector>
+// own TIFF directory in the document; each tile object is made on its first
+// request.
+#include <cstdint>
 
 #include <tiffio.h>
 
 #include "CommonImageAccess/Frame.h"
+#include "CommonUtil/LazyTable.h"
 #include "DecompressedKbtTileIdx.h"
+#include "ZylTiffTile.h"
 
 class CZylMultiDimImage;
 class CZylMetaDataForImgFrame;
+struct CKbtPlane;
 
 class CZylFrame : public CFrame {
 public:
@@ -19,7 +23,9 @@ public:
   CZylFrame(CZylMultiDimImage& image, CFrameIdx& idx, CZylMetaDataForImgFrame& metaData);
   ~CZylFrame() override;
 
-  bool DeepZoomTiles_init(CDeepZoomTileMap& tiles) override;
+  bool DeepZoomTiles_init(uint64_t& numOfStoredTiles) override;
+  CDeepZoomTile* DeepZoomTile_init(const CDeepZoomTileIdx& idx) override;
+  void AllDeepZoomTiles_init(CDeepZoomTileMap& tiles) override;
   CArrayStartAndSize<unsigned char> JpegTables_init() override;
 
   // Whether a container record with this index is of this frame's plane.
@@ -27,14 +33,32 @@ public:
   // The document's handle with this frame's directory selected anew.
   TIFF* TiffFilePtr();
   CZylMetaDataForImgFrame& MetaData() const { return m_MetaData; }
+  // Counted by the image's one pass over its container's records.
+  void CountKbtRecords(uint64_t count) { m_NumOfKbtRecords += count; }
+
+  CZylMultiDimImage& ZylImage() const { return m_ZylImage; }
 
 private:
-  CZylMultiDimImage& ZylImage();
-  bool KbtTiles_init(CDeepZoomTileMap& tiles);
-  bool TiffTiles_init(CDeepZoomTileMap& tiles);
+  bool KbtTiles_init(uint64_t& numOfStoredTiles);
+  bool TiffTiles_init(uint64_t& numOfStoredTiles);
+  // IsOfThisFrame for a plane of the container's records, without asking
+  // the frame's coordinates: the frame's index on each plane axis the image
+  // has.
+  bool HoldsPlane(const CKbtPlane& plane) const;
+  // The number of the record of the frame's tile at its smallest key; false
+  // when the frame's tiles cannot be had or it stores none.
+  bool FirstKbtRecord(size_t& record);
 
+  CZylMultiDimImage& m_ZylImage;
   CZylMetaDataForImgFrame& m_MetaData;
-  // Tiles a later record of the same key pushed out of the map: records may
-  // still point at them, so they live as long as the frame.
-  std::vector<CDeepZoomTile*> m_ReplacedTiles;
+  uint64_t m_NumOfKbtRecords = 0;
+  // The plane axes of the image, with this frame's index on each.
+  DimensionType::E m_PlaneAxes[4] = {};
+  uint32_t m_PlaneIdx[4] = {};
+  unsigned int m_NumOfPlaneAxes = 0;
+  // The tiles of a frame held in the document: one slot per cell of the
+  // directory's grid.
+  uint32_t m_TiffCols = 0;
+  uint32_t m_TiffRows = 0;
+  CLazyObjects<CZylTiffTile> m_TiffTiles;
 };

@@ -27,6 +27,8 @@ class CZylDataFieldForBlobWithZylTags;
 class CZylNonPixDimWithUnits_MetaData;
 class CKbtFile;
 class CKbtTile;
+class CKbtDeepZoomPyramidLevel;
+class CZylFrame;
 class CVectorGraphicsPoint;
 namespace pugi {
 class xml_node;
@@ -137,8 +139,16 @@ public:
   TIFF* TiffFilePtrSetToIfdOf1stFrame();
   CFrame* Frame_init(CFrameIdx& idx) override;
   CFrame* NextFrameOnDisk(unsigned int idxOfTiffIfd);
-  std::vector<CKbtTile*>& KbtTilesNotYetMappedToFrames();
-  bool KbtTilesNotYetMappedToFrames_init(std::vector<CKbtTile*>& tiles);
+  // One pass over the container's records: each enters its level's cell
+  // table and is counted for its frame. Done once for all frames; false
+  // with errno while it cannot be done.
+  bool MapKbtRecordsToFrames();
+  // The frame a container record (by its number) belongs to, null when no
+  // frame has its indexes.
+  CZylFrame* FrameOfKbtRecord(size_t record);
+  // The level of that number of a stack that uses a container; null for a
+  // level without records or beyond the pyramid.
+  CKbtDeepZoomPyramidLevel* KbtLevel(unsigned int level);
   std::map<unsigned int, CFrame*>& FramesByIdxOfTiffIfd() { return m_FramesByIdxOfTiffIfd; }
   unsigned int& MaxIdxOfTiffIfd() { return m_MaxIdxOfTiffIfd; }
 
@@ -177,7 +187,9 @@ private:
   bool m_UsesKbtFileComputed = false;
   bool m_IsKbtFileMissing = false;
   bool m_IsKbtFileTiff = false;
-  std::vector<CKbtTile*> m_KbtTilesNotYetMappedToFrames;
+  bool m_KbtRecordsMapped = false;
+  // By plane number of the container's records; made by the one pass.
+  std::vector<CZylFrame*> m_FramesOfKbtPlanes;
   std::map<CFrameIdx, CZylMetaDataForImgFrame*> m_ZylMetaDataForImgFrames;
   std::map<unsigned int, CFrame*> m_FramesByIdxOfTiffIfd;
   unsigned int m_MaxIdxOfTiffIfd = 0;

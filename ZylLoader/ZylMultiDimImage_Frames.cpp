@@ -6,6 +6,7 @@
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/Logging.h"
+#include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
 #include "ZylFormat.h"
 #include "ZylFrame.h"
@@ -185,17 +186,68 @@ CFrame* CZylMultiDimImage::NextFrameOnDisk(unsigned int idxOfTiffIfd) {
   return it == m_FramesByIdxOfTiffIfd.end() ? nullptr : it->second;
 }
 
-std::vector<CKbtTile*>& CZylMultiDimImage::KbtTilesNotYetMappedToFrames() {
-  if (m_KbtTilesNotYetMappedToFrames.empty())
-    KbtTilesNotYetMappedToFrames_init(m_KbtTilesNotYetMappedToFrames);
-  return m_KbtTilesNotYetMappedToFrames;
+CKbtDeepZoomPyramidLevel* CZylMultiDimImage::KbtLevel(unsigned int level) {
+  std::vector<CDeepZoomPyramidLevel*>& levels = DeepZoomPyramidLevels();
+  // Every level of a stack that uses a container is a Kbt level.
+  return level < levels.size() ? static_cast<CKbtDeepZoomPyramidLevel*>(levels[level]) : nullptr;
 }
 
-// Without an open container there are no records to hand out.
-bool CZylMultiDimImage::KbtTilesNotYetMappedToFrames_init(std::vector<CKbtTile*>& tiles) {
+// The frame index of a plane takes its index on each plane axis the image
+// has; an axis it lacks counts as 0, as for the frames.
+CZylFrame* CZylMultiDimImage::FrameOfKbtRecord(size_t record) {
+  const CKbtRecords& records = KbtFile()->Records();
+  const uint32_t number = records.PlaneNumber(record);
+  if (number < m_FramesOfKbtPlanes.size())
+    return m_FramesOfKbtPlanes[number];
+  const CKbtPlane& plane = records.Plane(number);
+  CDimensionMap& dims = Dimensions();
+  auto on = [&](DimensionType::E type, uint32_t idx) { return Exists(dims, type) ? idx : 0u; };
+  std::map<CFrameIdx, CFrame*>& frames = Frames();
+  auto it = frames.find(CFrameIdx(on(DimensionType::Z, plane.z), on(DimensionType::C, plane.c),
+                                  on(DimensionType::L, plane.l), on(DimensionType::T, plane.t)));
+  return it == frames.end() ? nullptr : static_cast<CZylFrame*>(it->second);
+}
+
+// The cell tables are made level by level (each at most once), and the
+// frames' counts only once every table stands, so a pass that fails leaves
+// no count behind. A level of one plane is counted whole.
+bool CZylMultiDimImage::MapKbtRecordsToFrames() {
+  if (m_KbtRecordsMapped)
+    return true;
   CKbtFile* kbt = KbtFile();
   if (kbt == nullptr)
     return false;
-  tiles = kbt->KbtTiles();
+  std::vector<CDeepZoomPyramidLevel*>& levels = DeepZoomPyramidLevels();
+  if (levels.empty()) {
+    if (errno == 0)
+      errno = ENOEXEC;
+    return false;
+  }
+  for (size_t l = 0; l < levels.size(); ++l)
+    if (levels[l] != nullptr && !KbtLevel(static_cast<unsigned int>(l))->MakeCellTable(kbt->MaxNumOfStoredTiles()))
+      return false;
+  const CKbtRecords& records = kbt->Records();
+  std::vector<CZylFrame*> framesOfPlanes(records.NumOfPlanes());
+  for (size_t first = 0, number = 0; number < framesOfPlanes.size(); ++number) {
+    // The first record of each plane names it.
+    while (records.PlaneNumber(first) != number)
+      ++first;
+    framesOfPlanes[number] = FrameOfKbtRecord(first);
+  }
+  for (size_t l = 0; l < levels.size(); ++l) {
+    CKbtDeepZoomPyramidLevel* level = KbtLevel(static_cast<unsigned int>(l));
+    if (level == nullptr || level->NumOfRecords() == 0)
+      continue;
+    if (level->HasOnePlane()) {
+      if (CZylFrame* frame = framesOfPlanes[records.PlaneNumber(level->RecordNumber(0))])
+        frame->CountKbtRecords(level->NumOfRecords());
+      continue;
+    }
+    for (size_t position = 0; position < level->NumOfRecords(); ++position)
+      if (CZylFrame* frame = framesOfPlanes[records.PlaneNumber(level->RecordNumber(position))])
+        frame->CountKbtRecords(1);
+  }
+  m_FramesOfKbtPlanes.swap(framesOfPlanes);
+  m_KbtRecordsMapped = true;
   return true;
 }

@@ -145,12 +145,13 @@ struct CLevelsUnderConstruction {
   }
 };
 
-unsigned int LevelOf(const CKbtTile* tile) { return tile->m_Idx.PIdx; }
 }  // namespace
 
 // Runs of equal level numbers in container order, one level per run and a
 // null entry per level number that no record has. A level number is checked
-// on its full 32 bits before anything is made for it.
+// on its full 32 bits before anything is made for it. A level whose grid
+// has more cells than the container could hold tiles for (each stored tile
+// needs at least its offset and byte count in the file) is refused.
 bool CZylMultiDimImage::DeepZoomPyramidLevels_init(std::vector<CDeepZoomPyramidLevel*>& levels) {
   ZYL_ASSERT(levels.empty(), kSource, 180);
   if (!UsesKbtFile()) {
@@ -162,31 +163,26 @@ bool CZylMultiDimImage::DeepZoomPyramidLevels_init(std::vector<CDeepZoomPyramidL
   CKbtFile* file = KbtFile();
   if (file == nullptr)
     return false;
-  std::vector<CKbtTile*>& tiles = file->KbtTiles();
-  ZYL_ASSERT(!tiles.empty(), kSource, 191);
+  const CKbtRecords& records = file->Records();
+  ZYL_ASSERT(!records.Empty(), kSource, 191);
+  const std::vector<CKbtLevelRun>& runs = file->LevelRuns();
   CLevelsUnderConstruction built;
-  std::vector<CKbtTile*> run;
-  for (size_t i = 0; i < tiles.size(); ++i) {
-    ZYL_ASSERT(tiles[i] != nullptr, kSource, 195);
-    unsigned int level = LevelOf(tiles[i]);
-    ZYL_ASSERT(level < kMaxLevels, kSource, 197);
-    run.push_back(tiles[i]);
-    if (i + 1 < tiles.size()) {
-      ZYL_ASSERT(tiles[i + 1] != nullptr, kSource, 195);
-      unsigned int next = LevelOf(tiles[i + 1]);
-      ZYL_ASSERT(next >= level, kSource, 202);
-      if (next == level)
-        continue;
-    }
-    ZYL_ASSERT(built.levels.size() == level, kSource, 206);
-    built.levels.push_back(
-        new CKbtDeepZoomPyramidLevel(static_cast<unsigned short>(level), *this, std::move(run)));
-    run.clear();
-    if (i + 1 < tiles.size()) {
-      unsigned int next = LevelOf(tiles[i + 1]);
-      ZYL_ASSERT(next < kMaxLevels, kSource, 197);
-      while (built.levels.size() < next)
-        built.levels.push_back(nullptr);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const CKbtLevelRun& run = runs[i];
+    ZYL_ASSERT(run.level < kMaxLevels, kSource, 197);
+    ZYL_ASSERT(i == 0 || run.level > runs[i - 1].level, kSource, 202);
+    // Level numbers start at 0; a number no record has between two runs is
+    // a level without data.
+    while (i != 0 && built.levels.size() < run.level)
+      built.levels.push_back(nullptr);
+    ZYL_ASSERT(built.levels.size() == run.level, kSource, 206);
+    CKbtDeepZoomPyramidLevel* made =
+        new CKbtDeepZoomPyramidLevel(static_cast<unsigned short>(run.level), *this, *file, run);
+    built.levels.push_back(made);
+    if (made->NumOfCellsOfRecords() > file->MaxNumOfStoredTiles()) {
+      LOG_A(L"Level %u has a grid of more cells than its container can hold tiles for!", run.level);
+      errno = ENOEXEC;
+      return false;
     }
   }
   levels.swap(built.levels);

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonImageAccess/ImgDoc.h"
 #include "CommonUtil/Logging.h"
 #include "ZylMultiDimImage.h"
 
@@ -16,9 +17,25 @@ bool CZylTiffDeepZoomPyramidLevel::NumOfCols_init(unsigned int& cols) { return G
 
 bool CZylTiffDeepZoomPyramidLevel::NumOfRows_init(unsigned int& rows) { return GridCount(rows, true); }
 
+// Each cell of the grid needs at least a two-byte offset and a two-byte
+// byte count in the document's tables: a grid of more cells than the
+// document can back is refused before anything is made for it.
+bool CZylTiffDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
+  unsigned int cols = 0, numOfRows = 0;
+  if (!AxisCount(cols, false) || !AxisCount(numOfRows, true))
+    return false;
+  if (uint64_t{cols} * numOfRows > ParentMultiDimImg().ParentImgDoc().FileSize() / 4) {
+    LOG_A(L"The directory's grid has more cells than the document can hold tiles for!");
+    errno = ENOEXEC;
+    return false;
+  }
+  out = rows ? numOfRows : cols;
+  return true;
+}
+
 // A tile size the image cannot give leaves the count unknown instead of
 // dividing by it.
-bool CZylTiffDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
+bool CZylTiffDeepZoomPyramidLevel::AxisCount(unsigned int& out, bool rows) {
   TIFF* tif = TiffFilePtrSetToIfdOf1stFrame();
   if (!ZOZ::TIFFIsTiled(tif)) {
     out = rows ? ZOZ::TIFFNumberOfStrips(tif) : 1;

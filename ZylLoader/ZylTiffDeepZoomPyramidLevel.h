@@ -21,4 +21,5 @@ public:
 
 private:
   bool GridCount(unsigned int& out, bool rows);
+  bool AxisCount(unsigned int& out, bool rows);
 };

@@ -11,10 +11,9 @@ namespace {
 const char kSource[] = "ZylTiffTile";
 
 CDeepZoomTile* TileAt(CFrame& frame, unsigned int col, unsigned int row) {
-  CDeepZoomTileMap& tiles = frame.DeepZoomTiles();
-  auto it = tiles.find(CDeepZoomTileIdx(col, row, 0));
-  ZYL_ASSERT(it != tiles.end() && it->second != nullptr, kSource, 30);
-  return it->second;
+  CDeepZoomTile* tile = frame.DeepZoomTile(CDeepZoomTileIdx(col, row, 0));
+  ZYL_ASSERT(tile != nullptr, kSource, 30);
+  return tile;
 }
 
 }  // namespace

@@ -11,6 +11,16 @@ CDeepZoomPyramidLevel* LevelAt(CMultiDimImage& image, size_t index) {
   return image.DeepZoomPyramidLevels()[index];
 }
 
+// The levels of the image, or the result for an image whose levels cannot
+// be made (a grid its file cannot back, say): the kind that making them
+// recorded, rather than an index that looks too large.
+bool LevelsOrFailure(CMultiDimImage& image, int32_t& failure) {
+  const bool made = !image.DeepZoomPyramidLevels().empty() || errno == 0;
+  if (!made)
+    failure = AcFailure();
+  return made;
+}
+
 // A grid count that the host reads as int32: 0 breaks an invariant; the
 // unknown count fails with the kind that counting recorded.
 bool GridCount(unsigned int count, int32_t& out) {
@@ -100,6 +110,9 @@ AC_EXPORT int32_t _AC_GetLevelImageSize(void* hMultiDimImg, int32_t levelID, tag
     errno = 0;
     CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
     CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    int32_t failure = 0;
+    if (!LevelsOrFailure(image, failure))
+      return failure;
     if (levelID < 0 || static_cast<size_t>(levelID) >= image.DeepZoomPyramidLevels().size())
       return AcResult::InvalidParameter;
     CDeepZoomPyramidLevel* level = LevelAt(image, static_cast<size_t>(levelID));
@@ -125,6 +138,9 @@ AC_EXPORT int32_t _AC_GetNumOfArea(void* hMultiDimImg, uint32_t levelID, int32_t
     errno = 0;
     CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
     CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    int32_t failure = 0;
+    if (!LevelsOrFailure(image, failure))
+      return failure;
     if (levelID >= image.DeepZoomPyramidLevels().size())
       return AcResult::InvalidParameter;
     CDeepZoomPyramidLevel* level = LevelAt(image, levelID);
@@ -163,6 +179,9 @@ AC_EXPORT int32_t _AC_GetArea(void* hMultiDimImg, int32_t levelID, uint64_t area
     errno = 0;
     CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
     CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    int32_t failure = 0;
+    if (!LevelsOrFailure(image, failure))
+      return failure;
     const size_t numOfLevels = image.DeepZoomPyramidLevels().size();
     ZYL_ASSERT(numOfLevels != 0, "CaiToZoz", 1655);
     if (static_cast<size_t>(levelID) > numOfLevels - 1) {

@@ -175,27 +175,36 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
     }
     errno = 0;
     CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hDeepZoomTile);
-    CLock lock(DocumentOf(tile).ThreadSafetyMutex());
-    if ((rect.width == 0 || rect.height == 0) && !rect.IsAllZero()) {
-      AC_LOG(L"Error: height or width is 0, but remaining parameters are not all 0, that would have indicated to "
-             L"fetch the entire deepzoom tile! Treating this as invalid accordingly...");
-      return AcResult::InvalidParameter;
+    CArrayStartAndSize<unsigned char> out(buffer, 0);
+    // The model is asked under the document's lock; bytes the tile leaves
+    // to be read by position are read after it is released.
+    CDeferredTileRead later;
+    bool read = false;
+    {
+      CLock lock(DocumentOf(tile).ThreadSafetyMutex());
+      if ((rect.width == 0 || rect.height == 0) && !rect.IsAllZero()) {
+        AC_LOG(L"Error: height or width is 0, but remaining parameters are not all 0, that would have indicated to "
+               L"fetch the entire deepzoom tile! Treating this as invalid accordingly...");
+        return AcResult::InvalidParameter;
+      }
+      if (!tile.IsInRawFormat() && tile.PartialTileNeedsToBeRead(rect)) {
+        AC_LOG(L"For non-raw formats, we do not support returning part of a deepzoom tile! Send in pRect "
+               L"initialized to all zeroes instead, OR as requested pRect->width and pRect->height if intialized to "
+               L"the deepzoom tile width(%u) and deepzoom tile height(%u) thereby implying the full tile, will also "
+               L"be accepted.",
+               tile.PixelWidth(), tile.PixelHeight());
+        return AcResult::InvalidParameter;
+      }
+      if (!rect.IsAllZero() &&
+          (rect.y + rect.height > tile.PixelHeight() || rect.x + rect.width > tile.PixelWidth())) {
+        AC_LOG(L"Error: The rectangle specified does not lie entirely within the tile!");
+        return AcResult::InvalidParameter;
+      }
+      ZYL_ASSERT(capacity < 0xFFFFFFFFull, "CaiToZoz", 1861);
+      out.size = static_cast<uint32_t>(capacity);
+      read = tile.PixelBuf(out, rect, later);
     }
-    if (!tile.IsInRawFormat() && tile.PartialTileNeedsToBeRead(rect)) {
-      AC_LOG(L"For non-raw formats, we do not support returning part of a deepzoom tile! Send in pRect initialized "
-             L"to all zeroes instead, OR as requested pRect->width and pRect->height if intialized to the deepzoom "
-             L"tile width(%u) and deepzoom tile height(%u) thereby implying the full tile, will also be accepted.",
-             tile.PixelWidth(), tile.PixelHeight());
-      return AcResult::InvalidParameter;
-    }
-    if (!rect.IsAllZero() &&
-        (rect.y + rect.height > tile.PixelHeight() || rect.x + rect.width > tile.PixelWidth())) {
-      AC_LOG(L"Error: The rectangle specified does not lie entirely within the tile!");
-      return AcResult::InvalidParameter;
-    }
-    ZYL_ASSERT(capacity < 0xFFFFFFFFull, "CaiToZoz", 1861);
-    CArrayStartAndSize<unsigned char> out(buffer, static_cast<uint32_t>(capacity));
-    if (tile.PixelBuf(out, rect)) {
+    if (read && (later.file == nullptr || later.Run())) {
       *sizeFilledOrNeeded = out.size;
       return AcResult::Success;
     }

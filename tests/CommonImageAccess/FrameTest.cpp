@@ -28,7 +28,8 @@ TEST(Frame, FromCoordinatesOnlyPlaneAxesTheImageHas) {
   CCoordinate x(0u, *image.Dimensions().at(DimensionType::X), nullptr);
   struct CoordFrame : CFrame {
     CoordFrame(CMultiDimImage& i, CCoordMap& c) : CFrame(i, c) {}
-    bool DeepZoomTiles_init(CDeepZoomTileMap&) override { return true; }
+    bool DeepZoomTiles_init(uint64_t&) override { return true; }
+    CDeepZoomTile* DeepZoomTile_init(const CDeepZoomTileIdx&) override { return nullptr; }
     CArrayStartAndSize<unsigned char> JpegTables_init() override { return {nullptr, 0}; }
   };
   {
@@ -134,7 +135,12 @@ TEST(Frame, TileCountMustAgreeWithThePyramid) {
 
   full.omitted = {fake::TileKey{0, 0, 0, 0, 1, 1, 0}};
   fake::Document missing({full});
-  EXPECT_RAISES_ASSERTION(missing.FakeImage(0).Frames().begin()->second->DeepZoomTiles(), "Frame", 103);
+  CFrame& frame = *missing.FakeImage(0).Frames().begin()->second;
+  EXPECT_RAISES_ASSERTION(frame.DeepZoomTiles(), "Frame", 103);
+  // Nothing the check refused stays behind: every later request fails alike.
+  EXPECT_RAISES_ASSERTION(frame.DeepZoomTile(CDeepZoomTileIdx(0, 0, 0)), "Frame", 103);
+  EXPECT_RAISES_ASSERTION(frame.DeepZoomTiles(), "Frame", 103);
+  EXPECT_EQ(missing.FakeImage(0).calls["DeepZoomTiles_init"], 1);
 }
 
 TEST(Frame, ImagesThatMayMissTilesNeedOnePerLevel) {
@@ -152,28 +158,49 @@ TEST(Frame, ImagesThatMayMissTilesNeedOnePerLevel) {
   EXPECT_RAISES_ASSERTION(two.FakeImage(0).Frames().begin()->second->DeepZoomTiles(), "Frame", 108);
 }
 
-TEST(Frame, UnknownGridMakesTheTilesUnusable) {
-  fake::Document doc({fake::ImagePlan{}});
-  fake::Image& image = doc.FakeImage(0);
-  CFrame& frame = *image.Frames().begin()->second;
-  image.failing["NumOfRows_init"] = ENOEXEC;
-  errno = 0;
-  EXPECT_TRUE(frame.DeepZoomTiles().empty());
-  EXPECT_EQ(errno, ENOEXEC);
-  image.failing.clear();
+TEST(Frame, TilesAreMadeOnTheirFirstRequestAndKept) {
+  fake::ImagePlan plan;
+  plan.missingTiles = true;
+  plan.levels = {{2, 2}, {1, 1}};
+  plan.omitted = {fake::TileKey{0, 0, 0, 0, 1, 0, 0}};
+  fake::Document doc({plan});
+  CFrame& frame = *doc.FakeImage(0).Frames().begin()->second;
+  CDeepZoomTile* tile = frame.DeepZoomTile(CDeepZoomTileIdx(1, 1, 0));
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(frame.DeepZoomTile(CDeepZoomTileIdx(1, 1, 0)), tile);
+  EXPECT_EQ(tile->ColIdx(), 1);
+  EXPECT_EQ(tile->RowIdx(), 1);
+  errno = EINVAL;
+  EXPECT_EQ(frame.DeepZoomTile(CDeepZoomTileIdx(1, 0, 0)), nullptr) << "a key the frame does not store";
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(frame.DeepZoomTile(CDeepZoomTileIdx(0, 0, 2)), nullptr) << "a level the image does not have";
   EXPECT_EQ(frame.DeepZoomTiles().size(), 4u);
-  EXPECT_EQ(image.calls["DeepZoomTiles_init"], 2);
+  EXPECT_EQ(frame.DeepZoomTiles().at(CDeepZoomTileIdx(1, 1, 0)), tile) << "the full view holds the same tiles";
+  EXPECT_EQ(doc.FakeImage(0).calls["DeepZoomTiles_init"], 1);
 }
 
-TEST(Frame, FailingTileHookLeavesAnEmptyMapAndIsAskedAgain) {
-  fake::Document doc({fake::ImagePlan{}});
-  fake::Image& image = doc.FakeImage(0);
-  CFrame& frame = *image.Frames().begin()->second;
-  image.failing["DeepZoomTiles_init"] = ENOENT;
-  EXPECT_TRUE(frame.DeepZoomTiles().empty());
-  EXPECT_EQ(errno, ENOENT);
-  image.failing.clear();
-  EXPECT_EQ(frame.DeepZoomTiles().size(), 4u);
+// A build that failed is kept with its kind: it is not tried again, and
+// every request, by key or for the full view, answers the same kind.
+TEST(Frame, AFailedBuildIsKeptWithItsKind) {
+  const std::pair<const char*, int> cases[] = {{"NumOfRows_init", ENOEXEC}, {"DeepZoomTiles_init", ENOENT}};
+  for (const auto& c : cases) {
+    fake::Document doc({fake::ImagePlan{}});
+    fake::Image& image = doc.FakeImage(0);
+    CFrame& frame = *image.Frames().begin()->second;
+    image.failing[c.first] = c.second;
+    errno = 0;
+    EXPECT_TRUE(frame.DeepZoomTiles().empty()) << c.first;
+    EXPECT_EQ(errno, c.second) << c.first;
+    image.failing.clear();
+    errno = 0;
+    EXPECT_EQ(frame.DeepZoomTile(CDeepZoomTileIdx(0, 0, 0)), nullptr) << c.first;
+    EXPECT_EQ(errno, c.second) << c.first;
+    errno = 0;
+    EXPECT_FALSE(frame.DeepZoomTilesReady()) << c.first;
+    EXPECT_EQ(errno, c.second) << c.first;
+    EXPECT_TRUE(frame.DeepZoomTiles().empty()) << c.first;
+    EXPECT_EQ(image.calls["DeepZoomTiles_init"], 1) << c.first;
+  }
 }
 
 TEST(FrameIdx, FromCoordinates) {

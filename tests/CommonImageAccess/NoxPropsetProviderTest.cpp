@@ -73,7 +73,7 @@ TEST(NoxPropsetProvider, TwoParametersRaiseAndStoreNothing) {
   tagAC_PARAM two{2, elements};
   void* h = nullptr;
   EXPECT_NE(fake::InternalErrorOf([&] { p.NoxPropset(L"ChannelInfo", &two, &h); }), "");
-  EXPECT_TRUE(p.PropsetCache.empty());
+  EXPECT_EQ(p.NumOfCachedPropsets(), 0u);
   EXPECT_EQ(h, nullptr);
 }
 
@@ -99,7 +99,7 @@ TEST(NoxPropsetProvider, FailuresMapTheirKindAndLeaveNoTrace) {
     void* h = nullptr;
     EXPECT_EQ(p.NoxPropset(L"UserComment", nullptr, &h), kind.second);
     EXPECT_EQ(h, nullptr);
-    EXPECT_TRUE(p.PropsetCache.empty());
+    EXPECT_EQ(p.NumOfCachedPropsets(), 0u);
     p.failing.clear();
     EXPECT_EQ(p.NoxPropset(L"UserComment", nullptr, &h), 0) << "a later request runs the hook again";
     EXPECT_EQ(p.calls, 2);

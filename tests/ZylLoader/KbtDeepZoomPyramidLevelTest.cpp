@@ -1,8 +1,9 @@
-// Pyramid levels over Kbt tile records: their tile grid and whether their
-// records lie together in stored order.
+// Pyramid levels over Kbt tile records: their tile grid, the table from
+// each cell to its records, and the run of records they are made from.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <tuple>
+#include <vector>
 
 #include "KbtTestImage.h"
 #include "ZylLoader/KbtDeepZoomPyramidLevel.h"
@@ -19,18 +20,19 @@ fake::ImagePlan Plan1000() {
   return plan;
 }
 
-// Records chained in the order they are added, as a container links them.
+// Records one after another in the order they are added, as a container
+// keeps them.
 class Records {
 public:
+  Records() { store_.reserve(64); }
   CKbtTile* Add(int col, int row, uint32_t level = 0, uint32_t z = 0) {
+    EXPECT_LT(store_.size(), store_.capacity()) << "the records must not move";
     CKbtTile& tile = store_.emplace_back();
     tile.m_Idx.ColIdx = col;
     tile.m_Idx.RowIdx = row;
     tile.m_Idx.PIdx = level;
     tile.m_Idx.ZIdx = z;
     tile.m_TiffIfdIdx = static_cast<uint16_t>(10 + store_.size());
-    if (store_.size() > 1)
-      store_[store_.size() - 2].m_NextOnDisk = &tile;
     return &tile;
   }
   std::vector<CKbtTile*> Columns(int from, int to, uint32_t level = 0) {
@@ -40,7 +42,7 @@ public:
   }
 
 private:
-  std::deque<CKbtTile> store_;
+  std::vector<CKbtTile> store_;
 };
 
 struct Level0 {
@@ -145,42 +147,95 @@ TEST(KbtDeepZoomPyramidLevelTest, RecordsMustLieOnTheImageAxes) {
             fake::Assertion("KbtDeepZoomPyramidLevel", 56));
 }
 
-// A level whose records are interleaved with another level's is not
-// together on disk, so a walk over it passes the other level's tiles
-// instead of stopping at them.
-TEST(KbtDeepZoomPyramidLevelTest, TogetherOnDiskFollowsTheRecords) {
+// Levels over loose records answer their grid, but hold no cell table: only
+// a run of a container's records can be looked up.
+TEST(KbtDeepZoomPyramidLevelTest, ALevelOverLooseRecordsHasNoCellTable) {
   Level0 l;
   Records records;
   CKbtTile* a = records.Add(0, 0, 0);
   CKbtTile* b = records.Add(1, 0, 0);
-  CKbtTile* other = records.Add(0, 0, 1);
-  CKbtTile* c = records.Add(2, 0, 0);
-  CKbtTile* d = records.Add(3, 0, 0);
-  EXPECT_TRUE(CKbtDeepZoomPyramidLevel(0, l.image, {a, b}).DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_TRUE(CKbtDeepZoomPyramidLevel(1, l.image, {other}).DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_FALSE(CKbtDeepZoomPyramidLevel(0, l.image, {a, b, c, d}).DeepZoomTilesAreTogetherOnDisk());
+  CKbtDeepZoomPyramidLevel level(0, l.image, {b, a});
+  EXPECT_TRUE(level.DeepZoomTilesAreTogetherOnDisk());
+  EXPECT_EQ(level.NumOfCellsOfRecords(), 2u);
+  errno = 0;
+  EXPECT_FALSE(level.MakeCellTable(100));
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_EQ(level.LastRecordAt(0, 0, [](uint32_t) { return true; }), -1);
 }
 
-// The same from a container whose table interleaves two levels.
-TEST(KbtDeepZoomPyramidLevelTest, InterleavedContainerLevelsAreNotTogether) {
+// A level of a container's run: each cell names the last record stored
+// there and a lookup walks back from it to the first, so a later record of
+// the same key is met first; a run that lists its cells row by row finds
+// them by position.
+TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell) {
+  // Index values: column, row, Z (or C, on a stack without Z), level.
+  kbtwriter::Native scattered;
+  scattered.records = {{{0, 0, 0, 0}, "a"}, {{1, 0, 0, 0}, "b"}, {{0, 0, 1, 0}, "c"},
+                       {{0, 1, 0, 0}, "d"}, {{0, 0, 0, 0}, "e"}};
+  kbtwriter::Native rows;
+  rows.records = {{{0, 0, 0, 0}, "a"}, {{1, 0, 0, 0}, "b"}, {{0, 1, 0, 0}, "c"}};
+  const struct {
+    const char* name;
+    kbtwriter::Native kbt;
+    unsigned int z;
+    bool raster;
+    std::vector<std::tuple<uint32_t, uint32_t, uint32_t, int64_t>> lookups;  // col, row, Z, position
+  } cases[] = {
+      {"scattered", scattered, 2, false,
+       {{0, 0, 0, 4}, {0, 0, 1, 2}, {1, 0, 0, 1}, {1, 0, 1, -1}, {0, 1, 0, 3}, {1, 1, 0, -1}, {2, 0, 0, -1}}},
+      {"row by row", rows, 0, true, {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 2}, {1, 1, 0, -1}, {0, 0, 1, -1}, {2, 0, 0, -1}}},
+  };
+  for (const auto& c : cases) {
+    testsupport::TempDir dir;
+    fake::ImagePlan plan;
+    plan.width = 512;
+    plan.height = 512;
+    plan.z = c.z;
+    fake::Document doc;
+    kbttest::Image image(plan, doc, {c.z != 0 ? DT::Z : DT::C});
+    const kbttest::Opened opened = kbttest::OpenKbtBytes(image, dir, kbtwriter::NativeBytes(c.kbt));
+    ASSERT_TRUE(opened.registered) << c.name << opened.internalError;
+    const CKbtRecords& records = opened.kbt->Records();
+    ASSERT_EQ(records.LevelRuns().size(), 1u) << c.name;
+    EXPECT_EQ(records.LevelRuns()[0].raster, c.raster) << c.name;
+    CKbtDeepZoomPyramidLevel level(0, image, *opened.kbt, records.LevelRuns()[0]);
+    ASSERT_TRUE(level.MakeCellTable(4)) << c.name;
+    ASSERT_TRUE(level.MakeCellTable(0)) << c.name << ": made once";
+    for (const auto& [col, row, z, position] : c.lookups) {
+      // The plane's Z, or its C on a stack without Z.
+      auto onZ = [&, z = z](uint32_t plane) { return (c.z != 0 ? records.Plane(plane).z : records.Plane(plane).c) == z; };
+      EXPECT_EQ(level.LastRecordAt(col, row, onZ), position) << c.name << " " << col << "," << row << " z " << z;
+    }
+    for (size_t i = 0; i < records.Size(); ++i) {
+      EXPECT_EQ(records.Col(i), c.kbt.records[i].values[0]) << c.name << " " << i;
+      EXPECT_EQ(records.Row(i), c.kbt.records[i].values[1]) << c.name << " " << i;
+    }
+  }
+}
+
+// The grid the table spans is the records' own, whatever the image says:
+// a grid of more cells than the file can back is refused before anything
+// is allocated for it.
+TEST(KbtDeepZoomPyramidLevelTest, ACellTableTheFileCannotBackIsRefused) {
   testsupport::TempDir dir;
   fake::ImagePlan plan;
   plan.width = 512;
-  plan.height = 256;
+  plan.height = 512;
   fake::Document doc;
   kbttest::Image image(plan, doc, {DT::C});
   kbtwriter::Native kbt;
-  kbt.records = {{{0, 0, 0, 0}, "a"}, {{0, 0, 0, 1}, "b"}, {{1, 0, 0, 0}, "c"}};
+  kbt.records = {{{0, 0, 0, 0}, "a"}, {{1, 1, 0, 0}, "b"}};
   const kbttest::Opened opened = kbttest::OpenKbtBytes(image, dir, kbtwriter::NativeBytes(kbt));
   ASSERT_TRUE(opened.registered) << opened.internalError;
-  std::vector<CKbtTile*> level0, level1;
-  for (CKbtTile* tile : opened.kbt->KbtTiles()) (tile->m_Idx.PIdx == 0 ? level0 : level1).push_back(tile);
-  CKbtDeepZoomPyramidLevel zero(0, image, level0);
-  CKbtDeepZoomPyramidLevel one(1, image, level1);
-  EXPECT_FALSE(zero.DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_TRUE(one.DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_EQ(zero.NumOfCols(), 2u);
-  EXPECT_EQ(zero.NumOfRows(), 1u);
+  const CKbtRecords& records = opened.kbt->Records();
+  for (const auto& [maxCells, made] : {std::pair<uint64_t, bool>{3, false}, {4, true}}) {
+    CKbtDeepZoomPyramidLevel level(0, image, *opened.kbt, records.LevelRuns()[0]);
+    EXPECT_EQ(level.NumOfCellsOfRecords(), 4u);
+    errno = 0;
+    EXPECT_EQ(level.MakeCellTable(maxCells), made) << maxCells;
+    EXPECT_EQ(errno, made ? 0 : ENOEXEC) << maxCells;
+    EXPECT_EQ(level.HasCellTable(), made) << maxCells;
+  }
 }
 
 }  // namespace

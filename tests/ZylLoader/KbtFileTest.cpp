@@ -69,15 +69,21 @@ TEST_F(KbtFileTest, ReadsHeadersAndRecordsInFileOrder) {
   EXPECT_EQ(tiles[0]->m_Idx.ToString(), "{ColIdx=5, RowIdx=2, ZIdx=1, TIdx=0, CIdx=1, LIdx=0, PIdx=0}");
   EXPECT_EQ(tiles[1]->m_Idx.ToString(), "{ColIdx=0, RowIdx=0, ZIdx=0, TIdx=2, CIdx=0, LIdx=0, PIdx=1}");
   EXPECT_EQ(tiles[2]->m_Idx.ToString(), "{ColIdx=3, RowIdx=4, ZIdx=0, TIdx=1, CIdx=0, LIdx=0, PIdx=0}");
-  EXPECT_EQ(tiles[0]->m_NextOnDisk, tiles[1]);
-  EXPECT_EQ(tiles[1]->m_NextOnDisk, tiles[2]);
-  EXPECT_EQ(tiles[2]->m_NextOnDisk, nullptr);
+  // The records keep the table's order, which is the order on disk.
+  ASSERT_EQ(file.Records().Size(), 3u);
+  for (size_t i = 0; i < tiles.size(); ++i)
+    EXPECT_EQ(file.Records().Get(i).m_Idx.ToString(), tiles[i]->m_Idx.ToString()) << i;
+  // Level 0, then level 1, then level 0 again: three runs of one level.
+  ASSERT_EQ(file.LevelRuns().size(), 3u);
+  EXPECT_EQ(file.LevelRuns()[1].level, 1u);
+  EXPECT_EQ(file.LevelRuns()[2].first, 2u);
   EXPECT_EQ(file.MaxKbtTileDimIndexes().ToString(), "{ColIdx=5, RowIdx=4, ZIdx=1, TIdx=2, CIdx=1, LIdx=0, PIdx=0}");
   // Each record names its stored bytes, which one read fetches.
   for (size_t i = 0; i < tiles.size(); ++i) {
     EXPECT_FALSE(tiles[i]->m_IsOme);
     EXPECT_EQ(tiles[i]->m_TiffIfdIdx, 0u);
-    EXPECT_EQ(tiles[i]->m_DeepZoomTile, nullptr);
+    EXPECT_EQ(file.Records().Offset(i), tiles[i]->m_Offset);
+    EXPECT_EQ(file.Records().ByteCount(i), tiles[i]->m_Size);
     std::string bytes(tiles[i]->m_Size, '\0');
     ASSERT_TRUE(file.ReadAt(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), tiles[i]->m_Offset));
     EXPECT_EQ(bytes, kbt.records[i].bytes);

@@ -19,14 +19,15 @@ protected:
     kbtwriter::WriteOmeTiff(dir.File(name), dirs, description);
     return kbttest::OpenKbt(image, dir.File(name), true);
   }
-  // "level/dir/col,row/Z T C L" per record, and "->" where it chains on.
+  // "level/dir/col,row/Z T C L" per record, in the container's order, which
+  // is the order of the tiles on disk.
   static std::vector<std::string> Describe(const CKbtFile& kbt) {
     std::vector<std::string> out;
     for (const CKbtTile* t : const_cast<CKbtFile&>(kbt).KbtTiles()) {
       const CDecompressedKbtTileIdx& i = t->m_Idx;
       out.push_back(std::to_string(i.PIdx) + "/" + std::to_string(t->m_TiffIfdIdx) + "/" + std::to_string(i.ColIdx) +
                     "," + std::to_string(i.RowIdx) + "/" + std::to_string(i.ZIdx) + " " + std::to_string(i.TIdx) +
-                    " " + std::to_string(i.CIdx) + " " + std::to_string(i.LIdx) + (t->m_NextOnDisk ? "->" : ""));
+                    " " + std::to_string(i.CIdx) + " " + std::to_string(i.LIdx));
       EXPECT_TRUE(t->m_IsOme);
       EXPECT_EQ(t->m_Offset, 0u);
       EXPECT_EQ(t->m_Size, 0u);
@@ -66,12 +67,13 @@ TEST_F(KbtOmeTiffTest, PlanesOfAnImageFollowInDirectories) {
   ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
   EXPECT_EQ(opened.kbt->GetXmlMetadataString(), ToWide(xml));
   EXPECT_EQ(Describe(*opened.kbt),
-            (std::vector<std::string>{"0/0/0,0/0 0 0 0->", "0/1/0,0/1 0 0 0->", "0/2/0,0/2 0 0 0->", "0/3/0,0/3 0 0 0",
-                                      "0/0/1,0/0 0 0 0->", "0/1/1,0/1 0 0 0->", "0/2/1,0/2 0 0 0->", "0/3/1,0/3 0 0 0",
+            (std::vector<std::string>{"0/0/0,0/0 0 0 0", "0/1/0,0/1 0 0 0", "0/2/0,0/2 0 0 0", "0/3/0,0/3 0 0 0",
+                                      "0/0/1,0/0 0 0 0", "0/1/1,0/1 0 0 0", "0/2/1,0/2 0 0 0", "0/3/1,0/3 0 0 0",
                                       "1/4/0,0/0 0 0 0"}));
-  const std::vector<CKbtTile*>& tiles = opened.kbt->KbtTiles();
-  EXPECT_EQ(tiles[0]->m_NextOnDisk, tiles[1]);
-  EXPECT_EQ(tiles[2]->m_NextOnDisk, tiles[3]);
+  // One run per image: the records of level 0 are the first eight.
+  ASSERT_EQ(opened.kbt->LevelRuns().size(), 2u);
+  EXPECT_EQ(opened.kbt->LevelRuns()[0].count, 8u);
+  EXPECT_EQ(opened.kbt->LevelRuns()[1].first, 8u);
 }
 
 // With s samples per pixel, planes 0, s, 2s, ... each have a directory; a
@@ -92,7 +94,7 @@ TEST_F(KbtOmeTiffTest, NextImageStartsAfterTheDirectoriesOfThePlanes) {
                                       kbtwriter::OmeXml({{ZPlanes(4), "3"}, {ZPlanes(1)}}));
   ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
   EXPECT_EQ(Describe(*opened.kbt),
-            (std::vector<std::string>{"0/0/0,0/0 0 0 0->", "0/1/0,0/3 0 0 0", "1/2/0,0/0 0 0 0", "1/2/1,0/0 0 0 0"}));
+            (std::vector<std::string>{"0/0/0,0/0 0 0 0", "0/1/0,0/3 0 0 0", "1/2/0,0/0 0 0 0", "1/2/1,0/0 0 0 0"}));
 }
 
 // An image without planes makes no records and takes no directory; its
@@ -113,7 +115,7 @@ TEST_F(KbtOmeTiffTest, StripsAreRowsOfColumnZero) {
   ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
   std::vector<std::string> expected;
   for (int row = 0; row < 5; ++row) {
-    expected.push_back("0/0/0," + std::to_string(row) + "/0 0 0 3->");
+    expected.push_back("0/0/0," + std::to_string(row) + "/0 0 0 3");
     expected.push_back("0/1/0," + std::to_string(row) + "/1 0 0 0");
   }
   EXPECT_EQ(Describe(*opened.kbt), expected);

@@ -1,5 +1,5 @@
 // Frames of a stack held in a native Kbt container: which records each frame
-// takes, the stored bytes of a tile and of a rectangle, and the walk over the
+// finds, the stored bytes of a tile and of a rectangle, and the walk over the
 // records in stored order.
 #include <cerrno>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "InternalErrorText.h"
 #include "ZylFramesTestSupport.h"
 #include "ZylLoader/ZylDeepZoomTile.h"
+#include "ZylLoader/KbtFile.h"
 #include "ZylLoader/KbtTile.h"
 
 namespace {
@@ -44,9 +45,13 @@ struct TwoChannels {
 };
 
 CDeepZoomTile* TileOf(CFrame& frame, unsigned col, unsigned row, unsigned level) {
-  auto& tiles = frame.DeepZoomTiles();
-  auto it = tiles.find(CDeepZoomTileIdx(col, row, level));
-  return it == tiles.end() ? nullptr : it->second;
+  return frame.DeepZoomTile(CDeepZoomTileIdx(col, row, level));
+}
+
+// The number of the container record of a tile; -1 for another tile.
+int64_t RecordOf(CDeepZoomTile* tile) {
+  CZylDeepZoomTile* kbtTile = dynamic_cast<CZylDeepZoomTile*>(tile);
+  return kbtTile != nullptr ? kbtTile->RecordNumber() : -1;
 }
 
 class ZylKbtTiles : public ::testing::Test {
@@ -68,16 +73,54 @@ protected:
   CFrame* channel1 = nullptr;
 };
 
-TEST_F(ZylKbtTiles, EachFrameTakesItsOwnRecords) {
+TEST_F(ZylKbtTiles, EachFrameFindsItsOwnRecords) {
+  const struct {
+    CFrame* frame;
+    unsigned col, row, level;
+    size_t record;
+  } cases[] = {{channel0, 0, 0, 0, 0}, {channel1, 0, 0, 0, 1}, {channel0, 1, 0, 0, 2},
+               {channel1, 1, 0, 0, 3}, {channel0, 0, 0, 1, 4}, {channel1, 0, 0, 1, 5}};
+  for (const auto& c : cases) {
+    CDeepZoomTile* tile = TileOf(*c.frame, c.col, c.row, c.level);
+    ASSERT_NE(tile, nullptr) << c.record;
+    EXPECT_EQ(RecordOf(tile), static_cast<int64_t>(c.record));
+    EXPECT_EQ(&tile->ParentFrame(), c.frame);
+    EXPECT_EQ(tile->ParentLevel().Level(), c.level);
+    EXPECT_EQ(TileOf(*c.frame, c.col, c.row, c.level), tile) << "made once, then kept";
+  }
+  errno = EINVAL;
+  EXPECT_EQ(TileOf(*channel0, 1, 0, 1), nullptr) << "a cell outside level 1's grid";
+  EXPECT_EQ(errno, 0);
   ASSERT_EQ(channel0->DeepZoomTiles().size(), 3u);
-  // The records of channel 1 wait in the shared list.
-  EXPECT_EQ(image->KbtTilesNotYetMappedToFrames().size(), 3u);
-  CZylDeepZoomTile* tile = dynamic_cast<CZylDeepZoomTile*>(TileOf(*channel0, 1, 0, 0));
-  ASSERT_NE(tile, nullptr);
-  EXPECT_EQ(tile->KbtTile().m_DeepZoomTile, tile);
-  ASSERT_EQ(channel1->DeepZoomTiles().size(), 3u);
-  // Every record taken: the next request hands out all of them again.
-  EXPECT_EQ(image->KbtTilesNotYetMappedToFrames().size(), 6u);
+  EXPECT_EQ(channel0->DeepZoomTiles().at(CDeepZoomTileIdx(1, 0, 0)), TileOf(*channel0, 1, 0, 0));
+}
+
+// Two records of one frame at one key: the later one is the frame's tile
+// there; the earlier keeps a tile of its own, which the walk visits.
+TEST(ZylKbtTileKeys, ALaterRecordOfTheSameKeyIsTheFramesTile) {
+  TwoChannels fixture;
+  // Index values: column, row, channel, level.
+  const std::vector<std::vector<int32_t>> records = {{1, 0, 1, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0},
+                                                     {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 1}};
+  fixture.kbt.records.clear();
+  for (size_t i = 0; i < records.size(); ++i)
+    fixture.kbt.records.push_back({records[i], Pattern(kTileBytes, static_cast<unsigned>(i))});
+  zyltest::Opened opened = OpenStack(fixture.doc, &fixture.kbt);
+  CZylMultiDimImage* image = Image(opened);
+  ASSERT_NE(image, nullptr);
+  CFrame& channel0 = *image->Frames().at(CFrameIdx(0, 0, 0, 0));
+  CFrame& channel1 = *image->Frames().at(CFrameIdx(0, 1, 0, 0));
+  CDeepZoomTile* later = TileOf(channel0, 0, 0, 0);
+  EXPECT_EQ(RecordOf(later), 4);
+  EXPECT_EQ(channel0.DeepZoomTiles().at(CDeepZoomTileIdx(0, 0, 0)), later);
+  EXPECT_EQ(channel0.DeepZoomTiles().size(), 3u);
+  CDeepZoomTile* earlier = TileOf(channel1, 1, 0, 0)->NextTileOnDisk();
+  ASSERT_NE(earlier, nullptr);
+  EXPECT_NE(earlier, later);
+  EXPECT_EQ(RecordOf(earlier), 1);
+  EXPECT_EQ(&earlier->ParentFrame(), &channel0);
+  EXPECT_EQ(earlier->NextTileOnDisk(), TileOf(channel0, 1, 0, 0));
+  EXPECT_EQ(TileOf(channel0, 1, 0, 0)->NextTileOnDisk()->NextTileOnDisk(), later);
 }
 
 TEST_F(ZylKbtTiles, AWholeTileIsAnsweredBySizeOrReadIntoTheBuffer) {

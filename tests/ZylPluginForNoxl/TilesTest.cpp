@@ -1,6 +1,9 @@
 // Finding tiles through an area and reading them.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+
 #include "CommonUtil/TextHelpers.h"
 #include "FakeFormat.h"
 #include "PluginHost.h"
@@ -138,6 +141,32 @@ TEST(GetImage, AFrameWithoutATileHereIsSuccessWithANullHandle) {
   const wchar_t* both[] = {L"0", L"1"};
   ASSERT_EQ(FakePlugin().GetNextImage(area, both, 2, nullptr, 0, &tile), 0);
   EXPECT_EQ(ChannelOf(tile), L"1");
+}
+
+// A frame whose tiles cannot be had is a failure of its kind, never success
+// with a null tile, and the same on every request: the failed build is
+// kept, and what the tile-count check refused is not handed out later.
+TEST(GetImage, AFrameWhoseTilesCannotBeHadAnswersItsKindOnEveryCall) {
+  const struct {
+    const char* name;
+    std::string description;
+    const wchar_t* channel;
+    int32_t result;
+  } cases[] = {
+      {"hook fails with ENOEXEC", "image id=0 fail=DeepZoomTiles_init:" + std::to_string(ENOEXEC) + "\n", L"0", 25},
+      {"hook fails with EIO", "image id=0 fail=DeepZoomTiles_init:" + std::to_string(EIO) + "\n", L"0", 8},
+      {"fewer tiles than levels",
+       "image id=0 channels=2 levels=2x1,1x1 missingTiles=1 omit=0.1.0.0.0.0.0/0.1.0.0.1.0.0\n", L"1", 8},
+  };
+  for (const auto& c : cases) {
+    FakeDoc file(c.description);
+    void* area = file.Area(0, 0, 0);
+    for (int call = 0; call < 3; ++call) {
+      void* tile = nullptr;
+      EXPECT_EQ(FakePlugin().GetImage(area, c.channel, nullptr, 0, &tile), c.result) << c.name << " call " << call;
+      EXPECT_EQ(tile, nullptr) << c.name;
+    }
+  }
 }
 
 TEST(GetNextImage, WalksTheLevelInStoredOrderThenEnds) {

@@ -154,7 +154,9 @@ bool Document::Thumbnail(CArrayStartAndSize<unsigned char>&) {
   return false;
 }
 
-Image::Image(ImagePlan s, Document& doc) : CMultiDimImage(s.id, doc, false), plan(std::move(s)) {}
+Image::Image(ImagePlan s, Document& doc) : CMultiDimImage(s.id, doc, false), plan(std::move(s)) {
+  failing = plan.failing;
+}
 
 bool Image::Answers(const std::string& hook) {
   ++calls[hook];
@@ -295,21 +297,37 @@ bool PyramidLevel::NumOfRows_init(unsigned int& rows) {
   return true;
 }
 
-bool Frame::DeepZoomTiles_init(CDeepZoomTileMap& tiles) {
+Frame::~Frame() {
+  for (auto& entry : made_)
+    delete entry.second;
+}
+
+bool Frame::DeepZoomTiles_init(uint64_t& numOfStoredTiles) {
   if (!image_.Answers("DeepZoomTiles_init"))
     return false;
   const CFrameIdx& idx = *FrameIdx();
   const TileKey mine{idx.SubIdx(DimensionType::Z), idx.SubIdx(DimensionType::C), idx.SubIdx(DimensionType::L),
                      idx.SubIdx(DimensionType::T)};
-  std::vector<CDeepZoomPyramidLevel*>& levels = image_.DeepZoomPyramidLevels();
   const std::vector<TileKey> order = image_.StoredOrder();
-  for (size_t i = 0; i < order.size(); ++i) {
-    const TileKey& key = order[i];
-    if (!SameFrame(key, mine))
-      continue;
-    tiles[CDeepZoomTileIdx(key.col, key.row, key.level)] = new Tile(key, i, *levels.at(key.level), *this, image_);
-  }
+  stored_.clear();
+  for (size_t i = 0; i < order.size(); ++i)
+    if (SameFrame(order[i], mine))
+      stored_[CDeepZoomTileIdx(order[i].col, order[i].row, order[i].level)] = i;
+  numOfStoredTiles = stored_.size();
   return true;
+}
+
+CDeepZoomTile* Frame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
+  auto made = made_.find(idx);
+  if (made != made_.end())
+    return made->second;
+  auto stored = stored_.find(idx);
+  if (stored == stored_.end())
+    return nullptr;
+  const TileKey key = image_.StoredOrder()[stored->second];
+  Tile* tile = new Tile(key, stored->second, *image_.DeepZoomPyramidLevels().at(key.level), *this, image_);
+  made_[idx] = tile;
+  return tile;
 }
 
 CArrayStartAndSize<unsigned char> Frame::JpegTables_init() {
@@ -365,9 +383,7 @@ Tile* FindTile(Image& image, const TileKey& key) {
   auto frame = frames.find(CFrameIdx(key.z, key.c, key.l, key.t));
   if (frame == frames.end())
     return nullptr;
-  CDeepZoomTileMap& tiles = frame->second->DeepZoomTiles();
-  auto tile = tiles.find(CDeepZoomTileIdx(key.col, key.row, key.level));
-  return tile == tiles.end() ? nullptr : dynamic_cast<Tile*>(tile->second);
+  return dynamic_cast<Tile*>(frame->second->DeepZoomTile(CDeepZoomTileIdx(key.col, key.row, key.level)));
 }
 
 }  // namespace fake

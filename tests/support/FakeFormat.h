@@ -66,6 +66,8 @@ struct ImagePlan {
   // The stored bytes of a tile; default: StoredBytes().
   std::function<std::string(const TileKey&)> bytes;
   bool onlyX = false;  // deliver X only (a missing mandatory axis)
+  // Hooks that fail with this errno from the start (Image::failing).
+  std::map<std::string, int> failing;
 };
 
 struct DocumentPlan {
@@ -211,14 +213,23 @@ private:
   Image& image_;
 };
 
+class Tile;
+
 class Frame : public CFrame {
 public:
   Frame(Image& image, CFrameIdx& idx) : CFrame(image, idx), image_(image) {}
-  bool DeepZoomTiles_init(CDeepZoomTileMap& tiles) override;
+  ~Frame() override;
+  // Counts the frame's stored keys.
+  bool DeepZoomTiles_init(uint64_t& numOfStoredTiles) override;
+  // A stored key's tile, made on its first request.
+  CDeepZoomTile* DeepZoomTile_init(const CDeepZoomTileIdx& idx) override;
   CArrayStartAndSize<unsigned char> JpegTables_init() override;
 
 private:
   Image& image_;
+  // Position in the image's stored order of each key of this frame.
+  std::map<CDeepZoomTileIdx, size_t> stored_;
+  std::map<CDeepZoomTileIdx, Tile*> made_;
 };
 
 class Tile : public CDeepZoomTile {
@@ -241,8 +252,8 @@ private:
 // per pixel), otherwise a short stream; each byte a function of the key and
 // its offset.
 std::string StoredBytes(const ImagePlan& plan, const TileKey& key);
-// The tile of the image at that key (through Frames() and DeepZoomTiles()),
-// or null.
+// The tile of the image at that key (through Frames() and the frame's
+// lookup), or null.
 Tile* FindTile(Image& image, const TileKey& key);
 
 }  // namespace fake

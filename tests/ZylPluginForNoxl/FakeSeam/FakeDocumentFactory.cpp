@@ -75,6 +75,7 @@ void SetImageKey(fake::ImagePlan& image, const std::string& key, const std::stri
   else if (key == "missingTiles") image.missingTiles = value == "1";
   else if (key == "omit") image.omitted = Omitted(value);
   else if (key == "onlyX") image.onlyX = value == "1";
+  else if (key == "fail") image.failing[Split(value, ":").at(0)] = static_cast<int>(Number(Split(value, ":").at(1)));
   else throw std::runtime_error("unknown image key " + key);
 }
 

@@ -13,7 +13,7 @@
 // Image keys: id width height pixelSize originX originY z t l channels
 // compression bpp tileWidth tileHeight levels (cols x rows per level, "-"
 // for a level without data) missingTiles omit (z.c.l.t.col.row.level, several
-// joined by "/") onlyX.
+// joined by "/") onlyX fail (hook:errno, the hook failing with that kind).
 // Thumbnail modes: bytes (12 bytes), sleep (20 ms inside the lock, counting
 // how many calls are inside at once), rendezvous (waits up to 5 s until a
 // second call is inside), failNoKind, raise, raiseAfterENOEXEC, throwOther,

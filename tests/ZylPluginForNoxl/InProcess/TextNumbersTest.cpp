@@ -33,7 +33,10 @@ TEST(ReadPlainDecimalId, TakesOnlyTheCanonicalDecimalForm) {
   EXPECT_EQ(id, 12u);
   EXPECT_TRUE(ReadPlainDecimalId(L"4294967295", id));
   EXPECT_EQ(id, 4294967295u);
-  for (const wchar_t* text : {L"01", L"+1", L" 1", L"0x1", L"1a", L"", L"4294967296", L"-0"})
+  EXPECT_TRUE(ReadPlainDecimalId(L"0", id));
+  EXPECT_EQ(id, 0u);
+  for (const wchar_t* text : {L"01", L"+1", L" 1", L"0x1", L"1a", L"", L"4294967296", L"-0", L"00", L"1 ",
+                              L"42949672950", L"\x0661", L"\xFF11"})
     EXPECT_FALSE(ReadPlainDecimalId(text, id)) << text;
 }
 
