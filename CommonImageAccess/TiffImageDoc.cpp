@@ -5,8 +5,9 @@
 #include "CommonUtil/Logging.h"
 #include "tiffio_ZozDebug.h"
 
-CTiffImageDoc::CTiffImageDoc(std::wstring path, std::vector<std::wstring>&, bool, bool)
-    : path_(std::move(path)) {}
+CTiffImageDoc::CTiffImageDoc(std::wstring path, std::vector<std::wstring>&, bool, bool,
+                             const CommonUtil::CBinaryFileReader* reader)
+    : path_(std::move(path)), reader_(reader) {}
 
 CTiffImageDoc::~CTiffImageDoc() {
   if (tif_ != nullptr)
@@ -15,7 +16,7 @@ CTiffImageDoc::~CTiffImageDoc() {
 
 TIFF* CTiffImageDoc::TiffFilePtr() {
   if (tif_ == nullptr)
-    tif_ = ZOZ::TIFFOpenW(path_, "r");
+    tif_ = reader_ != nullptr ? ZOZ::TIFFClientOpen(*reader_, "r") : ZOZ::TIFFOpenW(path_, "r");
   return tif_;
 }
 

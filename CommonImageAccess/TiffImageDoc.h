@@ -8,12 +8,17 @@
 
 #include "PixelFormat.h"
 
+namespace CommonUtil {
+class CBinaryFileReader;
+}
+
 class CTiffImageDoc {
 public:
-  // Takes the arguments of the file-unit base beside it; only the path is
-  // used. Opens nothing.
+  // Takes the arguments of the file-unit base beside it and that unit's
+  // reader, through which libtiff then reads the file the unit has open;
+  // without a reader the handle opens the path itself. Opens nothing.
   CTiffImageDoc(std::wstring path, std::vector<std::wstring>& acceptedExtensions, bool readerFlag,
-                bool strictMode);
+                bool strictMode, const CommonUtil::CBinaryFileReader* reader = nullptr);
   virtual ~CTiffImageDoc();
   CTiffImageDoc(const CTiffImageDoc&) = delete;
   CTiffImageDoc& operator=(const CTiffImageDoc&) = delete;
@@ -25,6 +30,7 @@ public:
 private:
   TIFF* tif_ = nullptr;
   std::wstring path_;
+  const CommonUtil::CBinaryFileReader* reader_;
 };
 
 // The Compression tag of the handle's current directory as the model's type:

@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/Logging.h"
-#include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 
 namespace {
@@ -43,26 +44,93 @@ struct OpenOptionsDeleter {
   void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
-}  // namespace
+// What libtiff's file procedures work on: the reader and the handle's own
+// position in the file. A handle opened by path owns its reader.
+struct CTiffClient {
+  const CommonUtil::CBinaryFileReader* reader = nullptr;
+  std::unique_ptr<CommonUtil::CBinaryFileReader> owned;
+  int64_t position = 0;
+};
 
-namespace ZOZ {
+CTiffClient& ClientOf(thandle_t handle) { return *static_cast<CTiffClient*>(handle); }
 
-TIFF* TIFFOpenW(const std::wstring& path, const char* mode) {
-  const std::string name = Utf16ToUtf8(Replace(path, L"\\", L"/"));
-  if (name.empty())
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
+  CTiffClient& client = ClientOf(handle);
+  if (size < 0)
+    return -1;
+  const size_t got = client.reader->ReadUpTo(static_cast<unsigned char*>(buffer), static_cast<size_t>(size),
+                                             static_cast<uint64_t>(client.position));
+  client.position += static_cast<int64_t>(got);
+  return static_cast<tmsize_t>(got);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
+
+// libtiff hands a backward step as the two's complement of its length.
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+  CTiffClient& client = ClientOf(handle);
+  int64_t base = 0;
+  if (whence == SEEK_CUR)
+    base = client.position;
+  else if (whence == SEEK_END)
+    base = static_cast<int64_t>(client.reader->FileSize());
+  else if (whence != SEEK_SET)
+    return static_cast<toff_t>(-1);
+  int64_t next = 0;
+  if (__builtin_add_overflow(base, static_cast<int64_t>(offset), &next) || next < 0)
+    return static_cast<toff_t>(-1);
+  client.position = next;
+  return static_cast<toff_t>(next);
+}
+
+int CloseProc(thandle_t handle) {
+  delete &ClientOf(handle);
+  return 0;
+}
+
+toff_t SizeProc(thandle_t handle) { return ClientOf(handle).reader->FileSize(); }
+
+// Never mapped: a mapped file that shrinks or fails turns a read into a
+// fault that ends the process.
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+TIFF* OpenClient(std::unique_ptr<CTiffClient> client, const char* mode) {
+  if (mode == nullptr || mode[0] != 'r' || std::strchr(mode, '+') != nullptr)
     return nullptr;
   std::unique_ptr<TIFFOpenOptions, OpenOptionsDeleter> options(TIFFOpenOptionsAlloc());
   if (!options)
     return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnLibtiffError, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnLibtiffWarning, nullptr);
-  // A file is read, never mapped: a mapped file that shrinks, or that lies
-  // on a share that fails, turns a read error into a signal that ends the
-  // host; a read keeps it a result code.
-  std::string modes = mode;
-  if (modes.find('r') != std::string::npos)
-    modes += "cm";
-  return ::TIFFOpenExt(name.c_str(), modes.c_str(), options.get());
+  // "m": no mapping even if a map procedure answered; "c": strips as stored.
+  const std::string modes = std::string(mode) + "mc";
+  const std::string name = Utf16ToUtf8(client->reader->FileName());
+  TIFF* tif = ::TIFFClientOpenExt(name.c_str(), modes.c_str(), client.get(), ReadProc, WriteProc, SeekProc,
+                                  CloseProc, SizeProc, MapProc, UnmapProc, options.get());
+  // An open handle closes its client; a failed open leaves it to us.
+  if (tif != nullptr)
+    client.release();
+  return tif;
+}
+
+}  // namespace
+
+namespace ZOZ {
+
+TIFF* TIFFClientOpen(const CommonUtil::CBinaryFileReader& reader, const char* mode) {
+  std::unique_ptr<CTiffClient> client(new CTiffClient);
+  client->reader = &reader;
+  return OpenClient(std::move(client), mode);
+}
+
+TIFF* TIFFOpenW(const std::wstring& path, const char* mode) {
+  std::unique_ptr<CTiffClient> client(new CTiffClient);
+  client->owned.reset(new CommonUtil::CBinaryFileReader(path, false));
+  if (errno != 0)
+    return nullptr;
+  client->reader = client->owned.get();
+  return OpenClient(std::move(client), mode);
 }
 
 void TIFFClose(TIFF* tif) { ::TIFFClose(tif); }

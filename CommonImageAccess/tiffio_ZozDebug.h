@@ -10,12 +10,26 @@
 
 #include <tiffio.h>
 
+namespace CommonUtil {
+class CBinaryFileReader;
+}
+
 namespace ZOZ {
 
-// The path with backslashes turned into slashes, as UTF-8; null when the file
-// cannot be opened or the path cannot be converted. A file read is read as
-// it stores its strips: libtiff does not cut a single large uncompressed
-// strip into pieces of its own choosing.
+// libtiff reads every file through the project's reader, at a position of
+// the handle's own: it never maps a file and never opens one by path, so a
+// file that shrinks or fails under an open handle gives failed reads, never
+// a fault in the process. A file is read as it stores its strips: libtiff
+// does not cut a single large uncompressed strip into pieces of its own
+// choosing. Only read modes ("r") are accepted.
+//
+// A handle on a reader's open file. Handles on one reader (and the reader's
+// own reads) do not disturb each other; the reader must outlive the handle.
+// Null when the file is no TIFF file.
+TIFF* TIFFClientOpen(const CommonUtil::CBinaryFileReader& reader, const char* mode);
+// A handle on a reader of its own on the path, closed with the handle; null
+// when the file cannot be opened (errno as the reader leaves it) or is no
+// TIFF file.
 TIFF* TIFFOpenW(const std::wstring& path, const char* mode);
 void TIFFClose(TIFF* tif);
 // Raises for a file without directories or with more than a 16-bit index

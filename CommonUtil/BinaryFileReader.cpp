@@ -35,8 +35,9 @@ CBinaryFileReader::CBinaryFileReader(std::wstring path, bool mode) {
   m_Mode = mode;
   ZYL_ASSERT(!mode, kSource, 31);
   if (OpenFile()) {
+    // The size of the file that was opened, whatever the path names by now.
     struct stat64 status;
-    if (_wstat64(m_Path.c_str(), &status) == 0) {
+    if (fstat64(m_Fd, &status) == 0) {
       m_FileSize = static_cast<uint64_t>(status.st_size);
       // Creators judge the reader by errno alone; what the library calls
       // left behind on the way to a good open is no failure.
@@ -63,7 +64,7 @@ CBinaryFileReader::~CBinaryFileReader() {
 
 bool CBinaryFileReader::OpenFile() {
   ZYL_ASSERT(m_Stream == nullptr, kSource, 80);
-  m_Stream = PAL_OpenFile(m_Path.c_str(), L"rb");
+  m_Stream = PAL_OpenRegularFile(m_Path.c_str());
   if (m_Stream) {
     m_Fd = fileno(m_Stream);
     return true;
@@ -109,17 +110,24 @@ bool CBinaryFileReader::ReadAt(unsigned char* buffer, size_t size, uint64_t offs
   if (!buffer || size == 0 || !m_Stream) return false;
   if (offset > m_FileSize) return false;
   ZYL_ASSERT(FitsWithin(offset, size, m_FileSize), kSource, 117);
+  // Fewer bytes: the file shrank or could not be read, and the bytes its
+  // size promised are not there.
+  ZYL_ASSERT(ReadUpTo(buffer, size, offset) == size, kSource, 119);
+  return true;
+}
+
+size_t CBinaryFileReader::ReadUpTo(unsigned char* buffer, size_t size, uint64_t offset) const noexcept {
+  if (!buffer || m_Fd < 0 || offset >= m_FileSize) return 0;
+  size = static_cast<size_t>(std::min<uint64_t>(size, m_FileSize - offset));
   size_t done = 0;
   while (done < size) {
     const size_t chunk = std::min(size - done, kMaxSingleRead);
     const ssize_t got = pread(m_Fd, buffer + done, chunk, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    // The file shrank or could not be read: the bytes promised by its size
-    // are not there.
-    ZYL_ASSERT(got > 0, kSource, 119);
+    if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
-  return true;
+  return done;
 }
 
 uint64_t CBinaryFileReader::GetCurrentOffset() {

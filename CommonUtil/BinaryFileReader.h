@@ -29,8 +29,10 @@ enum E1 : int { FromStart = 0, FromCurrent = 1, FromEnd = 2 };
 // users); readers of different files share nothing and run in parallel.
 class CBinaryFileReader {
 public:
-  // mode must be false. A failed open is reported through errno alone
-  // (ENOENT when the system gave no reason) and leaves the reader closed.
+  // mode must be false. Only a regular file is opened, and the open never
+  // waits (a FIFO or a directory is refused with EINVAL). A failed open is
+  // reported through errno alone (ENOENT when the system gave no reason)
+  // and leaves the reader closed.
   CBinaryFileReader(std::wstring path, bool mode);
   virtual ~CBinaryFileReader();
   CBinaryFileReader(const CBinaryFileReader&) = delete;
@@ -55,6 +57,12 @@ public:
   // the system's single-read limit. The position does not move, so calls
   // on one reader may run in parallel. Checks and answers as ReadData.
   bool ReadAt(unsigned char* buffer, size_t size, uint64_t offset) const;
+  // Up to size bytes at the absolute offset, never past the recorded size:
+  // fewer where the recorded size ends, where the file no longer holds them
+  // or where a read fails (errno then says why); 0 on a closed reader. It
+  // never raises and moves no position, so C code may call it, from any
+  // thread.
+  size_t ReadUpTo(unsigned char* buffer, size_t size, uint64_t offset) const noexcept;
 
   uint64_t GetCurrentOffset();
   // offset must lie below the file size; FromEnd is not supported.

@@ -87,6 +87,30 @@ FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode) {
   return _wfopen(path, mode);
 }
 
+FILE* PAL_OpenRegularFile(const wchar_t* path) {
+  if (!path) return nullptr;
+  const int fd = open(ToSystemText(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    CloseKeepingErrno(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    CloseKeepingErrno(fd);
+    return nullptr;
+  }
+  FILE* stream = fdopen(fd, "rb");
+  if (!stream) CloseKeepingErrno(fd);
+  return stream;
+}
+
 int PAL_CloseFile(FILE* stream) {
   if (!stream) return 1;
   // A write stream's last bytes reach the file only here: a failed flush

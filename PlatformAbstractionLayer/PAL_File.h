@@ -24,6 +24,12 @@ constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 // fopen of the path; null for a null path or mode, with errno untouched.
 FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode);
+// A regular file opened read-only as a binary stream, or null with errno.
+// The open never waits: a FIFO or a device would hold an ordinary open until
+// a writer or the device answers, so the path is opened without blocking and
+// refused with EINVAL unless it names a regular file. Reads through the
+// stream then block as usual.
+FILE* PAL_OpenRegularFile(const wchar_t* path);
 // 1 for a null stream; else closes it and answers 0, or 1 with errno when
 // the close failed (buffered bytes that could not be written).
 int PAL_CloseFile(FILE* stream);

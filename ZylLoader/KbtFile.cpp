@@ -45,7 +45,7 @@ CKbtFile::CKbtFile(std::wstring path, bool strict, CKbtImage& image, bool isOme)
     : CImgDocFileUnit(path, image.MultiDimImage().ID(), ExpectedFileExtensions, false, strict,
                       &image.MultiDimImage().ParentImgDoc()),
       CXmlImageDoc(path, ExpectedFileExtensions, false, strict),
-      CTiffImageDoc(path, ExpectedFileExtensions, false, strict),
+      CTiffImageDoc(path, ExpectedFileExtensions, false, strict, this),
       m_Image(image) {
   if (errno != 0)
     return;

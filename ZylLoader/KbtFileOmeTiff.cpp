@@ -69,7 +69,7 @@ bool CKbtFile::ReadOmeTiffMetaData() {
   std::vector<DOMElement*> images;
   if (hasXml)
     images = ChildXmlTags(*ChildXmlTag(*XmlDoc(), L"OME"), L"OME:Image");
-  std::unique_ptr<TIFF, TiffCloser> walk(ZOZ::TIFFOpenW(FileName(), "r"));
+  std::unique_ptr<TIFF, TiffCloser> walk(ZOZ::TIFFClientOpen(*this, "r"));
   if (!walk)
     return Refused(L"not a TIFF file");
   const uint32_t numOfDirs = ZOZ::TIFFNumberOfDirectories(walk.get());

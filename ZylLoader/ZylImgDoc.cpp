@@ -77,6 +77,6 @@ bool CZylImgDoc::ReadFileMetaData() {
 
 TIFF* CZylImgDoc::AsTiffFilePtr() {
   if (m_Tiff == nullptr)
-    m_Tiff = ZOZ::TIFFOpenW(FileName(), "r");
+    m_Tiff = ZOZ::TIFFClientOpen(*this, "r");
   return m_Tiff;
 }

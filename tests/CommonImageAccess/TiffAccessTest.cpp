@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
+#include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "InternalErrorText.h"
 #include "TestSupport.h"
 #include "TiffTestFiles.h"
 
@@ -24,6 +27,7 @@ protected:
 
 struct OpenTiff {
   explicit OpenTiff(const std::string& path) : tif(ZOZ::TIFFOpenW(tifftest::Wide(path), "r")) {}
+  explicit OpenTiff(TIFF* handle) : tif(handle) {}
   ~OpenTiff() {
     if (tif) ZOZ::TIFFClose(tif);
   }
@@ -170,14 +174,21 @@ TEST_F(TiffAccess, LibtiffComplaintsGoToTheLogNotToStderr) {
   testsupport::WriteFile(File("text.tif"), "this is not a TIFF file at all");
   PAL_LogCapture log;
   StderrCapture err;
-  EXPECT_EQ(ZOZ::TIFFOpenW(tifftest::Wide(File("bad.tif")), "r"), nullptr);
-  EXPECT_EQ(ZOZ::TIFFOpenW(tifftest::Wide(File("text.tif")), "r"), nullptr);
-  EXPECT_EQ(ZOZ::TIFFOpenW(tifftest::Wide(File("missing.tif")), "r"), nullptr);
+  // Lines starting with `prefix` that opening the file logs.
+  const auto linesOf = [&](const std::string& name, const wchar_t* prefix) {
+    const size_t before = log.Entries().size();
+    EXPECT_EQ(ZOZ::TIFFOpenW(tifftest::Wide(File(name)), "r"), nullptr) << name;
+    size_t lines = 0;
+    const auto entries = log.Entries();
+    for (size_t i = before; i < entries.size(); ++i)
+      if (entries[i].message.rfind(prefix, 0) == 0) ++lines;
+    return lines;
+  };
+  EXPECT_GE(linesOf("bad.tif", L"libtiff "), 1u);
+  EXPECT_GE(linesOf("text.tif", L"libtiff "), 1u);
+  // A file that cannot be opened never reaches libtiff: the reader says so.
+  EXPECT_EQ(linesOf("missing.tif", L"Error in Opening file:"), 1u);
   EXPECT_EQ(err.Finish(), "");
-  size_t libtiffLines = 0;
-  for (const auto& e : log.Entries())
-    if (e.message.rfind(L"libtiff ", 0) == 0) ++libtiffLines;
-  EXPECT_GE(libtiffLines, 3u);
 }
 
 TEST_F(TiffAccess, FileHandleOpensOnFirstSuccessfulUse) {
@@ -193,6 +204,110 @@ TEST_F(TiffAccess, FileHandleOpensOnFirstSuccessfulUse) {
   ASSERT_NE(tif, nullptr);
   EXPECT_EQ(doc.TiffFilePtr(), tif);
   EXPECT_EQ(ZOZ::TIFFNumberOfDirectories(tif), 1);
+}
+
+// A file unit's reader is what its handle reads: the path is not opened again.
+TEST_F(TiffAccess, FileHandleReadsThroughTheUnitsReader) {
+  tifftest::Write(File("unit.tif"), {tifftest::Layout()});
+  CommonUtil::CBinaryFileReader reader(tifftest::Wide(File("unit.tif")), false);
+  ASSERT_EQ(errno, 0);
+  std::vector<std::wstring> extensions{L"tif"};
+  CTiffImageDoc doc(tifftest::Wide(File("no-such-file.tif")), extensions, false, true, &reader);
+  TIFF* tif = doc.TiffFilePtr();
+  ASSERT_NE(tif, nullptr);
+  EXPECT_EQ(ZOZ::TIFFNumberOfDirectories(tif), 1);
+}
+
+// Two directories whose single strips hold different bytes.
+class TiffClient : public TiffAccess {
+protected:
+  void SetUp() override { Write(); }
+  void Write() {
+    first.height = second.height = first.rowsPerStrip = second.rowsPerStrip = 16;
+    second.pixel = [](uint32_t x, uint32_t y, uint16_t s) { return static_cast<uint8_t>(200 - x - y * 7 - s); };
+    tifftest::Write(File("two.tif"), {first, second});
+  }
+  static std::string Strip(const tifftest::Layout& l) {
+    const std::vector<uint8_t> px = tifftest::Pixels(l, 0, 0, l.width, l.rowsPerStrip);
+    return std::string(px.begin(), px.end());
+  }
+  // Strip 0 of the handle's current directory; "" when the read fails.
+  static std::string ReadStrip(TIFF* tif, const tifftest::Layout& l) {
+    std::string bytes(Strip(l).size(), '\0');
+    const tmsize_t got = TIFFReadRawStrip(tif, 0, &bytes[0], static_cast<tmsize_t>(bytes.size()));
+    return got == static_cast<tmsize_t>(bytes.size()) ? bytes : std::string();
+  }
+  std::unique_ptr<CommonUtil::CBinaryFileReader> Reader() {
+    auto reader = std::make_unique<CommonUtil::CBinaryFileReader>(tifftest::Wide(File("two.tif")), false);
+    EXPECT_EQ(errno, 0);
+    return reader;
+  }
+  tifftest::Layout first, second;
+};
+
+// Handles on one reader each keep their own directory and place in the
+// file, and leave the reader's own position alone.
+TEST_F(TiffClient, HandlesOnOneReaderKeepTheirOwnPlace) {
+  auto reader = Reader();
+  ASSERT_TRUE(reader->Seek(5, CommonUtil::BfrSeekDirection::FromStart));
+  OpenTiff a(ZOZ::TIFFClientOpen(*reader, "r")), b(ZOZ::TIFFClientOpen(*reader, "r"));
+  ASSERT_NE(a.tif, nullptr);
+  ASSERT_NE(b.tif, nullptr);
+  EXPECT_EQ(ZOZ::TIFFNumberOfDirectories(a.tif), 2);
+  ZOZ::TIFFSetDirectory(a.tif, 1);
+  ZOZ::TIFFSetDirectory(b.tif, 0);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(ReadStrip(a.tif, second), Strip(second));
+    EXPECT_EQ(ReadStrip(b.tif, first), Strip(first));
+  }
+  EXPECT_EQ(reader->GetCurrentOffset(), 5u);
+  ZOZ::TIFFClose(a.tif);
+  a.tif = nullptr;
+  EXPECT_EQ(ReadStrip(b.tif, first), Strip(first));
+}
+
+// Whether opened by path or on a reader, libtiff maps nothing, so a file cut
+// short under an open handle fails its reads instead of faulting: this
+// process would not survive a fault.
+TEST_F(TiffClient, AFileCutShortUnderAnOpenHandleFailsItsReadsAndNothingIsMapped) {
+  for (const bool byPath : {true, false}) {
+    Write();
+    auto reader = Reader();
+    OpenTiff handle(byPath ? ZOZ::TIFFOpenW(tifftest::Wide(File("two.tif")), "r") : ZOZ::TIFFClientOpen(*reader, "r"));
+    ASSERT_NE(handle.tif, nullptr) << byPath;
+    ASSERT_EQ(ReadStrip(handle.tif, first), Strip(first)) << byPath;
+    EXPECT_FALSE(testsupport::IsMappedInThisProcess(File("two.tif"))) << byPath;
+    ASSERT_EQ(truncate(File("two.tif").c_str(), 0), 0);
+    PAL_LogCapture log;
+    EXPECT_EQ(ReadStrip(handle.tif, first), "") << byPath;
+    EXPECT_EQ(RaisedText([&] { ZOZ::TIFFSetDirectory(handle.tif, 1); }),
+              "Assertion failed: file tiffio_ZozDebug, line 183")
+        << byPath;
+    EXPECT_GE(log.Entries().size(), 1u) << byPath;
+  }
+}
+
+TEST_F(TiffClient, OnlyRegularFilesAndReadModesOpen) {
+  ASSERT_EQ(mkfifo(File("fifo.tif").c_str(), 0600), 0);
+  errno = 0;
+  EXPECT_EQ(ZOZ::TIFFOpenW(tifftest::Wide(File("fifo.tif")), "r"), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(ZOZ::TIFFOpenW(tifftest::Wide(dir_.Path()), "r"), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  auto reader = Reader();
+  const struct {
+    const char* mode;
+    bool opens;
+  } modes[] = {{"r", true}, {"rM", true}, {"w", false}, {"a", false}, {"", false}, {"r+", false}};
+  for (const auto& m : modes) {
+    OpenTiff handle(ZOZ::TIFFClientOpen(*reader, m.mode));
+    EXPECT_EQ(handle.tif != nullptr, m.opens) << m.mode;
+  }
+  // A reader on bytes that are no TIFF file gives no handle (and leaks none).
+  testsupport::WriteFile(File("text.tif"), "II*\0 not a directory in sight");
+  CommonUtil::CBinaryFileReader text(tifftest::Wide(File("text.tif")), false);
+  EXPECT_EQ(ZOZ::TIFFClientOpen(text, "r"), nullptr);
+  EXPECT_EQ(testsupport::InternalErrorText([&] { EXPECT_EQ(ZOZ::TIFFClientOpen(text, nullptr), nullptr); }), "");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -336,4 +338,71 @@ TEST_F(BinaryFileReaderTest, ParallelReadersReadTheirOwnBytes) {
   }
   for (auto& th : threads) th.join();
   for (int t = 0; t < 8; ++t) EXPECT_EQ(good[t], 1) << "thread " << t;
+}
+
+// Only regular files are opened, and the open never waits: a FIFO without
+// a writer would otherwise hold the caller for good.
+TEST_F(BinaryFileReaderTest, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
+  testsupport::WriteFile(dir_.File("target.bin"), kEight);
+  ASSERT_EQ(symlink(dir_.File("target.bin").c_str(), dir_.File("link.bin").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir_.File("fifo.bin").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir_.File("folder.bin").c_str(), 0700), 0);
+  const struct {
+    std::string path;
+    int errnoAfter;
+    uint64_t size;
+  } cases[] = {
+      {dir_.File("link.bin"), 0, 8},  // a link to a regular file is that file
+      {dir_.File("fifo.bin"), EINVAL, 0},
+      {dir_.File("folder.bin"), EINVAL, 0},
+      {"/dev/null", EINVAL, 0},
+  };
+  for (const auto& c : cases) {
+    LogRecorder log;
+    CBinaryFileReader r(ToWide(c.path), false);
+    EXPECT_EQ(errno, c.errnoAfter) << c.path;
+    EXPECT_EQ(r.FileSize(), c.size) << c.path;
+    unsigned char b[8] = {};
+    EXPECT_EQ(r.ReadAt(b, 8, 0), c.errnoAfter == 0) << c.path;
+    EXPECT_EQ(r.ReadData(b, 8, 0), c.errnoAfter == 0) << c.path;
+    const bool logged = std::find(log.lines.begin(), log.lines.end(),
+                                  std::make_pair(37, std::wstring(L"Error in Opening file:"))) != log.lines.end();
+    EXPECT_EQ(logged, c.errnoAfter != 0) << c.path;
+  }
+}
+
+// ReadUpTo hands out what the recorded size and the file still hold and
+// never raises: it is what C code reads through.
+TEST_F(BinaryFileReaderTest, ReadUpToStopsAtTheRecordedSizeAndWhereTheFileEnds) {
+  CBinaryFileReader& r = Open(kEight);
+  const struct {
+    size_t size;
+    uint64_t offset;
+    std::string bytes;
+  } cases[] = {
+      {8, 0, kEight},
+      {3, 2, Bytes({2, 3, 4})},
+      {100, 5, Bytes({5, 6, 7})},  // cut at the recorded size
+      {1, 8, ""},
+      {1, UINT64_MAX, ""},
+      {SIZE_MAX, 7, Bytes({7})},
+      {0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::string buf(8, '\x55');
+    const size_t got = r.ReadUpTo(reinterpret_cast<unsigned char*>(&buf[0]), c.size, c.offset);
+    EXPECT_EQ(buf.substr(0, got), c.bytes) << c.size << " at " << c.offset;
+  }
+  EXPECT_EQ(r.ReadUpTo(nullptr, 4, 0), 0u);
+  EXPECT_EQ(r.GetCurrentOffset(), 0u);
+
+  unsigned char buf[16] = {};
+  testsupport::WriteFile(path_, kEight + kEight);  // grown: still the recorded 8
+  EXPECT_EQ(r.ReadUpTo(buf, 16, 4), 4u);
+  ASSERT_EQ(truncate(path_.c_str(), 6), 0);  // shrunk below the recorded size
+  EXPECT_EQ(r.ReadUpTo(buf, 8, 0), 6u);
+  EXPECT_EQ(r.ReadUpTo(buf, 2, 6), 0u);
+
+  r.CloseFile();
+  EXPECT_EQ(r.ReadUpTo(buf, 4, 0), 0u);
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CommonUtil/TextHelpers.h"
@@ -78,6 +79,39 @@ TEST_F(FileTest, OpenAndCloseByWidePath) {
   errno = 0;
   EXPECT_EQ(PAL_CloseFile(full), 1);
   EXPECT_EQ(errno, ENOSPC);
+}
+
+// Only a regular file gives a stream; nothing else is waited for, and no
+// descriptor is left behind. The stream itself reads blocking.
+TEST_F(FileTest, RegularFileOpenRefusesOtherFilesWithoutWaiting) {
+  const std::string path = Make("r.bin", "bytes");
+  ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    int errnoAfter;
+  } cases[] = {
+      {path, 0},
+      {dir_.File("missing"), ENOENT},
+      {dir_.File("fifo"), EINVAL},
+      {dir_.Path(), EINVAL},
+      {"/dev/zero", EINVAL},
+  };
+  const int descriptors = OpenDescriptorCount();
+  for (const auto& c : cases) {
+    errno = 0;
+    FILE* f = PAL_OpenRegularFile(ToWide(c.path).c_str());
+    EXPECT_EQ(errno, c.errnoAfter) << c.path;
+    EXPECT_EQ(f != nullptr, c.errnoAfter == 0) << c.path;
+    if (f == nullptr) continue;
+    EXPECT_EQ(fcntl(fileno(f), F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
+    EXPECT_NE(fcntl(fileno(f), F_GETFD) & FD_CLOEXEC, 0);
+    char buf[5];
+    EXPECT_EQ(fread(buf, 1, 5, f), 5u);
+    EXPECT_EQ(std::string(buf, 5), "bytes");
+    EXPECT_EQ(PAL_CloseFile(f), 0);
+  }
+  EXPECT_EQ(PAL_OpenRegularFile(nullptr), nullptr);
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 // Wide paths reach the system as UTF-8.

@@ -20,6 +20,18 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
+bool IsMappedInThisProcess(const std::string& path) {
+  // The kernel names a mapping's file by its canonical path, as the last
+  // field of its line.
+  const std::string wanted = std::filesystem::canonical(path).string();
+  std::ifstream maps("/proc/self/maps");
+  if (!maps) throw std::runtime_error("cannot read /proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t at = line.find('/');
+    if (at != std::string::npos && line.compare(at, std::string::npos, wanted) == 0) return true;
+  }
+  return false;
+}
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
