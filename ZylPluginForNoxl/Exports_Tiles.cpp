@@ -139,11 +139,9 @@ bool AllOrNone(const void* a, const void* b, const void* c) {
 
 AC_EXPORT int32_t _AC_GetImage(void* hMultiDimTile, const wchar_t* channelID, tagAC_AXIS_INFO* ztlCoordIndexes,
                                int32_t numOfZtlCoordIndexes, void** phDeepZoomTile) {
-  const char* acName = __func__;
-  return AcCall(acName, [&]() -> int32_t {
-    return GetImage_ParticularOrNext(true, hMultiDimTile, &channelID, 1, ztlCoordIndexes, numOfZtlCoordIndexes,
-                                     phDeepZoomTile);
-  });
+  // The request's own call keeps every exception inside the interface.
+  return GetImage_ParticularOrNext(true, hMultiDimTile, &channelID, 1, ztlCoordIndexes, numOfZtlCoordIndexes,
+                                   phDeepZoomTile);
 }
 
 AC_EXPORT int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelIDs, int32_t numOfChannelIDs,
@@ -188,7 +186,9 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
                L"fetch the entire deepzoom tile! Treating this as invalid accordingly...");
         return AcResult::InvalidParameter;
       }
-      if (tile.PartialTileNeedsToBeRead(rect) && !tile.IsInRawFormat()) {
+      // The whole tile, as almost every request asks, needs no check.
+      const bool whole = rect.IsAllZero();
+      if (!whole && tile.PartialTileNeedsToBeRead(rect) && !tile.IsInRawFormat()) {
         AC_LOG(L"For non-raw formats, we do not support returning part of a deepzoom tile! Send in pRect "
                L"initialized to all zeroes instead, OR as requested pRect->width and pRect->height if intialized to "
                L"the deepzoom tile width(%u) and deepzoom tile height(%u) thereby implying the full tile, will also "
@@ -196,8 +196,7 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
                tile.PixelWidth(), tile.PixelHeight());
         return AcResult::InvalidParameter;
       }
-      if (!rect.IsAllZero() &&
-          (rect.y + rect.height > tile.PixelHeight() || rect.x + rect.width > tile.PixelWidth())) {
+      if (!whole && (rect.y + rect.height > tile.PixelHeight() || rect.x + rect.width > tile.PixelWidth())) {
         AC_LOG(L"Error: The rectangle specified does not lie entirely within the tile!");
         return AcResult::InvalidParameter;
       }
