@@ -9,7 +9,4 @@ CAxisIndices::CAxisIndices(CCoordMap& coords) {
       Set(entry.first, entry.second->Index());
 }
 
-std::size_t CAxisIndices::Slot(DimensionType::E type) {
-  ZYL_ASSERT(type < DimensionType::Count, "AxisIndices", 13);
-  return type;
-}
+void CAxisIndices::BadType() { AssertionFailed("AxisIndices", 13); }

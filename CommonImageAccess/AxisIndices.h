@@ -15,16 +15,24 @@ public:
 
   void Set(DimensionType::E type, unsigned int idx) {
     idx_[Slot(type)] = idx;
-    given_[Slot(type)] = true;
+    given_ |= 1u << type;
   }
-  bool Given(DimensionType::E type) const { return given_[Slot(type)]; }
+  bool Given(DimensionType::E type) const { return (given_ >> Slot(type)) & 1u; }
   unsigned int Index(DimensionType::E type) const { return idx_[Slot(type)]; }
+  // A bit per type given (bit n for type n).
+  unsigned int GivenTypes() const { return given_; }
 
 private:
-  static std::size_t Slot(DimensionType::E type);
+  // A type of Count or more raises.
+  static std::size_t Slot(DimensionType::E type) {
+    if (type >= DimensionType::Count)
+      BadType();
+    return type;
+  }
+  [[noreturn]] static void BadType();
 
   unsigned int idx_[DimensionType::Count] = {};
-  bool given_[DimensionType::Count] = {};
+  unsigned int given_ = 0;
 };
 
 // The channel numbers a next-tile request lists.

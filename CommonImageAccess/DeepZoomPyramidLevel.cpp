@@ -26,6 +26,22 @@ unsigned int CDeepZoomPyramidLevel::Count(unsigned int& cell, bool rows) {
   return cell;
 }
 
+bool CDeepZoomPyramidLevel::KnowDimensions() {
+  CDimensionMap& dims = image_->Dimensions();
+  if (dims.empty())
+    return false;
+  for (auto& entry : dims) {
+    const DimensionType::E type = entry.first;
+    if (type >= DimensionType::Count)
+      continue;
+    dimensions_[type] = entry.second;
+    if (type != DimensionType::X && type != DimensionType::Y && type != DimensionType::P)
+      planeAxes_[numOfPlaneAxes_++] = type;
+  }
+  dimensionsKnown_ = true;
+  return true;
+}
+
 unsigned int CDeepZoomPyramidLevel::NumOfCols() { return Count(numOfCols_, false); }
 unsigned int CDeepZoomPyramidLevel::NumOfRows() { return Count(numOfRows_, true); }
 
@@ -39,9 +55,8 @@ uint64_t CDeepZoomPyramidLevel::NumOfAreas() {
 
 CMultiDimTile* CDeepZoomPyramidLevel::MultiDimTile(int index) {
   const unsigned int key = static_cast<unsigned int>(index);
-  if (key < areas_.Size())
-    if (CMultiDimTile* area = areas_.Get(key))
-      return area;
+  if (CMultiDimTile* area = MadeArea(key))
+    return area;
   const unsigned int cols = NumOfCols();
   if (cols == 0 || cols == 0xFFFFFFFFu || NumOfRows() == 0xFFFFFFFFu) {
     errno = ENOEXEC;

@@ -15,6 +15,7 @@
 
 class CMultiDimImage;
 class CDeepZoomTile;
+class CDimension;
 
 class CDeepZoomPyramidLevel : public ObjThatHasCoords, public CNoxPropsetProvider {
 public:
@@ -52,14 +53,36 @@ public:
   // ENOMEM when the grid's table cannot be had.
   CMultiDimTile* MultiDimTile(int index);
 
+  // The image's dimension of that type, null when the image has none (or
+  // its dimensions cannot be made); taken from the image's dimensions once
+  // they stand, since every tile request asks.
+  CDimension* ImageDimension(DimensionType::E type) {
+    if (!dimensionsKnown_ && !KnowDimensions())
+      return nullptr;
+    return type < DimensionType::Count ? dimensions_[type] : nullptr;
+  }
+  // The types of the image's axes other than X, Y and P, in type order; none
+  // while the image's dimensions cannot be made.
+  const DimensionType::E* PlaneAxes(unsigned int& count) {
+    count = dimensionsKnown_ || KnowDimensions() ? numOfPlaneAxes_ : 0;
+    return planeAxes_;
+  }
+  // The area of that index when it was made already, else null.
+  CMultiDimTile* MadeArea(unsigned int index) const { return index < areas_.Size() ? areas_.Get(index) : nullptr; }
+
   unsigned short Level() const { return level_; }
   CMultiDimImage& ParentMultiDimImg() const { return *image_; }
 
 private:
+  bool KnowDimensions();
   unsigned int Count(unsigned int& cell, bool rows);
   bool LevelSize(double& out, bool height);
 
   CMultiDimImage* image_;
+  CDimension* dimensions_[DimensionType::Count] = {};
+  DimensionType::E planeAxes_[DimensionType::Count] = {};
+  unsigned int numOfPlaneAxes_ = 0;
+  bool dimensionsKnown_ = false;
   unsigned int numOfCols_ = 0xFFFFFFFFu;
   unsigned int numOfRows_ = 0xFFFFFFFFu;
   unsigned short level_;

@@ -52,12 +52,13 @@ bool CDeepZoomTile::PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CP
 }
 
 bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later) {
-  if (PartialTileNeedsToBeRead(rect) && !IsInRawFormat()) {
-    pw_flf(false, "DeepZoomTile.h", "PixelBuf", L"Error: partial tile cannot be read for non-RAW formats!", 58);
-    errno = EINVAL;
-    return false;
-  }
+  // The whole tile, as almost every request asks, needs no check.
   if (!rect.IsAllZero()) {
+    if (PartialTileNeedsToBeRead(rect) && !IsInRawFormat()) {
+      pw_flf(false, "DeepZoomTile.h", "PixelBuf", L"Error: partial tile cannot be read for non-RAW formats!", 58);
+      errno = EINVAL;
+      return false;
+    }
     // Without a known tile size no rectangle can be checked against it.
     if (PixelWidth() == 0xFFFFFFFFu || PixelHeight() == 0xFFFFFFFFu) {
       errno = ENOEXEC;

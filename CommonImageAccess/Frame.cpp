@@ -203,13 +203,6 @@ bool CFrame::DeepZoomTilesReady() {
   return true;
 }
 
-CDeepZoomTile* CFrame::DeepZoomTile(const CDeepZoomTileIdx& idx) {
-  if (!DeepZoomTilesReady())
-    return nullptr;
-  errno = 0;
-  return DeepZoomTile_init(idx);
-}
-
 void CFrame::AllDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
   for (CDeepZoomPyramidLevel* level : image_->DeepZoomPyramidLevels()) {
     if (level == nullptr)

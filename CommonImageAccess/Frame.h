@@ -2,6 +2,7 @@
 // One plane of an image: the image at one position on its Z, T, L and C
 // axes. It owns the tiles stored for it at every level and, for JPEG kept
 // with separate tables, those tables.
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -55,7 +56,12 @@ public:
   bool DbgDeepZoomTiles_init(uint64_t& numOfStoredTiles);
   // The tile at the key: null with errno 0 when the frame stores none
   // there, null with the kept kind when the frame's tiles cannot be had.
-  CDeepZoomTile* DeepZoomTile(const CDeepZoomTileIdx& idx);
+  CDeepZoomTile* DeepZoomTile(const CDeepZoomTileIdx& idx) {
+    if (tilesState_ != CTilesState::Ready && !DeepZoomTilesReady())
+      return nullptr;
+    errno = 0;
+    return DeepZoomTile_init(idx);
+  }
   // Every tile of the frame by key, all made on the first call; empty while
   // the tiles cannot be had. A full view for tools and checks: lookups go
   // through DeepZoomTile.

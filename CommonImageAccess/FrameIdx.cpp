@@ -1,11 +1,7 @@
 #include "FrameIdx.h"
 
-#include <tuple>
-
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
-
-CFrameIdx::CFrameIdx(unsigned int z, unsigned int c, unsigned int l, unsigned int t) : z_(z), c_(c), l_(l), t_(t) {}
 
 CFrameIdx::CFrameIdx(const std::map<DimensionType::E, CCoordinate*>& coords) {
   for (const auto& entry : coords) {
@@ -29,12 +25,4 @@ unsigned int CFrameIdx::SubIdx(DimensionType::E type) const {
   case DimensionType::T: return t_;
   default: ZYL_ABORT();
   }
-}
-
-bool CFrameIdx::operator<(const CFrameIdx& other) const {
-  return std::tie(z_, c_, l_, t_) < std::tie(other.z_, other.c_, other.l_, other.t_);
-}
-
-bool CFrameIdx::operator==(const CFrameIdx& other) const {
-  return std::tie(z_, c_, l_, t_) == std::tie(other.z_, other.c_, other.l_, other.t_);
 }

@@ -34,13 +34,10 @@ CMultiDimTile::CMultiDimTile(CDeepZoomPyramidLevel& level, int tileIdx)
 CMultiDimTile::~CMultiDimTile() {}
 
 bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) {
-  CDimensionMap& dims = level_.ParentMultiDimImg().Dimensions();
-  for (uint32_t slot = 0; slot < DimensionType::Count; ++slot) {
-    const auto type = static_cast<DimensionType::E>(slot);
-    if (!wanted.Given(type))
-      continue;
+  for (unsigned int given = wanted.GivenTypes(); given != 0; given &= given - 1) {
+    const auto type = static_cast<DimensionType::E>(__builtin_ctz(given));
     ZYL_ASSERT(!IsPositionAxis(type), "MultiDimTile", otherAxisLine);
-    if (Exists(dims, type) || wanted.Index(type) == 0)
+    if (level_.ImageDimension(type) != nullptr || wanted.Index(type) == 0)
       continue;
     LOG_A(L"Error: Coordinate for non-existent dimension specified with non-zero index value! Only 0 index value "
           L"will be tolerated for non-existent dimension!");
@@ -53,16 +50,16 @@ bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) 
 // The frame index of the request: each plane axis of the image at its given
 // index, or at 0 when it has one point and the request leaves it out (no
 // coordinate is made for that); an axis of several points must be named.
+// The axes are taken in type order, as the image's map holds them.
 bool CMultiDimTile::RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame) {
-  CDimensionMap& dims = level_.ParentMultiDimImg().Dimensions();
   unsigned int sub[DimensionType::Count] = {};
-  for (auto& entry : dims) {
-    const DimensionType::E type = entry.first;
-    if (IsPositionAxis(type))
-      continue;
+  unsigned int numOfAxes = 0;
+  const DimensionType::E* axes = level_.PlaneAxes(numOfAxes);
+  for (unsigned int i = 0; i < numOfAxes; ++i) {
+    const DimensionType::E type = axes[i];
     if (wanted.Given(type)) {
       sub[type] = wanted.Index(type);
-    } else if (entry.second->NumOfPoints() != 1) {
+    } else if (level_.ImageDimension(type)->NumOfPoints() != 1) {
       LOG_A(L"Missing '%s' coordinate!", DimensionTypeToString(type));
       errno = EINVAL;
       return false;
@@ -92,6 +89,15 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
   CFrameIdx frameIdx(0, 0, 0, 0);
   if (!RequestedFrame(wanted, frameIdx))
     return nullptr;
+  // A request for the frame whose tile this area found last has the same
+  // answer: a frame's tile at a position, once made, stays.
+  if (currentIsFound_) {
+    const CFrameIdx* found = currentTile_->ParentFrame().FrameIdx();
+    if (found != nullptr && *found == frameIdx) {
+      errno = 0;
+      return currentTile_;
+    }
+  }
   std::map<CFrameIdx, CFrame*>& frames = level_.ParentMultiDimImg().Frames();
   auto frame = frames.find(frameIdx);
   if (frame == frames.end() || frame->second == nullptr) {
@@ -105,6 +111,7 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
   if (tile == nullptr)
     return nullptr;
   currentTile_ = tile;
+  currentIsFound_ = true;
   return currentTile_;
 }
 
@@ -122,6 +129,7 @@ CDeepZoomTile* CMultiDimTile::NextDeepZoomTile(const CAxisIndices& wanted, const
     return nullptr;
   }
   currentTile_ = level_.NextDeepZoomTileOnDisk(*currentTile_, wanted, channels);
+  currentIsFound_ = false;
   if (currentTile_ == nullptr)
     errno = 0;
   return currentTile_;

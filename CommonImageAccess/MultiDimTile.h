@@ -50,4 +50,7 @@ private:
   unsigned int row_;
   unsigned int col_;
   CDeepZoomTile* currentTile_ = nullptr;
+  // Whether the current tile is the answer of a particular request (not a
+  // step of a walk, which may stop on a tile a later record replaced).
+  bool currentIsFound_ = false;
 };

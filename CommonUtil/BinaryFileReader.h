@@ -6,9 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace CommonUtil {
+
+// A number as stored at `at` in bytes already read: little-endian, which is
+// the host's order (the reader hands numbers out as stored).
+template <typename T>
+T LoadLittleEndian(const unsigned char* at) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "stored little-endian numbers are taken as they are");
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
 
 namespace BfrSeekDirection {
 enum E1 : int { FromStart = 0, FromCurrent = 1, FromEnd = 2 };

@@ -16,6 +16,24 @@ CMyMutex::CMyMutex() {
 
 CMyMutex::~CMyMutex() { pthread_mutex_destroy(&mutex_); }
 
-CLock::CLock(CMyMutex& mutex) : mutex_(&mutex) { EnterCriticalSection(mutex_->Native()); }
+namespace {
+// Locks are held for a short stretch of model work: a thread that finds one
+// held tries again a few times before it sleeps, which spares the sleep and
+// the wake-up that cost far more than the wait.
+constexpr int kTriesBeforeSleeping = 64;
+}  // namespace
+
+CLock::CLock(CMyMutex& mutex) : mutex_(&mutex) {
+  for (int i = 0; i < kTriesBeforeSleeping; ++i) {
+    if (pthread_mutex_trylock(mutex_->Native()) == 0)
+      return;
+    for (int k = 0; k < 32; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+  EnterCriticalSection(mutex_->Native());
+}
 
 CLock::~CLock() { LeaveCriticalSection(mutex_->Native()); }

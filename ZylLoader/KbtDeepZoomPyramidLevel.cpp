@@ -117,10 +117,8 @@ bool CKbtDeepZoomPyramidLevel::MakeCellTable(uint64_t maxCells) {
   return true;
 }
 
-CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::TileOfRecord(size_t position, CZylFrame& frame) {
+CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::MakeTileOfRecord(size_t position, CZylFrame& frame) {
   ZYL_ASSERT(m_CellTableMade && position < m_Bounds.count, "KbtDeepZoomPyramidLevel", 140);
-  if (CZylDeepZoomTile* tile = m_Tiles.Get(position))
-    return tile;
   const size_t number = RecordNumber(position);
   return &m_Tiles.Make(position, m_Records->Col(number), m_Records->Row(number), *this, frame,
                        static_cast<uint32_t>(number));

@@ -64,9 +64,15 @@ public:
   size_t PositionOf(size_t recordNumber) const { return recordNumber - m_Bounds.first; }
   // The tile object of the record at that position, made with the frame on
   // the first request; every request names the record's own frame.
-  CZylDeepZoomTile* TileOfRecord(size_t position, CZylFrame& frame);
+  CZylDeepZoomTile* TileOfRecord(size_t position, CZylFrame& frame) {
+    if (m_CellTableMade && position < m_Bounds.count)
+      if (CZylDeepZoomTile* tile = m_Tiles.Get(position))
+        return tile;
+    return MakeTileOfRecord(position, frame);
+  }
 
 private:
+  CZylDeepZoomTile* MakeTileOfRecord(size_t position, CZylFrame& frame);
   void CheckRecordsAgainstAxes(CKbtImage& image);
   bool GridCount(unsigned int& out, bool rows);
 

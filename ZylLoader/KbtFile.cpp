@@ -8,6 +8,7 @@
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/ImgDoc.h"
 #include "CommonImageAccess/MultiDimImage.h"
+#include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/Logging.h"
 #include "KbtFileBytes.h"
@@ -25,19 +26,8 @@ bool IsKnownCompression(uint32_t code) {
   return code == 0 || code == 2 || code == 3 || code == 5 || code == 8 || code == 9;
 }
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "stored little-endian numbers are taken as they are");
-
-uint32_t LoadU32(const unsigned char* at) {
-  uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-uint64_t LoadU64(const unsigned char* at) {
-  uint64_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
+uint32_t LoadU32(const unsigned char* at) { return CommonUtil::LoadLittleEndian<uint32_t>(at); }
+uint64_t LoadU64(const unsigned char* at) { return CommonUtil::LoadLittleEndian<uint64_t>(at); }
 
 // A container that contradicts itself or its image: the image is then
 // without its container.

@@ -11,11 +11,11 @@
 // not at all while every run lists its cells row by row from the first.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
 
+#include "CommonUtil/BinaryFileReader.h"
 #include "DecompressedKbtTileIdx.h"
 
 class CKbtTile {
@@ -137,9 +137,7 @@ public:
       m_PlaneNumbers.push_back(m_PlaneNumbers.back());
     AppendCell(col, row);
     m_Runs.back().AddCell(col, row);
-    uint64_t offset;
-    std::memcpy(&offset, at + layout.offset, sizeof offset);
-    m_Offsets.push_back(offset);
+    m_Offsets.push_back(CommonUtil::LoadLittleEndian<uint64_t>(at + layout.offset));
     m_ByteCounts.push_back(Load32(at + layout.size));
     ++m_Size;
     return true;
@@ -163,12 +161,7 @@ public:
   const CKbtLevelRun& RunOf(size_t i) const;
 
 private:
-  // Stored numbers are little-endian, as the host's.
-  static uint32_t Load32(const unsigned char* at) {
-    uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-  }
+  static uint32_t Load32(const unsigned char* at) { return CommonUtil::LoadLittleEndian<uint32_t>(at); }
   static uint32_t Load32(const unsigned char* at, uint32_t position) {
     return position == CKbtRecordLayout::kNone ? 0 : Load32(at + position);
   }

@@ -107,7 +107,7 @@ bool CZylDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& bu
 bool CZylDeepZoomTile::PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
                                          CDeferredTileRead& later) {
   const uint32_t capacity = buf.size;
-  const bool partial = PartialTileNeedsToBeRead(rect);
+  const bool partial = !rect.IsAllZero() && PartialTileNeedsToBeRead(rect);
   if (Container().Records().IsOme(m_Record))
     return ReadOme(buf, rect, partial, capacity);
   return ReadNative(buf, rect, partial, capacity, later);

@@ -52,44 +52,41 @@ bool CZylFrame::KbtTiles_init(uint64_t& numOfStoredTiles) {
     return false;
   }
   DbgValidateIdx();
-  m_NumOfPlaneAxes = 0;
+  m_PlaneAxes = 0;
+  m_HoldsNoPlane = false;
   for (auto& entry : Coords()) {
     const DimensionType::E type = entry.first;
     if (type == DimensionType::X || type == DimensionType::Y || type == DimensionType::P)
       continue;
     // A frame on the dummy axis holds no record.
-    if (type > DimensionType::P || m_NumOfPlaneAxes == 4) {
-      m_NumOfPlaneAxes = 0xFFFFFFFFu;
+    if (type > DimensionType::P) {
+      m_HoldsNoPlane = true;
       break;
     }
     ZYL_ASSERT(entry.second != nullptr, kSource, 60);
-    m_PlaneAxes[m_NumOfPlaneAxes] = type;
-    m_PlaneIdx[m_NumOfPlaneAxes] = entry.second->Index();
-    ++m_NumOfPlaneAxes;
+    const uint32_t idx = entry.second->Index();
+    switch (type) {
+      case DimensionType::Z: m_Plane.z = idx; m_PlaneAxes |= 1; break;
+      case DimensionType::T: m_Plane.t = idx; m_PlaneAxes |= 2; break;
+      case DimensionType::C: m_Plane.c = idx; m_PlaneAxes |= 4; break;
+      default: m_Plane.l = idx; m_PlaneAxes |= 8; break;
+    }
   }
   if (!image.MapKbtRecordsToFrames())
     return false;
   numOfStoredTiles = m_NumOfKbtRecords;
+  m_KbtLevels = &image.DeepZoomPyramidLevels();
   return true;
 }
 
 bool CZylFrame::HoldsPlane(const CKbtPlane& plane) const {
-  if (m_NumOfPlaneAxes > 4)
-    return false;
-  CDecompressedKbtTileIdx idx;
-  idx.ZIdx = plane.z;
-  idx.TIdx = plane.t;
-  idx.CIdx = plane.c;
-  idx.LIdx = plane.l;
-  for (unsigned int i = 0; i < m_NumOfPlaneAxes; ++i)
-    if (idx.IdxOnDimension(m_PlaneAxes[i]) != m_PlaneIdx[i])
-      return false;
-  return true;
+  return !m_HoldsNoPlane && (!(m_PlaneAxes & 1) || plane.z == m_Plane.z) && (!(m_PlaneAxes & 2) || plane.t == m_Plane.t) &&
+         (!(m_PlaneAxes & 4) || plane.c == m_Plane.c) && (!(m_PlaneAxes & 8) || plane.l == m_Plane.l);
 }
 
+// Every level of a stack that uses a container is a Kbt level.
 CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
-  CZylMultiDimImage& image = ZylImage();
-  if (!image.UsesKbtFile()) {
+  if (m_KbtLevels == nullptr) {
     if (idx.PyramidLevelIdx() != 0 || idx.ColIdx() >= m_TiffCols || idx.RowIdx() >= m_TiffRows)
       return nullptr;
     const size_t cell = size_t{idx.RowIdx()} * m_TiffCols + idx.ColIdx();
@@ -97,12 +94,12 @@ CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
       return tile;
     return &m_TiffTiles.Make(cell, *this, idx.ColIdx(), idx.RowIdx());
   }
-  CKbtDeepZoomPyramidLevel* level = image.KbtLevel(idx.PyramidLevelIdx());
-  if (level == nullptr)
+  if (idx.PyramidLevelIdx() >= m_KbtLevels->size() || (*m_KbtLevels)[idx.PyramidLevelIdx()] == nullptr)
     return nullptr;
+  CKbtDeepZoomPyramidLevel* level = static_cast<CKbtDeepZoomPyramidLevel*>((*m_KbtLevels)[idx.PyramidLevelIdx()]);
   const CKbtRecords& records = *level->Records();
   const int64_t position = level->LastRecordAt(
-      idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlane(records.Plane(plane)); });
+      idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlaneNumber(records, plane); });
   if (position < 0)
     return nullptr;
   return level->TileOfRecord(static_cast<size_t>(position), *this);

@@ -11,11 +11,11 @@
 #include "CommonImageAccess/Frame.h"
 #include "CommonUtil/LazyTable.h"
 #include "DecompressedKbtTileIdx.h"
+#include "KbtTile.h"
 #include "ZylTiffTile.h"
 
 class CZylMultiDimImage;
 class CZylMetaDataForImgFrame;
-struct CKbtPlane;
 
 class CZylFrame : public CFrame {
 public:
@@ -45,17 +45,31 @@ private:
   // the frame's coordinates: the frame's index on each plane axis the image
   // has.
   bool HoldsPlane(const CKbtPlane& plane) const;
+  bool HoldsPlaneNumber(const CKbtRecords& records, uint32_t number) const {
+    if (number == m_HeldPlaneNumber)
+      return true;
+    if (!HoldsPlane(records.Plane(number)))
+      return false;
+    m_HeldPlaneNumber = number;
+    return true;
+  }
   // The number of the record of the frame's tile at its smallest key; false
   // when the frame's tiles cannot be had or it stores none.
   bool FirstKbtRecord(size_t& record);
 
   CZylMultiDimImage& m_ZylImage;
   CZylMetaDataForImgFrame& m_MetaData;
+  // Known once the tiles are ready: the image's levels, when its tiles lie
+  // in a container (null for a frame held in the document).
+  std::vector<CDeepZoomPyramidLevel*>* m_KbtLevels = nullptr;
   uint64_t m_NumOfKbtRecords = 0;
-  // The plane axes of the image, with this frame's index on each.
-  DimensionType::E m_PlaneAxes[4] = {};
-  uint32_t m_PlaneIdx[4] = {};
-  unsigned int m_NumOfPlaneAxes = 0;
+  // This frame's index on each plane axis the image has (a bit per axis:
+  // 1 Z, 2 T, 4 C, 8 L); no plane is held by a frame on the dummy axis.
+  CKbtPlane m_Plane;
+  unsigned int m_PlaneAxes = 0;
+  bool m_HoldsNoPlane = false;
+  // The number of the plane matched last.
+  mutable uint32_t m_HeldPlaneNumber = 0xFFFFFFFFu;
   // The tiles of a frame held in the document: one slot per cell of the
   // directory's grid.
   uint32_t m_TiffCols = 0;

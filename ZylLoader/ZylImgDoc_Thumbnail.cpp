@@ -13,6 +13,7 @@
 #include "CommonImageAccess/ImgDoc_NoxCompat.h"
 #include "CommonImageAccess/TiffImageDoc.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/BmpSupport.h"
 #include "PlatformAbstractionLayer/PAL_Format.h"
@@ -27,17 +28,8 @@ constexpr uint32_t kFileHeaderSize = 14;
 // What the interface's 32-bit byte counts can carry.
 constexpr uint64_t kMaxBmpFileSize = 0x7FFFFFFF;
 
-uint32_t LoadU32(const unsigned char* at) {
-  uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-uint16_t LoadU16(const unsigned char* at) {
-  uint16_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
+uint32_t LoadU32(const unsigned char* at) { return CommonUtil::LoadLittleEndian<uint32_t>(at); }
+uint16_t LoadU16(const unsigned char* at) { return CommonUtil::LoadLittleEndian<uint16_t>(at); }
 
 void StoreU32(unsigned char* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
 

@@ -182,16 +182,22 @@ AC_EXPORT int32_t _AC_GetArea(void* hMultiDimImg, int32_t levelID, uint64_t area
     int32_t failure = 0;
     if (!LevelsOrFailure(image, failure))
       return failure;
-    const size_t numOfLevels = image.DeepZoomPyramidLevels().size();
+    std::vector<CDeepZoomPyramidLevel*>& levels = image.DeepZoomPyramidLevels();
+    const size_t numOfLevels = levels.size();
     ZYL_ASSERT(numOfLevels != 0, "CaiToZoz", 1655);
     if (static_cast<size_t>(levelID) > numOfLevels - 1) {
       AC_LOG(L"Error: param levelID was passed in as %d, which exceeds the maximum allowed levelID %u!", levelID,
              static_cast<unsigned int>(numOfLevels - 1));
       return AcResult::InvalidParameter;
     }
-    CDeepZoomPyramidLevel* level = LevelAt(image, static_cast<size_t>(levelID));
+    CDeepZoomPyramidLevel* level = levels[static_cast<size_t>(levelID)];
     ZYL_ASSERT(level != nullptr, "CaiToZoz", 1664);
     ZYL_ASSERT(areaID < 0xFFFFFFFFull, "CaiToZoz", 1666);
+    // An area made before lies within the tile matrix.
+    if (CMultiDimTile* made = level->MadeArea(static_cast<uint32_t>(areaID))) {
+      *phArea = made;
+      return AcResult::Success;
+    }
     // An index beyond the tile matrix names no area.
     const uint64_t numOfAreas = level->NumOfAreas();
     if (numOfAreas != 0 && areaID >= numOfAreas) {

@@ -28,7 +28,8 @@ int32_t CheckChannelId(const char* acName, const wchar_t* text, CDimension& chan
 
 // Turns one axis record into an index of the request; a record for an axis
 // the image lacks is skipped when its index is 0.
-int32_t AddAxisIndex(const char* acName, const tagAC_AXIS_INFO& record, CDimensionMap& dims, CAxisIndices& wanted) {
+int32_t AddAxisIndex(const char* acName, const tagAC_AXIS_INFO& record, CDeepZoomPyramidLevel& level,
+                     CAxisIndices& wanted) {
   DimensionType::E type = DimensionType::Dummy;
   const int32_t axisType = static_cast<int32_t>(record.type);
   if (!AxisTypeToDimension(axisType, type)) {
@@ -36,8 +37,8 @@ int32_t AddAxisIndex(const char* acName, const tagAC_AXIS_INFO& record, CDimensi
     return AcResult::InvalidParameter;
   }
   const long long index = record.number;
-  auto dim = dims.find(type);
-  if (dim == dims.end() || dim->second == nullptr) {
+  CDimension* dim = level.ImageDimension(type);
+  if (dim == nullptr) {
     AC_LOG(L"ztlCoords: Noxl dimension type %s invalid for this Noxl Group!", DimensionTypeToString(type));
     AC_LOG(L"We will tolerate this only in case it is asking for for coord idx of 0...");
     return index == 0 ? AcResult::Success : AcResult::InvalidParameter;
@@ -47,12 +48,12 @@ int32_t AddAxisIndex(const char* acName, const tagAC_AXIS_INFO& record, CDimensi
     return AcResult::InvalidParameter;
   }
   ZYL_ASSERT(index < 0xFFFFFFFFll, "CaiToZoz", 1741);
-  if (!dim->second->IsValidCoordIdx(static_cast<unsigned int>(index))) {
+  if (!dim->IsValidCoordIdx(static_cast<unsigned int>(index))) {
     AC_LOG(L"ztlCoords: Invalid coordinate index '%lld' for Noxl dimension type %d!", index, axisType);
     return AcResult::InvalidParameter;
   }
   // A later record for the same axis replaces an earlier one.
-  CCoordinate::CheckIndex(static_cast<unsigned int>(index), *dim->second);
+  CCoordinate::CheckIndex(static_cast<unsigned int>(index), *dim);
   wanted.Set(type, static_cast<unsigned int>(index));
   return AcResult::Success;
 }
@@ -92,26 +93,26 @@ int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const wc
     errno = 0;
     CMultiDimTile& area = *static_cast<CMultiDimTile*>(hMultiDimTile);
     CLock lock(DocumentOf(area).ThreadSafetyMutex());
-    CMultiDimImage& image = area.Level().ParentMultiDimImg();
-    CDimensionMap& dims = image.Dimensions();
-    auto c = dims.find(DimensionType::C);
-    ZYL_ASSERT(c != dims.end() && c->second != nullptr, "CaiToZoz", 1721);
+    CDeepZoomPyramidLevel& level = area.Level();
+    CMultiDimImage& image = level.ParentMultiDimImg();
+    CDimension* c = level.ImageDimension(DimensionType::C);
+    ZYL_ASSERT(c != nullptr, "CaiToZoz", 1721);
     CRequestedChannels channels(numOfChannelIDs);
     for (size_t i = 0; i < numOfChannelIDs; ++i) {
-      const int32_t checked = CheckChannelId(acName, channelIDs[i], *c->second, channels.Numbers()[i]);
+      const int32_t checked = CheckChannelId(acName, channelIDs[i], *c, channels.Numbers()[i]);
       if (checked != AcResult::Success)
         return checked;
     }
     CAxisIndices wanted;
     for (int32_t i = 0; i < numOfZtl; ++i) {
-      const int32_t checked = AddAxisIndex(acName, ztlCoordIndexes[i], dims, wanted);
+      const int32_t checked = AddAxisIndex(acName, ztlCoordIndexes[i], level, wanted);
       if (checked != AcResult::Success)
         return checked;
     }
     CDeepZoomTile* tile = nullptr;
     if (particular) {
       ZYL_ASSERT(numOfChannelIDs == 1, "CaiToZoz", 1761);
-      CCoordinate::CheckIndex(channels.Numbers()[0], *c->second);
+      CCoordinate::CheckIndex(channels.Numbers()[0], *c);
       wanted.Set(DimensionType::C, channels.Numbers()[0]);
       tile = area.DeepZoomTile(wanted);
     } else {
@@ -138,11 +139,9 @@ bool AllOrNone(const void* a, const void* b, const void* c) {
 
 AC_EXPORT int32_t _AC_GetImage(void* hMultiDimTile, const wchar_t* channelID, tagAC_AXIS_INFO* ztlCoordIndexes,
                                int32_t numOfZtlCoordIndexes, void** phDeepZoomTile) {
-  const char* acName = __func__;
-  return AcCall(acName, [&]() -> int32_t {
-    return GetImage_ParticularOrNext(true, hMultiDimTile, &channelID, 1, ztlCoordIndexes, numOfZtlCoordIndexes,
-                                     phDeepZoomTile);
-  });
+  // The request's own call keeps every exception inside the interface.
+  return GetImage_ParticularOrNext(true, hMultiDimTile, &channelID, 1, ztlCoordIndexes, numOfZtlCoordIndexes,
+                                   phDeepZoomTile);
 }
 
 AC_EXPORT int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelIDs, int32_t numOfChannelIDs,
@@ -187,7 +186,9 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
                L"fetch the entire deepzoom tile! Treating this as invalid accordingly...");
         return AcResult::InvalidParameter;
       }
-      if (!tile.IsInRawFormat() && tile.PartialTileNeedsToBeRead(rect)) {
+      // The whole tile, as almost every request asks, needs no check.
+      const bool whole = rect.IsAllZero();
+      if (!whole && tile.PartialTileNeedsToBeRead(rect) && !tile.IsInRawFormat()) {
         AC_LOG(L"For non-raw formats, we do not support returning part of a deepzoom tile! Send in pRect "
                L"initialized to all zeroes instead, OR as requested pRect->width and pRect->height if intialized to "
                L"the deepzoom tile width(%u) and deepzoom tile height(%u) thereby implying the full tile, will also "
@@ -195,8 +196,7 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
                tile.PixelWidth(), tile.PixelHeight());
         return AcResult::InvalidParameter;
       }
-      if (!rect.IsAllZero() &&
-          (rect.y + rect.height > tile.PixelHeight() || rect.x + rect.width > tile.PixelWidth())) {
+      if (!whole && (rect.y + rect.height > tile.PixelHeight() || rect.x + rect.width > tile.PixelWidth())) {
         AC_LOG(L"Error: The rectangle specified does not lie entirely within the tile!");
         return AcResult::InvalidParameter;
       }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "CommonImageAccess/AxisIndices.h"
 #include "CommonImageAccess/DeepZoomPyramidLevel.h"
+#include "CommonImageAccess/MultiDimTile.h"
 #include "CommonImageAccess/Frame.h"
 #include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/PixelRect.h"
@@ -121,6 +123,25 @@ TEST(ZylKbtTileKeys, ALaterRecordOfTheSameKeyIsTheFramesTile) {
   EXPECT_EQ(&earlier->ParentFrame(), &channel0);
   EXPECT_EQ(earlier->NextTileOnDisk(), TileOf(channel0, 1, 0, 0));
   EXPECT_EQ(TileOf(channel0, 1, 0, 0)->NextTileOnDisk()->NextTileOnDisk(), later);
+
+  // An area whose walk stopped on the earlier record still answers a
+  // particular request with the frame's tile.
+  CMultiDimTile* area = image->DeepZoomPyramidLevels()[0]->MultiDimTile(0);
+  ASSERT_NE(area, nullptr);
+  CAxisIndices channel1Request;
+  channel1Request.Set(DimensionType::C, 1);
+  CAxisIndices channel0Request;
+  channel0Request.Set(DimensionType::C, 0);
+  const unsigned int zeroOnly[] = {0};
+  ASSERT_EQ(area->DeepZoomTile(channel0Request), later);
+  CAxisIndices none;
+  CMultiDimTile* next = image->DeepZoomPyramidLevels()[0]->MultiDimTile(1);
+  ASSERT_EQ(next->DeepZoomTile(channel1Request), TileOf(channel1, 1, 0, 0));
+  ASSERT_EQ(next->NextDeepZoomTile(none, CChannelList{zeroOnly, 1}), earlier);
+  EXPECT_EQ(next->DeepZoomTile(channel0Request), TileOf(channel0, 1, 0, 0));
+  ASSERT_EQ(area->DeepZoomTile(channel1Request), TileOf(channel1, 0, 0, 0));
+  ASSERT_EQ(area->NextDeepZoomTile(none, CChannelList{zeroOnly, 1}), later);
+  EXPECT_EQ(area->DeepZoomTile(channel0Request), later);
 }
 
 TEST_F(ZylKbtTiles, AWholeTileIsAnsweredBySizeOrReadIntoTheBuffer) {

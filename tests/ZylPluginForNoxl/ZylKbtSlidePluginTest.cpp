@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "CommonUtil/TextHelpers.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
+#include "SampleDocument.h"
+#include "ZylFixtures.h"
 #include "ZylStackDocument.h"
 
 namespace {
@@ -40,6 +44,10 @@ public:
   std::string Folder() const { return dir_.File("_slide_/stack" + std::to_string(kStackId)); }
   void WriteNative(const kbtwriter::Native& kbt) const {
     testsupport::WriteFile(Folder() + "/frame_t.kbt", kbtwriter::NativeBytes(kbt));
+  }
+  // The document as its own copy, in a folder of its own, with its container.
+  void CopyTo(const std::string& folder) const {
+    std::filesystem::copy(dir_.Path(), folder, std::filesystem::copy_options::recursive);
   }
   void* Group() {
     const std::wstring path = ToWide(dir_.File("slide.zyl"));
@@ -214,6 +222,195 @@ TEST(ZylKbtSlide, AFrameThatFailsTheTileCountFailsOnEveryRequest) {
     ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0) << call;
     EXPECT_EQ(WholeTileBytes(p, tile), Tile16(0, 0, 0, 0).bytes) << call;
   }
+}
+
+// Lines of this process's mappings that name a file in the folder.
+std::vector<std::string> MappingsIn(const std::string& folder) {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> found;
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(folder) != std::string::npos)
+      found.push_back(line);
+  return found;
+}
+
+// Every byte of a document, of a native container and of a container in
+// TIFF form is read, never mapped: a mapped file that shrinks or fails turns
+// a read error into a signal that ends the host.
+TEST(ZylKbtSlide, NoFileOfASlideIsMapped) {
+  Plugin& p = ShippedPlugin();
+  testsupport::TempDir dir;
+  zylsample::Write(dir.File("sample.zyl"));
+  zylw::fixtures::HeldInDirectory1({std::string(256, 'a'), std::string(256, 'b'), std::string(256, 'c')})
+      .Write(dir.File("held.zyl"));
+  Slide tiff(32, 32, 1);
+  kbtwriter::WriteOmeTiff(tiff.Folder() + "/frame_t.tif", {{32, 32, true, 16, 16, 0}}, "");
+  std::vector<void*> docs;
+  for (const std::string& path : {dir.File("sample.zyl"), dir.File("held.zyl")}) {
+    const std::wstring wide = ToWide(path);
+    void* doc = nullptr;
+    ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), 0) << path;
+    docs.push_back(doc);
+  }
+  std::vector<void*> groups;
+  for (void* doc : docs) {
+    void* group = nullptr;
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+    groups.push_back(group);
+  }
+  groups.push_back(tiff.Group());
+  for (void* group : groups) {
+    void* area = nullptr;
+    ASSERT_EQ(p.GetArea(group, 0, 0, &area), 0);
+    void* tile = nullptr;
+    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(WholeTileBytes(p, tile).empty());
+  }
+  int32_t size = 0;
+  EXPECT_EQ(p.GetThumbnailData(docs[0], nullptr, 0, &size), 0);
+  EXPECT_EQ(MappingsIn(dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(MappingsIn(tiff.Folder()), std::vector<std::string>{});
+  for (void* doc : docs)
+    EXPECT_EQ(p.Close(doc), 0);
+}
+
+// Threads reading one document share its model, built on their first
+// requests under the document's lock, and read the records' bytes beside
+// each other; threads on documents of their own share nothing.
+class ZylKbtReadingThreads : public ::testing::Test {
+protected:
+  static constexpr int kThreads = 8;
+  static constexpr int kSide = 8;  // tiles a side at level 0
+
+  // Two channels of kSide x kSide tiles of 16 x 16 bytes, then level 1.
+  static kbtwriter::Native Container() {
+    std::vector<kbtwriter::Record> records;
+    for (int32_t r = 0; r < kSide; ++r)
+      for (int32_t c = 0; c < kSide; ++c)
+        for (int32_t ch = 0; ch < 2; ++ch)
+          records.push_back(Tile16(c, r, ch, 0));
+    records.push_back(Tile16(0, 0, 0, 1));
+    records.push_back(Tile16(0, 0, 1, 1));
+    return Tiles16(records);
+  }
+
+  // Every tile of level 0, both channels, whole and as a rectangle, read as a
+  // host does; false at the first that is not as written.
+  static bool ReadsEveryTile(void* group, int pass) {
+    Plugin& p = ShippedPlugin();
+    for (int n = 0; n < kSide * kSide; ++n) {
+      const int index = (n + pass * 5) % (kSide * kSide);
+      void* area = nullptr;
+      if (p.GetArea(group, 0, static_cast<uint64_t>(index), &area) != 0)
+        return false;
+      for (int32_t ch = 0; ch < 2; ++ch) {
+        void* tile = nullptr;
+        if (p.GetImage(area, ch == 0 ? L"0" : L"1", nullptr, 0, &tile) != 0 || tile == nullptr)
+          return false;
+        const std::string stored = Tile16(index % kSide, index / kSide, ch, 0).bytes;
+        std::string bytes(stored.size(), '\0');
+        tagAC_RECT whole{0, 0, 0, 0};
+        uint64_t filled = 0;
+        if (p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled) != 0 ||
+            bytes != stored)
+          return false;
+        tagAC_RECT part{3, 5, 4, 2};
+        std::string rows(8, '\0');
+        if (p.GetImageBody(tile, &part, reinterpret_cast<uint8_t*>(&rows[0]), rows.size(), &filled) != 0 ||
+            rows != stored.substr(5 * 16 + 3, 4) + stored.substr(6 * 16 + 3, 4))
+          return false;
+      }
+    }
+    return true;
+  }
+
+  static void* Group(void* doc) {
+    void* group = nullptr;
+    EXPECT_EQ(ShippedPlugin().GetGroup(doc, 0, &group), 0);
+    return group;
+  }
+};
+
+TEST_F(ZylKbtReadingThreads, EightThreadsReadEveryTileOfOneDocument) {
+  Slide slide(kSide * 16, kSide * 16, 2);
+  slide.WriteNative(Container());
+  // Nothing is asked before the threads start: they build the model.
+  void* group = slide.Group();
+  std::vector<int> good(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int pass = 0; pass < 3; ++pass)
+        good[t] += ReadsEveryTile(group, t + pass) ? 1 : 0;
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(good, std::vector<int>(kThreads, 3));
+}
+
+TEST_F(ZylKbtReadingThreads, EightThreadsReadEightDocuments) {
+  Plugin& p = ShippedPlugin();
+  Slide slide(kSide * 16, kSide * 16, 2);
+  slide.WriteNative(Container());
+  testsupport::TempDir copies;
+  std::vector<void*> docs(kThreads, nullptr);
+  for (int t = 0; t < kThreads; ++t) {
+    const std::string folder = copies.File("copy" + std::to_string(t));
+    slide.CopyTo(folder);
+    const std::wstring path = ToWide(folder + "/slide.zyl");
+    ASSERT_EQ(p.Open(path.c_str(), 0, &docs[t]), 0);
+  }
+  std::vector<int> good(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      void* group = Group(docs[t]);
+      for (int pass = 0; pass < 3; ++pass)
+        good[t] += group != nullptr && ReadsEveryTile(group, pass) ? 1 : 0;
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(good, std::vector<int>(kThreads, 3));
+  for (void* doc : docs)
+    EXPECT_EQ(p.Close(doc), 0);
+}
+
+// A container in TIFF form is read through one libtiff handle, whose
+// current directory the threads must not change under each other.
+TEST_F(ZylKbtReadingThreads, EightThreadsWalkATiffFormContainer) {
+  Plugin& p = ShippedPlugin();
+  Slide slide(64, 32, 2);
+  const std::string xml = kbtwriter::OmeXml({{{{{"TheC", "0"}}, {{"TheC", "1"}}}}});
+  kbtwriter::WriteOmeTiff(slide.Folder() + "/frame_t.tif", {{64, 32, true, 16, 16, 0}, {64, 32, true, 16, 16, 0}}, xml);
+  void* group = slide.Group();
+  std::vector<int> walked(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      // Each thread walks from an area of its own, so that no two threads
+      // move one area's current tile.
+      void* area = nullptr;
+      void* tile = nullptr;
+      if (p.GetArea(group, 0, static_cast<uint64_t>(t), &area) != 0 ||
+          p.GetImage(area, L"0", nullptr, 0, &tile) != 0 || tile == nullptr)
+        return;
+      const wchar_t* both[] = {L"0", L"1"};
+      do {
+        tagAC_RECT whole{0, 0, 0, 0};
+        uint64_t filled = 0;
+        std::string bytes(256, '\0');
+        if (p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled) != 0 ||
+            filled != 256)
+          return;
+        ++walked[t];
+      } while (p.GetNextImage(area, both, 2, nullptr, 0, &tile) == 0);
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  // From the first tile of position k: the 16 stored tiles from record 2k on.
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(walked[t], 16 - 2 * t) << t;
 }
 
 }  // namespace
