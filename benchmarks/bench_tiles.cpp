@@ -223,6 +223,10 @@ void OwnDocuments(benchmark::State& state, const bench::Files& files) {
     Tiles(state, files, *slide, 0, files.Tiles());
 }
 
+// The same reads as pread, on a descriptor of each thread's own: how far
+// the machine itself lets reads of one file scale.
+void OwnDescriptorsPread(benchmark::State& state, const bench::Files& files) { AllTilesPread(state, files); }
+
 // The console report, and the figures file of the script.
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
@@ -285,6 +289,7 @@ int main(int argc, char** argv) {
   }
   add("one_document/plugin/large", OneDocument, large)->Threads(1)->Threads(kThreads);
   add("own_documents/plugin/large", OwnDocuments, large)->Threads(1)->Threads(kThreads);
+  add("own_documents/pread/large", OwnDescriptorsPread, large)->Threads(1)->Threads(kThreads);
 
   FigureReporter reporter(argv[5]);
   benchmark::RunSpecifiedBenchmarks(&reporter);

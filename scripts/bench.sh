@@ -131,11 +131,15 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
         "<= " goal " x pread", at_most(per_tile(p) / per_tile(r), goal))
   }
   # Tiles per second on n threads over tiles per second on one.
-  function scaling(name, label, goal,  one, many, s) {
+  # With a reference (pread on as many descriptors), its own scaling beside.
+  function scaling(name, label, goal, reference,  one, many, s, others) {
     one = name ":1"; many = name ":" threads
     if (!has(one) || !has(many)) return row(label, "n/a", "", "", "", "n/a")
     s = per_tile(one) / per_tile(many)
-    row(label, duration(per_tile(many)) " per tile", "one thread " duration(per_tile(one)) " per tile",
+    others = "one thread " duration(per_tile(one)) " per tile"
+    if (reference != "" && has(reference ":1") && has(reference ":" threads))
+      others = others sprintf(", pread %.2f x", per_tile(reference ":1") / per_tile(reference ":" threads))
+    row(label, duration(per_tile(many)) " per tile", others,
         sprintf("%.2f x one thread", s), ">= " goal " x one thread", at_least(s, goal))
   }
   END {
@@ -146,8 +150,9 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
     resident("resident memory after reading every tile once", every_delta, every_tiles, "-", 256)
     all_tiles("large", "64 KiB tiles", 1.05)
     all_tiles("small", "256-byte tiles", 1.3)
-    scaling("one_document/plugin/large", "one document, " threads " threads, 64 KiB tiles", 4)
-    scaling("own_documents/plugin/large", threads " documents on " threads " threads, 64 KiB tiles", 6.4)
+    scaling("one_document/plugin/large", "one document, " threads " threads, 64 KiB tiles", 4, "")
+    scaling("own_documents/plugin/large", threads " documents on " threads " threads, 64 KiB tiles", 6.4,
+            "own_documents/pread/large")
     exit missing
   }' "$folder/figures" || status=1
 exit "$status"
