@@ -201,13 +201,12 @@ bool CKbtFile::ReadUsedChunk(const unsigned char* at) {
   const int32_t row = static_cast<int32_t>(value(1));
   const CKbtPlane plane{value(2), value(3), value(4), value(5)};
   const uint32_t level = value(6);
+  const CDecompressedKbtTileIdx idx{col, row, plane.z, plane.t, plane.c, plane.l, level};
   // Columns and rows are keys of the level's grid, which starts at 0.
   if (col < 0 || row < 0) {
-    const CDecompressedKbtTileIdx idx{col, row, plane.z, plane.t, plane.c, plane.l, level};
     LOG_A(L"Negative column or row in KBT tile index %s!", idx.ToString().c_str());
     return Contradiction();
   }
-  const CDecompressedKbtTileIdx idx{col, row, plane.z, plane.t, plane.c, plane.l, level};
   m_Records.Add(CKbtTile(idx, LoadU64(at + m_Layout.offset), LoadU32(at + m_Layout.size)));
   return true;
 }

@@ -51,9 +51,20 @@ bool CZylFrame::KbtTiles_init(uint64_t& numOfStoredTiles) {
       errno = ENOEXEC;
     return false;
   }
+  LearnPlane();
+  if (!image.MapKbtRecordsToFrames())
+    return false;
+  numOfStoredTiles = m_NumOfKbtRecords;
+  m_KbtLevels = &image.DeepZoomPyramidLevels();
+  return true;
+}
+
+// The frame's index on each plane axis the image has, read from its
+// coordinates once.
+void CZylFrame::LearnPlane() {
+  if (m_PlaneKnown)
+    return;
   DbgValidateIdx();
-  m_PlaneAxes = 0;
-  m_HoldsNoPlane = false;
   for (auto& entry : Coords()) {
     const DimensionType::E type = entry.first;
     if (type == DimensionType::X || type == DimensionType::Y || type == DimensionType::P)
@@ -72,11 +83,7 @@ bool CZylFrame::KbtTiles_init(uint64_t& numOfStoredTiles) {
       default: m_Plane.l = idx; m_PlaneAxes |= 8; break;
     }
   }
-  if (!image.MapKbtRecordsToFrames())
-    return false;
-  numOfStoredTiles = m_NumOfKbtRecords;
-  m_KbtLevels = &image.DeepZoomPyramidLevels();
-  return true;
+  m_PlaneKnown = true;
 }
 
 bool CZylFrame::HoldsPlane(const CKbtPlane& plane) const {
@@ -166,18 +173,8 @@ bool CZylFrame::TiffTiles_init(uint64_t& numOfStoredTiles) {
 }
 
 bool CZylFrame::IsOfThisFrame(const CDecompressedKbtTileIdx& idx) {
-  DbgValidateIdx();
-  for (auto& entry : Coords()) {
-    const DimensionType::E type = entry.first;
-    if (type > DimensionType::P)
-      return false;
-    if (type == DimensionType::X || type == DimensionType::Y || type == DimensionType::P)
-      continue;
-    ZYL_ASSERT(entry.second != nullptr, kSource, 60);
-    if (idx.IdxOnDimension(type) != entry.second->Index())
-      return false;
-  }
-  return true;
+  LearnPlane();
+  return HoldsPlane(CKbtPlane::Of(idx));
 }
 
 TIFF* CZylFrame::TiffFilePtr() {

@@ -41,9 +41,9 @@ public:
 private:
   bool KbtTiles_init(uint64_t& numOfStoredTiles);
   bool TiffTiles_init(uint64_t& numOfStoredTiles);
-  // IsOfThisFrame for a plane of the container's records, without asking
-  // the frame's coordinates: the frame's index on each plane axis the image
-  // has.
+  void LearnPlane();
+  // IsOfThisFrame for a plane of the container's records, once the plane is
+  // learnt: no coordinates are asked.
   bool HoldsPlane(const CKbtPlane& plane) const;
   bool HoldsPlaneNumber(const CKbtRecords& records, uint32_t number) const {
     if (number == m_HeldPlaneNumber)
@@ -68,6 +68,7 @@ private:
   CKbtPlane m_Plane;
   unsigned int m_PlaneAxes = 0;
   bool m_HoldsNoPlane = false;
+  bool m_PlaneKnown = false;
   // The number of the plane matched last.
   mutable uint32_t m_HeldPlaneNumber = 0xFFFFFFFFu;
   // The tiles of a frame held in the document: one slot per cell of the
