@@ -3,8 +3,8 @@
 // its own.
 #include <map>
 
-#include "PAL_Thread.h"
-#include "ThreadSafe.h"
+#include "PlatformAbstractionLayer/PAL_Thread.h"
+#include "CommonUtil/ThreadSafe.h"
 
 template <class Key, class Value>
 class CMN_CGlobalContainerMap {

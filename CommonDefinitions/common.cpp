@@ -1,10 +1,10 @@
-#include "common.h"
+#include "CommonDefinitions/common.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "Logging.h"
-#include "PAL_Log.h"
+#include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
 
 CMyMutex g_XalanInitMutex{CMyMutex::StaticInit{}};
 int32_t CMN_BYTEORDER = CMN_GetSystemByteOrder();

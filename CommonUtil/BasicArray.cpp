@@ -1,6 +1,6 @@
-#include "BasicArray.h"
+#include "CommonUtil/BasicArray.h"
 
-#include "Logging.h"
+#include "CommonUtil/Logging.h"
 
 CBasicArray::CBasicArray(void* data, unsigned long elementSize, unsigned int numOfElements, int kind)
     : m_data(data), m_elementSize(elementSize), m_numOfElements(numOfElements), m_kind(kind) {

@@ -1,4 +1,4 @@
-#include "BinaryFileReader.h"
+#include "CommonUtil/BinaryFileReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "Logging.h"
+#include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_File.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,

@@ -1,9 +1,9 @@
-#include "DataWithType.h"
+#include "CommonUtil/DataWithType.h"
 
 #include <sstream>
 
-#include "BasicArray.h"
-#include "Logging.h"
+#include "CommonUtil/BasicArray.h"
+#include "CommonUtil/Logging.h"
 
 namespace {
 const char* const kTypeNames[] = {

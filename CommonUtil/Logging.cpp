@@ -1,4 +1,4 @@
-#include "Logging.h"
+#include "CommonUtil/Logging.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "PAL_Format.h"
-#include "PAL_Log.h"
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Format.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 unsigned char EnablePrintfOntoScreen = 0;
 unsigned char Log4CxxIsLoggingToStdout = 0;

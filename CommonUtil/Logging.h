@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-#include "PAL_Export.h"
-#include "ThreadSafe.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
+#include "CommonUtil/ThreadSafe.h"
 
 // Exported process-wide switches, 0 at load; a host sets them before its
 // first call.

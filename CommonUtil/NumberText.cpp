@@ -1,14 +1,14 @@
-#include "NumberText.h"
+#include "CommonUtil/NumberText.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 
-#include "Logging.h"
-#include "PAL_Format.h"
-#include "PAL_Thread.h"
-#include "TextHelpers.h"
+#include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_Format.h"
+#include "PlatformAbstractionLayer/PAL_Thread.h"
+#include "CommonUtil/TextHelpers.h"
 
 int64_t TicksPerMillisecond = GetTicksPerMillisecond();
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "PAL_Export.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
 
 // Ticks of the performance counter per millisecond, computed at load.
 ZYL_EXPORT_C int64_t TicksPerMillisecond;

@@ -1,4 +1,4 @@
-#include "TextHelpers.h"
+#include "CommonUtil/TextHelpers.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 std::wstring ToWide(const std::string& text) { return Utf8ToUtf16(text); }
 

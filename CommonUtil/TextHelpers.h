@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ArrayStartAndSize.h"
-#include "Logging.h"
+#include "CommonUtil/ArrayStartAndSize.h"
+#include "CommonUtil/Logging.h"
 
 // The value as the narrow output-stream operator for T writes it.
 template <typename T>

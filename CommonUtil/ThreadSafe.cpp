@@ -1,7 +1,7 @@
-#include "ThreadSafe.h"
+#include "CommonUtil/ThreadSafe.h"
 
-#include "Logging.h"
-#include "PAL_Thread.h"
+#include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_Thread.h"
 
 CMyMutex::CMyMutex() {
   pthread_mutexattr_t attributes;

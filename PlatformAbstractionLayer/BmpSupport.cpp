@@ -1,4 +1,4 @@
-#include "BmpSupport.h"
+#include "PlatformAbstractionLayer/BmpSupport.h"
 
 #include <cstring>
 #include <limits>

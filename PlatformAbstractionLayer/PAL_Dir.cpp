@@ -1,4 +1,4 @@
-#include "PAL_Dir.h"
+#include "PlatformAbstractionLayer/PAL_Dir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,8 +17,8 @@
 
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/ThreadSafe.h"
-#include "PAL_Log.h"
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "PAL_Export.h"
-#include "PAL_File.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
+#include "PlatformAbstractionLayer/PAL_File.h"
 
 #ifndef ZYL_HANDLE_DEFINED
 #define ZYL_HANDLE_DEFINED

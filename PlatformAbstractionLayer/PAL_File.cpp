@@ -1,4 +1,4 @@
-#include "PAL_File.h"
+#include "PlatformAbstractionLayer/PAL_File.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "CommonUtil/Logging.h"
-#include "PAL_Log.h"
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "PAL_Export.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
 
 // Share flags of _wfsopen and _wsopen_s; each maps to a non-blocking
 // advisory whole-file lock.

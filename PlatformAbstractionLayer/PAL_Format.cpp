@@ -1,4 +1,4 @@
-#include "PAL_Format.h"
+#include "PlatformAbstractionLayer/PAL_Format.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 namespace {
 

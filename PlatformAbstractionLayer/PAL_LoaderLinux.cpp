@@ -2,14 +2,14 @@
 // dl_iterate_phdr (link map and program headers), handles are matched by
 // asking the loader for each image's handle without loading anything, and
 // the executable is the target of /proc/self/exe.
-#include "PAL_Loader.h"
+#include "PlatformAbstractionLayer/PAL_Loader.h"
 
 #include <dlfcn.h>
 #include <link.h>
 
 #include <vector>
 
-#include "PAL_Path.h"
+#include "PlatformAbstractionLayer/PAL_Path.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "PAL_Log.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
 
-#include "Logging.h"
+#include "CommonUtil/Logging.h"
 
 namespace {
 

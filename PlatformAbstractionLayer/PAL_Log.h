@@ -2,7 +2,7 @@
 // The platform layer's log hooks, debug output and the halt switch.
 #include <string>
 
-#include "PAL_Export.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
 
 enum tagPAL_LogError { PAL_LOG_WARNING = 0, PAL_LOG_ERROR = 1, PAL_LOG_FATAL = 2 };
 

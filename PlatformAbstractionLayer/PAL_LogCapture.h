@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PAL_Log.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
 
 class PAL_LogCapture {
 public:

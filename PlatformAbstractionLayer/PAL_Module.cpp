@@ -1,4 +1,4 @@
-#include "PAL_Module.h"
+#include "PlatformAbstractionLayer/PAL_Module.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
-#include "PAL_Loader.h"
-#include "PAL_Log.h"
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Loader.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 uint32_t g_nox_nNumOfResources = 0;
 const wchar_t** nox_wProperty = nullptr;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "PAL_Export.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
 
 // The library-name suffix of this platform.
 #define PAL_MODULE_SUFFIX ".so"

@@ -1,4 +1,4 @@
-#include "PAL_Path.h"
+#include "PlatformAbstractionLayer/PAL_Path.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "CommonUtil/Logging.h"
-#include "PAL_Log.h"
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "PAL_Export.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
 
 int PathIsUNC(const wchar_t* path);
 const wchar_t* PathFindFileName(const wchar_t* path);

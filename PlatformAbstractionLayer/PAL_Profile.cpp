@@ -1,4 +1,4 @@
-#include "PAL_Profile.h"
+#include "PlatformAbstractionLayer/PAL_Profile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "PAL_Export.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
 
 ZYL_EXPORT_C int32_t PAL_GetPrivateProfileSectionNames(wchar_t* buffer, uint32_t size, const wchar_t* fileName,
                                                        uint32_t* needed);

@@ -1,4 +1,4 @@
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 #include <climits>
 #include <clocale>
@@ -7,8 +7,8 @@
 #include <cwctype>
 #include <locale.h>
 
-#include "Logging.h"
-#include "PAL_Log.h"
+#include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
 
 unsigned char IsLocaleInitialized = 0;
 

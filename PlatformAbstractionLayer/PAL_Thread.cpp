@@ -1,4 +1,4 @@
-#include "PAL_Thread.h"
+#include "PlatformAbstractionLayer/PAL_Thread.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,8 +10,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "Logging.h"
-#include "PAL_Log.h"
+#include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PAL_codec.h"
+#include "PlatformAbstractionLayer/PAL_codec.h"
 
 #include <lz4.h>
 
@@ -9,9 +9,9 @@
 
 #include "CommonDefinitions/CMN_CGlobalContainer.h"
 #include "CommonUtil/ThreadSafe.h"
-#include "PAL_Dir.h"
-#include "PAL_Log.h"
-#include "PAL_Module.h"
+#include "PlatformAbstractionLayer/PAL_Dir.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
+#include "PlatformAbstractionLayer/PAL_Module.h"
 
 namespace {
 const wchar_t* const kSource = L"PAL";

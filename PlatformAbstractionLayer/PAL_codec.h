@@ -6,7 +6,7 @@
 #include <list>
 #include <string>
 
-#include "PAL_Export.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
 
 // The entry points a codec library exports under these unadorned C names.
 typedef int32_t (*PAL_DataCodecBoundFn)(int32_t inputSize, int32_t& bound);

@@ -1,4 +1,4 @@
-#include "common.h"
+#include "CommonDefinitions/common.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "CMN_CGlobalContainer.h"
-#include "Logging.h"
-#include "PAL_LogCapture.h"
-#include "PAL_Text.h"
+#include "CommonDefinitions/CMN_CGlobalContainer.h"
+#include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 #include "InternalErrorText.h"
 
 namespace {

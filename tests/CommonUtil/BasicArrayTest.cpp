@@ -1,9 +1,9 @@
-#include "BasicArray.h"
+#include "CommonUtil/BasicArray.h"
 
 #include <gtest/gtest.h>
 
-#include "ArrayStartAndSize.h"
-#include "Logging.h"
+#include "CommonUtil/ArrayStartAndSize.h"
+#include "CommonUtil/Logging.h"
 #include "InternalErrorText.h"
 
 namespace {

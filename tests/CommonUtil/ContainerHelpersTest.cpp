@@ -1,4 +1,4 @@
-#include "ContainerHelpers.h"
+#include "CommonUtil/ContainerHelpers.h"
 
 #include <gtest/gtest.h>
 

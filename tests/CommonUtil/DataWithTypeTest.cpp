@@ -1,9 +1,9 @@
-#include "DataWithType.h"
+#include "CommonUtil/DataWithType.h"
 
 #include <gtest/gtest.h>
 
-#include "BasicArray.h"
-#include "Logging.h"
+#include "CommonUtil/BasicArray.h"
+#include "CommonUtil/Logging.h"
 #include "InternalErrorText.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "Logging.h"
+#include "CommonUtil/Logging.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
 
 #include "ScopedHome.h"
-#include "PAL_LogCapture.h"
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 #include "InternalErrorText.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "NumberText.h"
+#include "CommonUtil/NumberText.h"
 
 #include <gtest/gtest.h>
 
-#include "Logging.h"
+#include "CommonUtil/Logging.h"
 
 namespace {
 TEST(NumberText, NegativePowerReadsTheExponentsMagnitude) {

@@ -1,4 +1,4 @@
-#include "TextHelpers.h"
+#include "CommonUtil/TextHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ThreadSafe.h"
+#include "CommonUtil/ThreadSafe.h"
 
 #include <atomic>
 #include <chrono>

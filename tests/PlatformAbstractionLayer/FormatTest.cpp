@@ -1,4 +1,4 @@
-#include "PAL_Format.h"
+#include "PlatformAbstractionLayer/PAL_Format.h"
 
 #include <cerrno>
 #include <cfloat>

@@ -1,12 +1,12 @@
-#include "PAL_Log.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
 
 #include "ScopedHome.h"
-#include "Logging.h"
-#include "PAL_LogCapture.h"
-#include "PAL_Text.h"
+#include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 #include "InternalErrorText.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "PAL_Text.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 
 #include <clocale>
 #include <cwchar>
@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "ScopedHome.h"
-#include "Logging.h"
-#include "PAL_LogCapture.h"
+#include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "InternalErrorText.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "PAL_Thread.h"
+#include "PlatformAbstractionLayer/PAL_Thread.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,10 +9,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Logging.h"
-#include "PAL_LogCapture.h"
-#include "PAL_Text.h"
-#include "ThreadSafe.h"
+#include "CommonUtil/Logging.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
+#include "CommonUtil/ThreadSafe.h"
 
 namespace {
 
