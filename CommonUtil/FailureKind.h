@@ -1,0 +1,30 @@
+#pragma once
+// The failure kinds that the model records in errno, by what they mean. The
+// values are the C library's own; the interface maps each to its result code
+// (AcResult), and a kind not listed here answers 8 there.
+#include <cerrno>
+
+#include "CommonUtil/Logging.h"
+
+namespace FailureKind {
+constexpr int None = 0;
+constexpr int InvalidParameter = EINVAL;    // 1: a parameter, key or file type
+constexpr int FileNotOpened = ENOENT;       // 2
+constexpr int NoData = ENODATA;             // 3: a requested level has no data
+constexpr int NotImplemented = ENOSYS;      // 6
+constexpr int MetadataMissing = ENOEXEC;    // 25: missing, contradictory or damaged
+constexpr int NoCurrentTile = ENOLCK;       // 27
+constexpr int ThumbnailCompressed = EHOSTUNREACH;  // 29
+constexpr int ReadFailed = EIO;             // 8: the file would not give its bytes
+}  // namespace FailureKind
+
+// Records kind as the calling thread's failure and answers false, so that a
+// check reads `return RecordFailure(FailureKind::MetadataMissing);`.
+inline bool RecordFailure(int kind) {
+  errno = kind;
+  return false;
+}
+
+// The same after logging why; the line names the calling function, as LOG_A
+// does. Logging leaves errno alone, so the kind is what the caller sees.
+#define ZYL_FAIL(kind, fmt, ...) (LOG_A(fmt, ##__VA_ARGS__), RecordFailure(kind))
