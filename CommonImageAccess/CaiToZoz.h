@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AcResult.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "DimensionType.h"
 #include "NoxPropsetProvider.h"
@@ -39,6 +40,9 @@ int32_t AcCall(const char* exportName, Body&& body) noexcept {
 
 // One log line under the export's (or producer's) name, held in acName.
 #define AC_LOG(fmt, ...) pw_flf(false, __FILE__, acName, fmt, __LINE__, ##__VA_ARGS__)
+// A request refused under that name: the line is logged, EINVAL recorded and
+// false answered.
+#define AC_REFUSE(fmt, ...) ZYL_FAIL_AS(acName, FailureKind::InvalidParameter, fmt, ##__VA_ARGS__)
 
 // The result after a model call failed: the mapped kind; a failure without a
 // recorded kind raises, which the frame turns into 8.
