@@ -81,3 +81,8 @@ tagAC_VALUE AcPoint(int32_t x, int32_t y);
 inline bool HasParams(const tagAC_PARAM* params) { return params != nullptr && params->count != 0; }
 // The one element of a list of exactly one element, else null.
 const tagAC_PARAM_ELEMENT* SingleParam(const tagAC_PARAM* params);
+// The one element of a producer's list, which must be named name and have a
+// value; null after refusing, under acName, at the first check that fails.
+// countMessage is the producer's own text for a list of another length.
+const tagAC_PARAM_ELEMENT* NamedSingleParam(const char* acName, const tagAC_PARAM* params, const wchar_t* name,
+                                            const wchar_t* countMessage);

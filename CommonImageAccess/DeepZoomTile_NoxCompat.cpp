@@ -31,15 +31,10 @@ bool NoxPropset_StimulationRoiInfo(CDeepZoomTile&, tagAC_PARAM*, CPropsetFields&
 bool NoxPropset_ZtlCoords(CDeepZoomTile& tile, tagAC_PARAM* params, CPropsetFields& fields) {
   const char* acName = __func__;
   ZYL_ASSERT(fields.empty(), "DeepZoomTile", 451);
-  const tagAC_PARAM_ELEMENT* param = SingleParam(params);
+  const tagAC_PARAM_ELEMENT* param =
+      NamedSingleParam(acName, params, L"axisName", L"This function expects 1 AC_PARAM!");
   if (param == nullptr)
-    return AC_REFUSE(L"This function expects 1 AC_PARAM!");
-  if (param->key == nullptr)
-    return AC_REFUSE(L"parameter does not have a name!");
-  if (!Equals(param->key, L"axisName"))
-    return AC_REFUSE(L"Name of the first parameter must be 'axisName'!");
-  if (param->value == nullptr)
-    return AC_REFUSE(L"Value of the first parameter cannot be NULL!");
+    return false;
   static const std::pair<const wchar_t*, DimensionType::E> names[] = {
       {L"TIMELAPSE", DimensionType::T}, {L"LAMBDA", DimensionType::L}, {L"ZSTACK", DimensionType::Z}};
   const wchar_t* value = static_cast<const wchar_t*>(param->value);

@@ -57,20 +57,6 @@ const wchar_t* ColorSpaceName(ColorSpaceType::E space) {
   ZYL_ABORT();
 }
 
-// The parameter of "ChannelInfo": exactly one element named "channelId".
-const tagAC_PARAM_ELEMENT* ChannelIdParam(tagAC_PARAM* params) {
-  const char* acName = "NoxPropset_ChannelInfo";
-  const tagAC_PARAM_ELEMENT* param = SingleParam(params);
-  if (param == nullptr)
-    return AC_REFUSE(L"This propset function expects 1 param!"), nullptr;
-  if (param->key == nullptr)
-    return AC_REFUSE(L"parameter does not have a name!"), nullptr;
-  if (!Equals(param->key, L"channelId"))
-    return AC_REFUSE(L"Name of the first parameter must be 'channelId'!"), nullptr;
-  if (param->value == nullptr)
-    return AC_REFUSE(L"Value of the first parameter cannot be NULL!"), nullptr;
-  return param;
-}
 }  // namespace
 
 bool NoxPropset_EnabledChannelIdList(CMultiDimImage& image, tagAC_PARAM* params, CPropsetFields& fields) {
@@ -107,7 +93,8 @@ bool NoxPropset_ImageChannelIdList(CMultiDimImage& image, tagAC_PARAM* params, C
 bool NoxPropset_ChannelInfo(CMultiDimImage& image, tagAC_PARAM* params, CPropsetFields& fields) {
   const char* acName = __func__;
   ZYL_ASSERT(fields.empty(), "MultiDimImage", 1241);
-  const tagAC_PARAM_ELEMENT* param = ChannelIdParam(params);
+  const tagAC_PARAM_ELEMENT* param =
+      NamedSingleParam(acName, params, L"channelId", L"This propset function expects 1 param!");
   if (param == nullptr)
     return false;
   // A text that is not wholly a number names no channel, rather than

@@ -29,15 +29,10 @@ CVectorGraphicsImage* RegionOf(CMultiDimTile& area, uint32_t id) {
 bool NoxPropset_AnalysisRoiInfo(CMultiDimTile& area, tagAC_PARAM* params, CPropsetFields& fields) {
   const char* acName = __func__;
   ZYL_ASSERT(fields.empty(), "MultiDimTile", 311);
-  const tagAC_PARAM_ELEMENT* param = SingleParam(params);
+  const tagAC_PARAM_ELEMENT* param =
+      NamedSingleParam(acName, params, L"roiId", L"This propset function expects 1 param!");
   if (param == nullptr)
-    return AC_REFUSE(L"This propset function expects 1 param!");
-  if (param->key == nullptr)
-    return AC_REFUSE(L"parameter does not have a name!");
-  if (!Equals(param->key, L"roiId"))
-    return AC_REFUSE(L"Name of the first parameter must be 'roiId'!");
-  if (param->value == nullptr)
-    return AC_REFUSE(L"Value of the first parameter cannot be NULL!");
+    return false;
   // A text that is not wholly a number names no region, rather than region
   // 0 or the number it starts with.
   uint32_t id = 0;
