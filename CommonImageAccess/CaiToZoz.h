@@ -47,6 +47,10 @@ int32_t AcCall(const char* exportName, Body&& body) noexcept {
 // The result after a model call failed: the mapped kind; a failure without a
 // recorded kind raises, which the frame turns into 8.
 inline int32_t AcFailure() { return ZozResultToAC_Result(); }
+// The result of a failure the export finds itself: the kind recorded (after
+// one log line under the export's name, for AC_FAIL) and mapped.
+inline int32_t AcFailure(int kind) { return RecordFailure(kind), AcFailure(); }
+#define AC_FAIL(kind, fmt, ...) (ZYL_FAIL_AS(acName, kind, fmt, ##__VA_ARGS__), AcFailure())
 
 // An ID as the C library's wcstoul reads it with base 0 ("3", "03", "0x3"
 // all give 3), but the whole text must be that number: empty text, a sign,

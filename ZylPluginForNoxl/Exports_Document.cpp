@@ -121,11 +121,8 @@ AC_EXPORT int32_t _AC_GetThumbnailData(void* hImgDoc, uint8_t* buffer, int32_t c
     CArrayStartAndSize<unsigned char> out(buffer, capacity > 0 ? static_cast<uint32_t>(capacity) : 0u);
     if (!doc->Thumbnail(out))
       return AcFailure();
-    if (out.size > 0x7FFFFFFFu) {
-      AC_LOG(L"Error: the thumbnail's size does not fit the 32-bit count!");
-      errno = FailureKind::TooLarge;
-      return AcFailure();
-    }
+    if (out.size > 0x7FFFFFFFu)
+      return AC_FAIL(FailureKind::TooLarge, L"Error: the thumbnail's size does not fit the 32-bit count!");
     *numOfEles = static_cast<int32_t>(out.size);
     return AcResult::Success;
   });

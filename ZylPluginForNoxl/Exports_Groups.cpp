@@ -108,11 +108,9 @@ AC_EXPORT int32_t _AC_GetLevelImageSize(void* hMultiDimImg, int32_t levelID, tag
     if (levelID < 0 || static_cast<size_t>(levelID) >= image->DeepZoomPyramidLevels().size())
       return AcResult::InvalidParameter;
     CDeepZoomPyramidLevel* level = LevelAt(*image, static_cast<size_t>(levelID));
-    if (level == nullptr) {
-      AC_LOG(L"Error: Data for the specified level %u does not exist!", static_cast<unsigned int>(levelID));
-      errno = FailureKind::NoData;
-      return AcFailure();
-    }
+    if (level == nullptr)
+      return AC_FAIL(FailureKind::NoData, L"Error: Data for the specified level %u does not exist!",
+                     static_cast<unsigned int>(levelID));
     const CPixelRect rect = level->PixelRect();
     *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
     ZYL_ASSERT(rect.width != 0 && rect.height != 0, "CaiToZoz", 1592);
@@ -136,20 +134,15 @@ AC_EXPORT int32_t _AC_GetNumOfArea(void* hMultiDimImg, uint32_t levelID, int32_t
     CDeepZoomPyramidLevel* level = LevelAt(*image, levelID);
     if (level == nullptr) {
       *numOfAreas = 0;
-      AC_LOG(L"Error: Data for the specified level %u does not exist!", levelID);
-      errno = FailureKind::NoData;
-      return AcFailure();
+      return AC_FAIL(FailureKind::NoData, L"Error: Data for the specified level %u does not exist!", levelID);
     }
     int32_t cols = 0;
     int32_t rows = 0;
     if (!GridCount(level->NumOfCols(), cols) || !GridCount(level->NumOfRows(), rows))
       return AcFailure();
     const int64_t areas = static_cast<int64_t>(cols) * rows;
-    if (areas > 0x7FFFFFFF) {
-      AC_LOG(L"Error: the level's number of areas does not fit 32 bits!");
-      errno = FailureKind::CountTooLarge;
-      return AcFailure();
-    }
+    if (areas > 0x7FFFFFFF)
+      return AC_FAIL(FailureKind::CountTooLarge, L"Error: the level's number of areas does not fit 32 bits!");
     *numOfAreas = static_cast<int32_t>(areas);
     return AcResult::Success;
   });

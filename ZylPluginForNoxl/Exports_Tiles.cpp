@@ -268,10 +268,8 @@ AC_EXPORT int32_t _AC_GetImageChannelId(void* hDeepZoomTile, wchar_t* buffer, in
     CAcLocked<CDeepZoomTile> tile(hDeepZoomTile);
     CCoordMap& coords = tile->Coords();
     auto c = coords.find(DimensionType::C);
-    if (c == coords.end() || c->second == nullptr) {
-      errno = FailureKind::MetadataMissing;
-      return AcFailure();
-    }
+    if (c == coords.end() || c->second == nullptr)
+      return AcFailure(FailureKind::MetadataMissing);
     const std::wstring text = ToWide(ToString(c->second->Index()));
     const int32_t needed = static_cast<int32_t>(text.size() + 1);
     *channelIdSize = needed;
