@@ -2,18 +2,19 @@
 
 #include <cerrno>
 
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 
 int32_t ZozResultToAC_ResultArr() {
   switch (errno) {
-    case 0: return AcResult::Success;
-    case ENOENT: return AcResult::FileNotOpened;
-    case ENOEXEC: return AcResult::MetadataMissing;
-    case EINVAL: return AcResult::InvalidParameter;
-    case EHOSTUNREACH: return AcResult::ThumbnailCompressed;
-    case ENOLCK: return AcResult::NoCurrentTile;
-    case ENOSYS: return AcResult::NotImplemented;
-    case ENODATA: return AcResult::NoData;
+    case FailureKind::None: return AcResult::Success;
+    case FailureKind::FileNotOpened: return AcResult::FileNotOpened;
+    case FailureKind::MetadataMissing: return AcResult::MetadataMissing;
+    case FailureKind::InvalidParameter: return AcResult::InvalidParameter;
+    case FailureKind::ThumbnailCompressed: return AcResult::ThumbnailCompressed;
+    case FailureKind::NoCurrentTile: return AcResult::NoCurrentTile;
+    case FailureKind::NotImplemented: return AcResult::NotImplemented;
+    case FailureKind::NoData: return AcResult::NoData;
     default: return AcResult::InternalFailure;
   }
 }

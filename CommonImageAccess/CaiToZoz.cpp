@@ -156,3 +156,17 @@ const tagAC_PARAM_ELEMENT* SingleParam(const tagAC_PARAM* params) {
     return nullptr;
   return &params->elements[0];
 }
+
+const tagAC_PARAM_ELEMENT* NamedSingleParam(const char* acName, const tagAC_PARAM* params, const wchar_t* name,
+                                            const wchar_t* countMessage) {
+  const tagAC_PARAM_ELEMENT* param = SingleParam(params);
+  if (param == nullptr)
+    return AC_REFUSE(countMessage), nullptr;
+  if (param->key == nullptr)
+    return AC_REFUSE(L"parameter does not have a name!"), nullptr;
+  if (!Equals(param->key, name))
+    return AC_REFUSE(std::wstring(L"Name of the first parameter must be '") + name + L"'!"), nullptr;
+  if (param->value == nullptr)
+    return AC_REFUSE(L"Value of the first parameter cannot be NULL!"), nullptr;
+  return param;
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AcResult.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "DimensionType.h"
 #include "NoxPropsetProvider.h"
@@ -39,10 +40,17 @@ int32_t AcCall(const char* exportName, Body&& body) noexcept {
 
 // One log line under the export's (or producer's) name, held in acName.
 #define AC_LOG(fmt, ...) pw_flf(false, __FILE__, acName, fmt, __LINE__, ##__VA_ARGS__)
+// A request refused under that name: the line is logged, EINVAL recorded and
+// false answered.
+#define AC_REFUSE(fmt, ...) ZYL_FAIL_AS(acName, FailureKind::InvalidParameter, fmt, ##__VA_ARGS__)
 
 // The result after a model call failed: the mapped kind; a failure without a
 // recorded kind raises, which the frame turns into 8.
 inline int32_t AcFailure() { return ZozResultToAC_Result(); }
+// The result of a failure the export finds itself: the kind recorded (after
+// one log line under the export's name, for AC_FAIL) and mapped.
+inline int32_t AcFailure(int kind) { return RecordFailure(kind), AcFailure(); }
+#define AC_FAIL(kind, fmt, ...) (ZYL_FAIL_AS(acName, kind, fmt, ##__VA_ARGS__), AcFailure())
 
 // An ID as the C library's wcstoul reads it with base 0 ("3", "03", "0x3"
 // all give 3), but the whole text must be that number: empty text, a sign,
@@ -77,3 +85,8 @@ tagAC_VALUE AcPoint(int32_t x, int32_t y);
 inline bool HasParams(const tagAC_PARAM* params) { return params != nullptr && params->count != 0; }
 // The one element of a list of exactly one element, else null.
 const tagAC_PARAM_ELEMENT* SingleParam(const tagAC_PARAM* params);
+// The one element of a producer's list, which must be named name and have a
+// value; null after refusing, under acName, at the first check that fails.
+// countMessage is the producer's own text for a list of another length.
+const tagAC_PARAM_ELEMENT* NamedSingleParam(const char* acName, const tagAC_PARAM* params, const wchar_t* name,
+                                            const wchar_t* countMessage);

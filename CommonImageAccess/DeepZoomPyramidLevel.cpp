@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "DeepZoomTile.h"
@@ -59,17 +60,17 @@ CMultiDimTile* CDeepZoomPyramidLevel::MultiDimTile(int index) {
     return area;
   const unsigned int cols = NumOfCols();
   if (cols == 0 || cols == 0xFFFFFFFFu || NumOfRows() == 0xFFFFFFFFu) {
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     return nullptr;
   }
   const uint64_t numOfAreas = NumOfAreas();
   if (key >= numOfAreas) {
-    errno = EINVAL;
+    errno = FailureKind::InvalidParameter;
     return nullptr;
   }
   if (areas_.Size() != numOfAreas &&
       (numOfAreas > SIZE_MAX / sizeof(CMultiDimTile*) || !areas_.Allocate(static_cast<size_t>(numOfAreas)))) {
-    errno = ENOMEM;
+    errno = FailureKind::NoMemory;
     return nullptr;
   }
   return &areas_.Make(key, *this, index);
@@ -99,10 +100,8 @@ bool CDeepZoomPyramidLevel::LevelSize(double& out, bool height) {
     return false;
   const uint64_t size = static_cast<uint64_t>(tile) * count;
   ZYL_ASSERT(size != 0, "DeepZoomPyramidLevel", height ? 100 : 86);
-  if (size >= 0xFFFFFFFFull) {
-    errno = ENOEXEC;
-    return false;
-  }
+  if (size >= 0xFFFFFFFFull)
+    return RecordFailure(FailureKind::MetadataMissing);
   out = static_cast<double>(size);
   return true;
 }

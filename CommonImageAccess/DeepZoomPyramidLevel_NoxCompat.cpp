@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "CaiToZoz.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
 #include "DeepZoomPyramidLevel.h"
 #include "Dimension.h"
@@ -38,10 +39,8 @@ void NoxPropset_OpticalResolution(CDeepZoomPyramidLevel& level, tagAC_PARAM* par
 bool CDeepZoomPyramidLevel::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "DeepZoomPyramidLevel", 281);
   errno = 0;
-  if (!Equals(key, L"PixelLength")) {
-    errno = EINVAL;
-    return false;
-  }
+  if (!Equals(key, L"PixelLength"))
+    return RecordFailure(FailureKind::InvalidParameter);
   NoxPropset_OpticalResolution(*this, params, fields);
   return true;
 }

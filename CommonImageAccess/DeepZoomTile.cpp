@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "CommonUtil/BinaryFileReader.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
@@ -33,10 +34,8 @@ bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf) {
 
 bool CDeferredTileRead::Run() const {
   for (uint64_t r = 0; r < rows; ++r)
-    if (!file->ReadAt(into + r * rowBytes, rowBytes, offset + r * fileStride)) {
-      errno = EIO;
-      return false;
-    }
+    if (!file->ReadAt(into + r * rowBytes, rowBytes, offset + r * fileStride))
+      return RecordFailure(FailureKind::ReadFailed);
   return true;
 }
 
@@ -56,14 +55,11 @@ bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect&
   if (!rect.IsAllZero()) {
     if (PartialTileNeedsToBeRead(rect) && !IsInRawFormat()) {
       pw_flf(false, "DeepZoomTile.h", "PixelBuf", L"Error: partial tile cannot be read for non-RAW formats!", 58);
-      errno = EINVAL;
-      return false;
+      return RecordFailure(FailureKind::InvalidParameter);
     }
     // Without a known tile size no rectangle can be checked against it.
-    if (PixelWidth() == 0xFFFFFFFFu || PixelHeight() == 0xFFFFFFFFu) {
-      errno = ENOEXEC;
-      return false;
-    }
+    if (PixelWidth() == 0xFFFFFFFFu || PixelHeight() == 0xFFFFFFFFu)
+      return RecordFailure(FailureKind::MetadataMissing);
     const uint64_t x = rect.X();
     const uint64_t width = rect.Width();
     ZYL_ASSERT(x + width <= PixelWidth(), "DeepZoomTile", 62);
@@ -100,15 +96,11 @@ bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type
   CDimension& dim = it->second->Dimension();
   const unsigned int base = it->second->Index();
   ZYL_ASSERT(base < dim.NumOfPoints(), "DeepZoomTile", notBelowCountLine);
-  if ((step == 0xFFFFFFFFu && cell != 0) || cell < 0) {
-    errno = ENOEXEC;
-    return false;
-  }
+  if ((step == 0xFFFFFFFFu && cell != 0) || cell < 0)
+    return RecordFailure(FailureKind::MetadataMissing);
   const uint64_t index = cell == 0 ? base : base + static_cast<uint64_t>(step) * static_cast<uint64_t>(cell);
-  if (index >= 0xFFFFFFFFull) {
-    errno = ENOEXEC;
-    return false;
-  }
+  if (index >= 0xFFFFFFFFull)
+    return RecordFailure(FailureKind::MetadataMissing);
   it->second = new CCoordinate(static_cast<unsigned int>(index), dim, this);
   return true;
 }

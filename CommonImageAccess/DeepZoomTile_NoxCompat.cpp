@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CaiToZoz.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
@@ -12,17 +13,11 @@
 #include "NoxUnitConversions.h"
 
 namespace {
-bool Refuse(const char* acName, const wchar_t* message) {
-  AC_LOG(message);
-  errno = EINVAL;
-  return false;
-}
-
 bool NoxPropset_StimulationRoiList(CDeepZoomTile&, tagAC_PARAM* params, CPropsetFields& fields) {
   const char* acName = __func__;
   ZYL_ASSERT(fields.empty(), "DeepZoomTile", 411);
   if (HasParams(params))
-    return Refuse(acName, L"This function expects no AC_PARAMS!");
+    return AC_REFUSE(L"This function expects no AC_PARAMS!");
   fields[L"id"];
   return true;
 }
@@ -36,15 +31,10 @@ bool NoxPropset_StimulationRoiInfo(CDeepZoomTile&, tagAC_PARAM*, CPropsetFields&
 bool NoxPropset_ZtlCoords(CDeepZoomTile& tile, tagAC_PARAM* params, CPropsetFields& fields) {
   const char* acName = __func__;
   ZYL_ASSERT(fields.empty(), "DeepZoomTile", 451);
-  const tagAC_PARAM_ELEMENT* param = SingleParam(params);
+  const tagAC_PARAM_ELEMENT* param =
+      NamedSingleParam(acName, params, L"axisName", L"This function expects 1 AC_PARAM!");
   if (param == nullptr)
-    return Refuse(acName, L"This function expects 1 AC_PARAM!");
-  if (param->key == nullptr)
-    return Refuse(acName, L"parameter does not have a name!");
-  if (!Equals(param->key, L"axisName"))
-    return Refuse(acName, L"Name of the first parameter must be 'axisName'!");
-  if (param->value == nullptr)
-    return Refuse(acName, L"Value of the first parameter cannot be NULL!");
+    return false;
   static const std::pair<const wchar_t*, DimensionType::E> names[] = {
       {L"TIMELAPSE", DimensionType::T}, {L"LAMBDA", DimensionType::L}, {L"ZSTACK", DimensionType::Z}};
   const wchar_t* value = static_cast<const wchar_t*>(param->value);
@@ -53,13 +43,10 @@ bool NoxPropset_ZtlCoords(CDeepZoomTile& tile, tagAC_PARAM* params, CPropsetFiel
     if (Equals(value, name.first))
       chosen = &name;
   if (chosen == nullptr)
-    return Refuse(acName, L"Value of the first parameter must be TIMELAPSE, ZSTACK or LAMBDA!");
+    return AC_REFUSE(L"Value of the first parameter must be TIMELAPSE, ZSTACK or LAMBDA!");
   const DimensionType::E type = chosen->second;
-  if (tile.ParentLevel().ParentMultiDimImg().SignificantDimensions().count(type) == 0) {
-    AC_LOG(L"The specified dimension '%s' is not applicable for this image!", DimensionTypeToString(type));
-    errno = EINVAL;
-    return false;
-  }
+  if (tile.ParentLevel().ParentMultiDimImg().SignificantDimensions().count(type) == 0)
+    return AC_REFUSE(L"The specified dimension '%s' is not applicable for this image!", DimensionTypeToString(type));
   CCoordMap& coords = tile.Coords();
   auto coordinate = coords.find(type);
   ZYL_ASSERT(coordinate != coords.end() && coordinate->second != nullptr, "DeepZoomTile", 481);
@@ -76,7 +63,7 @@ bool NoxPropset_JpegTables(CDeepZoomTile& tile, tagAC_PARAM* params, CPropsetFie
   const char* acName = __func__;
   ZYL_ASSERT(fields.empty(), "DeepZoomTile", 511);
   if (HasParams(params))
-    return Refuse(acName, L"This function takes no AC_PARAMS!");
+    return AC_REFUSE(L"This function takes no AC_PARAMS!");
   CArrayStartAndSize<unsigned char>& tables = tile.ParentFrame().JpegTables();
   if (tables.start == nullptr) {
     ZYL_ASSERT(errno != 0, "DeepZoomTile", 517);
@@ -110,6 +97,5 @@ bool CDeepZoomTile::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPr
     ZYL_ASSERT(filled || errno != 0, "DeepZoomTile", 399);
     return filled;
   }
-  errno = EINVAL;
-  return false;
+  return RecordFailure(FailureKind::InvalidParameter);
 }

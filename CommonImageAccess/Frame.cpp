@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
@@ -134,13 +135,13 @@ CPixelFrameFormat* CFrame::Channel() {
   CCoordMap& coords = Coords();
   auto c = coords.find(DimensionType::C);
   if (c == coords.end() || c->second == nullptr) {
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     return nullptr;
   }
   std::map<unsigned int, CPixelFrameFormat*>& channels = image_->Channels();
   auto it = channels.find(c->second->Index());
   if (it == channels.end() || it->second == nullptr) {
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     return nullptr;
   }
   channel_ = it->second;
@@ -155,7 +156,7 @@ CArrayStartAndSize<unsigned char>& CFrame::JpegTables() {
     return jpegTables_;
   if (channel->CompressionType() != PixelFrameCompressionType::JPEG7) {
     pw_flf(false, __FILE__, "JpegTables", L"Call to 'JpegTables' is only valid in case the frame compression type is Jpeg7!!!", 207);
-    errno = ENOLCK;
+    errno = FailureKind::NoCurrentTile;
     return jpegTables_;
   }
   // A stale kind must not stand in for a hook that failed without one.
@@ -244,10 +245,8 @@ bool CFrame::DbgDeepZoomTiles_init(uint64_t& numOfStoredTiles) {
     if (level == nullptr)
       continue;
     const uint64_t areas = level->NumOfAreas();
-    if (areas == 0) {
-      errno = ENOEXEC;
-      return false;
-    }
+    if (areas == 0)
+      return RecordFailure(FailureKind::MetadataMissing);
     total += areas;
   }
   const uint64_t numLevels = levels.size();

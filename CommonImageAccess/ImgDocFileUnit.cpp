@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "ImgDoc.h"
@@ -30,12 +31,12 @@ CImgDocFileUnit::CImgDocFileUnit(std::wstring path, unsigned int unitIdx, std::v
     ZYL_ASSERT(!Exists(document_->FileUnits(), unitIdx_) && !Exists(document_->FileUnitFileNames(), name),
                "ImgDocFileUnit", 57);
   if (name.find(L'.') == std::wstring::npos) {
-    errno = EINVAL;
+    errno = FailureKind::InvalidParameter;
     return;
   }
   if (!HasAcceptedExtension(name, acceptedExtensions)) {
     PAL_PutLogError(PAL_LOG_ERROR, L"Error: Invalid File Type", L"ImgDocFileUnit", 75);
-    errno = EINVAL;
+    errno = FailureKind::InvalidParameter;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "ImgDoc_NoxCompat.h"
 
 #include "CaiToZoz.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
 #include "ImgDoc.h"
 #include "MultiDimImage.h"
@@ -46,8 +47,7 @@ bool CImgDoc::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetF
     return NoxPropset_SystemInfo(*this, params, fields);
   if (Equals(key, L"UserComment"))
     return NoxPropset_UserComment(*this, params, fields);
-  errno = EINVAL;
-  return false;
+  return RecordFailure(FailureKind::InvalidParameter);
 }
 
 CMultiDimImage* NoxGetGroup(CImgDoc& document, unsigned int index) {

@@ -4,6 +4,7 @@
 
 #include "ChannelDimension.h"
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "DeepZoomPyramidLevel.h"
 #include "Dimension.h"
@@ -81,8 +82,7 @@ bool CMultiDimImage::Dimensions_init(CDimensionMap& dims) {
       continue;
     LOG_A(L"Missing mandatory dimension '%s'!", DimensionTypeToString(type));
     // Without this kind the interface could only report an internal failure.
-    errno = ENOEXEC;
-    return false;
+    return RecordFailure(FailureKind::MetadataMissing);
   }
   return true;
 }
@@ -193,11 +193,8 @@ bool CMultiDimImage::FrameCountFitsFiles(const std::vector<CDimension*>& dims) {
   uint64_t count = 1;
   for (CDimension* dim : dims) {
     const unsigned int points = dim->NumOfPoints();
-    if (points == 0 || points == 0xFFFFFFFFu || points > limit / count) {
-      LOG_A(L"Error: the image's axes give more frames than its files hold!");
-      errno = ENOEXEC;
-      return false;
-    }
+    if (points == 0 || points == 0xFFFFFFFFu || points > limit / count)
+      return ZYL_FAIL(FailureKind::MetadataMissing, L"Error: the image's axes give more frames than its files hold!");
     count *= points;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "CaiToZoz.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
 #include "ImgDoc.h"
 #include "MultiDimImage.h"
@@ -48,10 +49,8 @@ bool StageCoordinate(double stored, const wchar_t* units, int32_t& out) {
 bool NoxPropset_ObjectiveLensInfo(CMultiDimImage& image, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty() && !HasParams(params), "MultiDimImage", 1401);
   CObjectiveLens* lens = image.ObjectiveLens();
-  if (lens == nullptr) {
-    errno = ENODATA;
-    return false;
-  }
+  if (lens == nullptr)
+    return RecordFailure(FailureKind::NoData);
   fields[L"name"] = {AcString(lens->Name())};
   fields[L"magnification"] = {AcDouble(lens->Magnification())};
   fields[L"immersion"] = {AcString(lens->ImmersionMedium())};
@@ -79,14 +78,11 @@ bool NoxPropset_XYStagePosition(CMultiDimImage& image, tagAC_PARAM* params, CPro
   // A position beyond the int32 range of nanometres cannot be handed out.
   if (!StageCoordinate(image.StageXPositionValue(), xUnits, x) ||
       !StageCoordinate(image.StageYPositionValue(), yUnits, y)) {
-    errno = ENODATA;
-    return false;
+    return RecordFailure(FailureKind::NoData);
   }
   fields[L"position"] = {AcPoint(x, y)};
-  if (x == AC_VALUE_ABSENT || y == AC_VALUE_ABSENT) {
-    errno = ENODATA;
-    return false;
-  }
+  if (x == AC_VALUE_ABSENT || y == AC_VALUE_ABSENT)
+    return RecordFailure(FailureKind::NoData);
   return true;
 }
 
@@ -109,7 +105,7 @@ bool NoxPropset_CreationDateTime(CMultiDimImage& image, tagAC_PARAM* params, CPr
   // so a later request asks again.
   if (time.empty()) {
     if (errno == 0)
-      errno = ENOEXEC;
+      errno = FailureKind::MetadataMissing;
     return false;
   }
   fields[L"dateTime"] = {AcString(image.KeepPropsetString(time))};
@@ -118,11 +114,8 @@ bool NoxPropset_CreationDateTime(CMultiDimImage& image, tagAC_PARAM* params, CPr
 
 bool NoxPropset_AnalysisRoiList(CMultiDimImage& image, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "MultiDimImage", 1601);
-  if (HasParams(params)) {
-    LOG_A(L"This propset function expects no params!");
-    errno = EINVAL;
-    return false;
-  }
+  if (HasParams(params))
+    return ZYL_FAIL(FailureKind::InvalidParameter, L"This propset function expects no params!");
   std::vector<tagAC_VALUE>& ids = fields[L"id"];
   for (CVectorGraphicsImage* region : image.VectorGraphicsImages())
     if (region != nullptr)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CaiToZoz.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
 #include "Dimension.h"
 #include "MultiDimImage.h"
@@ -37,18 +38,11 @@ bool CMultiDimImage::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CP
     ZYL_ASSERT(filled || errno != 0, "MultiDimImage", 1131);
     return filled;
   }
-  errno = EINVAL;
-  return false;
+  return RecordFailure(FailureKind::InvalidParameter);
 }
 
 namespace ImagePropsets {
 namespace {
-bool Refuse(const char* acName, const wchar_t* message) {
-  AC_LOG(message);
-  errno = EINVAL;
-  return false;
-}
-
 std::wstring DecimalText(unsigned int value) { return ToWide(ToString(value)); }
 
 const wchar_t* ColorSpaceName(ColorSpaceType::E space) {
@@ -63,27 +57,13 @@ const wchar_t* ColorSpaceName(ColorSpaceType::E space) {
   ZYL_ABORT();
 }
 
-// The parameter of "ChannelInfo": exactly one element named "channelId".
-const tagAC_PARAM_ELEMENT* ChannelIdParam(tagAC_PARAM* params) {
-  const char* acName = "NoxPropset_ChannelInfo";
-  const tagAC_PARAM_ELEMENT* param = SingleParam(params);
-  if (param == nullptr)
-    return Refuse(acName, L"This propset function expects 1 param!"), nullptr;
-  if (param->key == nullptr)
-    return Refuse(acName, L"parameter does not have a name!"), nullptr;
-  if (!Equals(param->key, L"channelId"))
-    return Refuse(acName, L"Name of the first parameter must be 'channelId'!"), nullptr;
-  if (param->value == nullptr)
-    return Refuse(acName, L"Value of the first parameter cannot be NULL!"), nullptr;
-  return param;
-}
 }  // namespace
 
 bool NoxPropset_EnabledChannelIdList(CMultiDimImage& image, tagAC_PARAM* params, CPropsetFields& fields) {
   const char* acName = __func__;
   ZYL_ASSERT(fields.empty(), "MultiDimImage", 1201);
   if (HasParams(params))
-    return Refuse(acName, L"This propset function expects no params!");
+    return AC_REFUSE(L"This propset function expects no params!");
   std::map<unsigned int, CPixelFrameFormat*>& channels = image.Channels();
   ZYL_ASSERT(!channels.empty(), "MultiDimImage", 1206);
   std::vector<tagAC_VALUE>& ids = fields[L"id"];
@@ -97,7 +77,7 @@ bool NoxPropset_ImageChannelIdList(CMultiDimImage& image, tagAC_PARAM* params, C
   ZYL_ASSERT(fields.empty(), "MultiDimImage", 1221);
   const tagAC_PARAM_ELEMENT* param = SingleParam(params);
   if (param == nullptr || param->key == nullptr || !Equals(param->key, L"channelId"))
-    return Refuse(acName, L"This propset function expects 1 param and key should be channelId only!");
+    return AC_REFUSE(L"This propset function expects 1 param and key should be channelId only!");
   std::map<unsigned int, CPixelFrameFormat*>& channels = image.Channels();
   ZYL_ASSERT(!channels.empty(), "MultiDimImage", 1227);
   const wchar_t* wanted = static_cast<const wchar_t*>(param->value);
@@ -107,14 +87,14 @@ bool NoxPropset_ImageChannelIdList(CMultiDimImage& image, tagAC_PARAM* params, C
     fields[L"id"] = {AcString(image.KeepPropsetString(wanted))};
     return true;
   }
-  errno = EINVAL;
-  return false;
+  return RecordFailure(FailureKind::InvalidParameter);
 }
 
 bool NoxPropset_ChannelInfo(CMultiDimImage& image, tagAC_PARAM* params, CPropsetFields& fields) {
   const char* acName = __func__;
   ZYL_ASSERT(fields.empty(), "MultiDimImage", 1241);
-  const tagAC_PARAM_ELEMENT* param = ChannelIdParam(params);
+  const tagAC_PARAM_ELEMENT* param =
+      NamedSingleParam(acName, params, L"channelId", L"This propset function expects 1 param!");
   if (param == nullptr)
     return false;
   // A text that is not wholly a number names no channel, rather than
@@ -125,7 +105,7 @@ bool NoxPropset_ChannelInfo(CMultiDimImage& image, tagAC_PARAM* params, CPropset
   if (ReadIdInAnyBase(static_cast<const wchar_t*>(param->value), id))
     channel = channels.find(id);
   if (channel == channels.end() || channel->second == nullptr)
-    return Refuse(acName, L"Invalid channel ID!");
+    return AC_REFUSE(L"Invalid channel ID!");
   CPixelFrameFormat& format = *channel->second;
   CPixelFormat* pixels = format.PixelFormat();
   if (pixels == nullptr) {
@@ -165,7 +145,7 @@ bool NoxPropset_AxisInfo(CMultiDimImage& image, tagAC_PARAM* params, CPropsetFie
   const tagAC_PARAM_ELEMENT* param = SingleParam(params);
   ZYL_ASSERT(fields.empty() && param != nullptr, "MultiDimImage", 1321);
   if (param->key == nullptr || !Equals(param->key, L"axisName"))
-    return Refuse(acName, L"Expected name of 1 param is 'axisName'!");
+    return AC_REFUSE(L"Expected name of 1 param is 'axisName'!");
   static const std::pair<const wchar_t*, DimensionType::E> names[] = {
       {L"TIMELAPSE", DimensionType::T}, {L"ZSTACK", DimensionType::Z}, {L"LAMBDA", DimensionType::L}};
   const wchar_t* value = static_cast<const wchar_t*>(param->value);
@@ -174,11 +154,11 @@ bool NoxPropset_AxisInfo(CMultiDimImage& image, tagAC_PARAM* params, CPropsetFie
     if (value != nullptr && Equals(value, name.first))
       chosen = &name;
   if (chosen == nullptr)
-    return Refuse(acName, L"Valid axis names are TIMELAPSE, ZSTACK, LAMBDA");
+    return AC_REFUSE(L"Valid axis names are TIMELAPSE, ZSTACK, LAMBDA");
   CDimensionMap& dims = image.Dimensions();
   auto found = dims.find(chosen->second);
   if (found == dims.end() || found->second == nullptr)
-    return Refuse(acName, L"The dimension specified is not applicable for this image!");
+    return AC_REFUSE(L"The dimension specified is not applicable for this image!");
   CDimension& dim = *found->second;
   double start = dim.FirstPoint();
   ZYL_ASSERT(!std::isnan(start), "MultiDimImage", 1341);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
@@ -39,10 +40,9 @@ bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) 
     ZYL_ASSERT(!IsPositionAxis(type), "MultiDimTile", otherAxisLine);
     if (level_.ImageDimension(type) != nullptr || wanted.Index(type) == 0)
       continue;
-    LOG_A(L"Error: Coordinate for non-existent dimension specified with non-zero index value! Only 0 index value "
-          L"will be tolerated for non-existent dimension!");
-    errno = EINVAL;
-    return false;
+    return ZYL_FAIL(FailureKind::InvalidParameter,
+                    L"Error: Coordinate for non-existent dimension specified with non-zero index value! Only 0 index "
+                    L"value will be tolerated for non-existent dimension!");
   }
   return true;
 }
@@ -60,9 +60,7 @@ bool CMultiDimTile::RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame)
     if (wanted.Given(type)) {
       sub[type] = wanted.Index(type);
     } else if (level_.ImageDimension(type)->NumOfPoints() != 1) {
-      LOG_A(L"Missing '%s' coordinate!", DimensionTypeToString(type));
-      errno = EINVAL;
-      return false;
+      return ZYL_FAIL(FailureKind::InvalidParameter, L"Missing '%s' coordinate!", DimensionTypeToString(type));
     }
     ZYL_ASSERT(type != DimensionType::Dummy, "FrameIdx", 66);
   }
@@ -102,7 +100,7 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
   auto frame = frames.find(frameIdx);
   if (frame == frames.end() || frame->second == nullptr) {
     LOG_A(L"Error: Invalid frame index!");
-    errno = EINVAL;
+    errno = FailureKind::InvalidParameter;
     return nullptr;
   }
   // Null with errno 0 when the frame stores no tile here; null with the
@@ -125,7 +123,7 @@ CDeepZoomTile* CMultiDimTile::NextDeepZoomTile(const CAxisIndices& wanted, const
     return nullptr;
   ZYL_ASSERT(channels.count != 0, "MultiDimTile", 60);
   if (currentTile_ == nullptr) {
-    errno = ENOLCK;
+    errno = FailureKind::NoCurrentTile;
     return nullptr;
   }
   currentTile_ = level_.NextDeepZoomTileOnDisk(*currentTile_, wanted, channels);
@@ -140,15 +138,11 @@ namespace {
 // size is unknown (the first cell needs none) or the position leaves the
 // 32-bit pixel space.
 bool TileOrigin(unsigned int tileSize, unsigned int cell, unsigned int& out) {
-  if (tileSize == 0xFFFFFFFFu && cell != 0) {
-    errno = ENOEXEC;
-    return false;
-  }
+  if (tileSize == 0xFFFFFFFFu && cell != 0)
+    return RecordFailure(FailureKind::MetadataMissing);
   const uint64_t origin = cell == 0 ? 0 : static_cast<uint64_t>(tileSize) * cell;
-  if (origin >= 0xFFFFFFFFull) {
-    errno = ENOEXEC;
-    return false;
-  }
+  if (origin >= 0xFFFFFFFFull)
+    return RecordFailure(FailureKind::MetadataMissing);
   out = static_cast<unsigned int>(origin);
   return true;
 }

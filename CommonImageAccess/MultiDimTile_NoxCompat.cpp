@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "CaiToZoz.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
 #include "DeepZoomPyramidLevel.h"
 #include "MultiDimImage.h"
@@ -10,12 +11,6 @@
 #include "VectorGraphicsImage.h"
 
 namespace {
-bool Refuse(const char* acName, const wchar_t* message) {
-  AC_LOG(message);
-  errno = EINVAL;
-  return false;
-}
-
 // A region point in whole pixels of the area, relative to its top-left
 // corner.
 int32_t AreaPixel(double value, double zoomoutFactor, unsigned int areaPixel) {
@@ -34,15 +29,10 @@ CVectorGraphicsImage* RegionOf(CMultiDimTile& area, uint32_t id) {
 bool NoxPropset_AnalysisRoiInfo(CMultiDimTile& area, tagAC_PARAM* params, CPropsetFields& fields) {
   const char* acName = __func__;
   ZYL_ASSERT(fields.empty(), "MultiDimTile", 311);
-  const tagAC_PARAM_ELEMENT* param = SingleParam(params);
+  const tagAC_PARAM_ELEMENT* param =
+      NamedSingleParam(acName, params, L"roiId", L"This propset function expects 1 param!");
   if (param == nullptr)
-    return Refuse(acName, L"This propset function expects 1 param!");
-  if (param->key == nullptr)
-    return Refuse(acName, L"parameter does not have a name!");
-  if (!Equals(param->key, L"roiId"))
-    return Refuse(acName, L"Name of the first parameter must be 'roiId'!");
-  if (param->value == nullptr)
-    return Refuse(acName, L"Value of the first parameter cannot be NULL!");
+    return false;
   // A text that is not wholly a number names no region, rather than region
   // 0 or the number it starts with.
   uint32_t id = 0;
@@ -50,7 +40,7 @@ bool NoxPropset_AnalysisRoiInfo(CMultiDimTile& area, tagAC_PARAM* params, CProps
   if (ReadIdInAnyBase(static_cast<const wchar_t*>(param->value), id))
     region = RegionOf(area, id);
   if (region == nullptr)
-    return Refuse(acName, L"Invalid roi ID!");
+    return AC_REFUSE(L"Invalid roi ID!");
   fields[L"name"] = {AcString(region->Name())};
   fields[L"type"] = {AcString(region->ShapeType())};
   fields[L"shape"] = {AcString(region->Shape())};
@@ -90,6 +80,5 @@ bool CMultiDimTile::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPr
     NoxPropset_DeepZoomTileSize(*this, params, fields);
     return true;
   }
-  errno = EINVAL;
-  return false;
+  return RecordFailure(FailureKind::InvalidParameter);
 }

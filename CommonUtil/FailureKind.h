@@ -16,6 +16,9 @@ constexpr int MetadataMissing = ENOEXEC;    // 25: missing, contradictory or dam
 constexpr int NoCurrentTile = ENOLCK;       // 27
 constexpr int ThumbnailCompressed = EHOSTUNREACH;  // 29
 constexpr int ReadFailed = EIO;             // 8: the file would not give its bytes
+constexpr int NoMemory = ENOMEM;            // 8: a table the file asks for cannot be had
+constexpr int TooLarge = EFBIG;             // 8: bytes beyond what a 32-bit count carries
+constexpr int CountTooLarge = EOVERFLOW;    // 8: a number of items beyond 32 bits
 }  // namespace FailureKind
 
 // Records kind as the calling thread's failure and answers false, so that a
@@ -27,4 +30,8 @@ inline bool RecordFailure(int kind) {
 
 // The same after logging why; the line names the calling function, as LOG_A
 // does. Logging leaves errno alone, so the kind is what the caller sees.
-#define ZYL_FAIL(kind, fmt, ...) (LOG_A(fmt, ##__VA_ARGS__), RecordFailure(kind))
+#define ZYL_FAIL(kind, fmt, ...) ZYL_FAIL_AS(__func__, kind, fmt, ##__VA_ARGS__)
+// The same under the name given, for a helper that speaks for the export or
+// producer that called it (the interface's code keeps that name in acName).
+#define ZYL_FAIL_AS(func, kind, fmt, ...) \
+  (pw_flf(false, __FILE__, func, fmt, __LINE__, ##__VA_ARGS__), RecordFailure(kind))

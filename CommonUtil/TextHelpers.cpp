@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "CommonUtil/FailureKind.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 
 std::wstring ToWide(const std::string& text) { return Utf8ToUtf16(text); }
@@ -114,7 +115,7 @@ unsigned char* MallocBytesEndedForTextReaders(const void* bytes, size_t count) {
   const size_t whole = (count + sizeof(wchar_t) - 1) / sizeof(wchar_t) * sizeof(wchar_t);
   auto* copy = static_cast<unsigned char*>(std::malloc(whole + sizeof(wchar_t)));
   if (copy == nullptr) {
-    errno = ENOMEM;
+    errno = FailureKind::NoMemory;
     return nullptr;
   }
   std::memcpy(copy, bytes, count);

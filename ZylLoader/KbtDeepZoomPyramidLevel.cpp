@@ -6,6 +6,7 @@
 
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/MultiDimImage.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "KbtFile.h"
 #include "KbtFileImage.h"
@@ -88,22 +89,16 @@ bool CKbtDeepZoomPyramidLevel::MakeCellTable(uint64_t maxCells) {
   const bool enterable = m_Records != nullptr && count < UINT32_MAX && cells <= maxCells &&
                          cells <= SIZE_MAX / sizeof(uint32_t) &&
                          (count == 0 || (m_Bounds.min.ColIdx >= 0 && m_Bounds.min.RowIdx >= 0));
-  if (!enterable) {
-    errno = ENOEXEC;
-    return false;
-  }
-  if (!m_Tiles.Allocate(count)) {
-    errno = ENOMEM;
-    return false;
-  }
+  if (!enterable)
+    return RecordFailure(FailureKind::MetadataMissing);
+  if (!m_Tiles.Allocate(count))
+    return RecordFailure(FailureKind::NoMemory);
   if (m_Bounds.raster) {
     m_CellTableMade = true;
     return true;
   }
-  if (!m_Cells.Allocate(static_cast<size_t>(cells)) || !m_EarlierInCell.Allocate(count)) {
-    errno = ENOMEM;
-    return false;
-  }
+  if (!m_Cells.Allocate(static_cast<size_t>(cells)) || !m_EarlierInCell.Allocate(count))
+    return RecordFailure(FailureKind::NoMemory);
   const uint64_t cols = static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1;
   for (size_t position = 0; position < count; ++position) {
     const size_t number = RecordNumber(position);

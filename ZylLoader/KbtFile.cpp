@@ -10,6 +10,7 @@
 #include "CommonImageAccess/MultiDimImage.h"
 #include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/ErrnoKeeper.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "KbtFileBytes.h"
 #include "KbtFileImage.h"
@@ -28,13 +29,6 @@ bool IsKnownCompression(uint32_t code) {
 
 uint32_t LoadU32(const unsigned char* at) { return CommonUtil::LoadLittleEndian<uint32_t>(at); }
 uint64_t LoadU64(const unsigned char* at) { return CommonUtil::LoadLittleEndian<uint64_t>(at); }
-
-// A container that contradicts itself or its image: the image is then
-// without its container.
-bool Contradiction() {
-  errno = ENOEXEC;
-  return false;
-}
 }  // namespace
 
 bool IsFrameDifferentiatorCoordDimension(DimensionType::E type) {
@@ -84,10 +78,8 @@ bool CKbtFile::ReadFileMetaData() {
 
 bool CKbtFile::ReadAdditionalHeader() {
   const uint64_t offset = m_VolumeHeader.m_AdditionalHeaderOffset;
-  if (offset == 0) {
-    LOG_A(L"Unexpected value 0 for additional header offset!");
-    return Contradiction();
-  }
+  if (offset == 0)
+    return ZYL_FAIL(FailureKind::MetadataMissing, L"Unexpected value 0 for additional header offset!");
   unsigned char bytes[kAdditionalHeaderSize];
   ZYL_ASSERT(ReadAt(bytes, sizeof bytes, offset), "KbtFile_AdditionalHeader", 30);
   CKbtByteCursor in(bytes, sizeof bytes);
@@ -124,10 +116,8 @@ bool CKbtFile::ReadUsedChunks() {
     CDecompressedKbtTileIdx::Populate__IndexesInTileIndexToCopyTo(m_Image, m_PositionMap);
   }
   const uint32_t count = m_VolumeHeader.m_NumOfTiles;
-  if (count == 0) {
-    LOG_A(L"Unexpected value 0 for number of KBT tiles!");
-    return Contradiction();
-  }
+  if (count == 0)
+    return ZYL_FAIL(FailureKind::MetadataMissing, L"Unexpected value 0 for number of KBT tiles!");
   m_MaxTileIdx = CDecompressedKbtTileIdx();
   // The whole table must lie inside the file before anything is allocated
   // for it. It is read in a few large reads into one small buffer and
@@ -170,10 +160,9 @@ std::vector<CKbtTile*>& CKbtFile::KbtTiles() {
 // one.
 bool CKbtFile::ReadUsedChunk(const unsigned char* at) {
   const uint32_t numOfValues = LoadU32(at);
-  if (numOfValues != m_ExpectedNumOfIdxElements) {
-    LOG_A(L"KBT tile index has %u values, expected %u!", numOfValues, m_ExpectedNumOfIdxElements);
-    return Contradiction();
-  }
+  if (numOfValues != m_ExpectedNumOfIdxElements)
+    return ZYL_FAIL(FailureKind::MetadataMissing, L"KBT tile index has %u values, expected %u!", numOfValues,
+                    m_ExpectedNumOfIdxElements);
   // The position map is the same for every record: its positions are
   // checked with the first record that has the expected count, and from
   // then on the records' layout is known.
@@ -203,10 +192,9 @@ bool CKbtFile::ReadUsedChunk(const unsigned char* at) {
   const uint32_t level = value(6);
   const CDecompressedKbtTileIdx idx{col, row, plane.z, plane.t, plane.c, plane.l, level};
   // Columns and rows are keys of the level's grid, which starts at 0.
-  if (col < 0 || row < 0) {
-    LOG_A(L"Negative column or row in KBT tile index %s!", idx.ToString().c_str());
-    return Contradiction();
-  }
+  if (col < 0 || row < 0)
+    return ZYL_FAIL(FailureKind::MetadataMissing, L"Negative column or row in KBT tile index %s!",
+                    idx.ToString().c_str());
   m_Records.Add(CKbtTile(idx, LoadU64(at + m_Layout.offset), LoadU32(at + m_Layout.size)));
   return true;
 }
@@ -227,7 +215,7 @@ bool CKbtFile::ValidateImgDimCountAgainstMaxTileIndexes() {
     CErrnoKeeper keeper;  // as for the index layout above
     fits = MaxTileIndexesFitImgDims();
   }
-  return fits || Contradiction();
+  return fits || RecordFailure(FailureKind::MetadataMissing);
 }
 
 bool CKbtFile::MaxTileIndexesFitImgDims() {

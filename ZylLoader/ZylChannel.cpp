@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CommonImageAccess/TiffImageDoc.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "KbtFile.h"
@@ -71,7 +72,7 @@ bool CZylChannel::CompressionType_init(PixelFrameCompressionType::E& type) {
     return true;
   }
   if (image.IsKbtFileMissing()) {
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     throw CInternalError("TODO: obtain pixel frame compression type from 'coarse data' in case of missing KBT");
   }
   type = GetPixelFrameCompressionTypeOfCurrentTiffIfd(image.TiffFilePtrSetToIfdOf1stFrame());
@@ -97,10 +98,8 @@ bool CZylChannel::CompressionQuality_init(unsigned int& quality) {
   CKbtFile* file = image.KbtFile();
   if (file == nullptr)
     return false;
-  if (file->IsOmeType()) {
-    errno = ENOSYS;
-    return false;
-  }
+  if (file->IsOmeType())
+    return RecordFailure(FailureKind::NotImplemented);
   ZYL_ASSERT(file->AdditionalHeader().m_Compression != 0, kSource, 115);
   quality = file->AdditionalHeader().m_Quality;
   return true;

@@ -7,6 +7,7 @@
 #include "CommonImageAccess/DeepZoomPyramidLevel.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "KbtDeepZoomPyramidLevel.h"
@@ -36,7 +37,7 @@ bool CZylFrame::DeepZoomTiles_init(uint64_t& numOfStoredTiles) {
   if (image.UsesKbtFile())
     return KbtTiles_init(numOfStoredTiles);
   if (image.IsKbtFileMissing()) {
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     throw CInternalError("TODO: Need to read coarse data in case of missing KBT file!");
   }
   return TiffTiles_init(numOfStoredTiles);
@@ -48,7 +49,7 @@ bool CZylFrame::KbtTiles_init(uint64_t& numOfStoredTiles) {
   CZylMultiDimImage& image = ZylImage();
   if (image.KbtFile() == nullptr) {
     if (errno == 0)
-      errno = ENOEXEC;
+      errno = FailureKind::MetadataMissing;
     return false;
   }
   LearnPlane();
@@ -162,10 +163,8 @@ bool CZylFrame::TiffTiles_init(uint64_t& numOfStoredTiles) {
   }
   ZYL_ASSERT(gridCols == levels[0]->NumOfCols() && gridRows == levels[0]->NumOfRows(), kSource, 54);
   const uint64_t cells = gridCols * gridRows;
-  if (!m_TiffTiles.Allocate(static_cast<size_t>(cells))) {
-    errno = ENOMEM;
-    return false;
-  }
+  if (!m_TiffTiles.Allocate(static_cast<size_t>(cells)))
+    return RecordFailure(FailureKind::NoMemory);
   m_TiffCols = static_cast<uint32_t>(gridCols);
   m_TiffRows = static_cast<uint32_t>(gridRows);
   numOfStoredTiles = cells;
@@ -228,12 +227,12 @@ CArrayStartAndSize<unsigned char> CZylFrame::JpegTables_init() {
   if (image.UsesKbtFile()) {
     CKbtFile* kbt = image.KbtFile();
     if (kbt == nullptr || !kbt->IsOmeType() || (tif = kbt->TiffFilePtr()) == nullptr) {
-      errno = ENOEXEC;
+      errno = FailureKind::MetadataMissing;
       return none;
     }
     size_t first = 0;
     if (!FirstKbtRecord(first)) {
-      errno = ENOEXEC;
+      errno = FailureKind::MetadataMissing;
       return none;
     }
     ZOZ::TIFFSetDirectory(tif, kbt->Records().TiffIfd(first));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Log.h"
 #include "ZylFormat.h"
@@ -42,21 +43,18 @@ bool CZylImgDoc::ReadFileHeader() {
   unsigned char header[8];
   if (FileSize() < sizeof header || !ReadAt(header, sizeof header, 0)) {
     ZYL_LOG(kSource, "ReadFileHeader", 86, L"Error: Invalid File: the file is shorter than its header!");
-    errno = ENOEXEC;
-    return false;
+    return RecordFailure(FailureKind::MetadataMissing);
   }
   if (header[0] != 'I' || header[1] != 'I') {
     PAL_PutLogError(PAL_LOG_ERROR, L"Error: Invalid File: Unexpected value in endian type field!", L"ZylImgDoc", 90);
     ZYL_LOG(kSource, "ReadFileHeader", 90, L"Error: Invalid File: Unexpected value in endian type field!");
-    errno = ENOEXEC;
-    return false;
+    return RecordFailure(FailureKind::MetadataMissing);
   }
   int16_t fixedNum;
   std::memcpy(&fixedNum, header + 2, sizeof fixedNum);
   if (fixedNum != 42) {
     ZYL_LOG(kSource, "ReadFileHeader", 96, L"Unexpected: fixedNum=%d instead of 42!", static_cast<int>(fixedNum));
-    errno = ENOEXEC;
-    return false;
+    return RecordFailure(FailureKind::MetadataMissing);
   }
   std::memcpy(&m_OffsetOfFirstIfd, header + 4, sizeof m_OffsetOfFirstIfd);
   return true;
@@ -70,7 +68,7 @@ bool CZylImgDoc::ReadFileMetaData() {
   }
   if (errno == 0) {
     ZYL_LOG(kSource, "ReadFileMetaData", 120, L"Error: the root volume of the tag tree cannot be read!");
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
   }
   return false;
 }

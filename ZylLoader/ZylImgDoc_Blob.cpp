@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CommonUtil/ErrnoKeeper.h"
+#include "CommonUtil/FailureKind.h"
 #include "ZylImgDoc.h"
 #include "ZylImgDoc_Reading.h"
 
@@ -67,7 +68,7 @@ bool CZylImgDoc::TakeBlobBody(CZylDataFieldForBlob& blob, uint64_t bytes) {
     return true;
   blob.m_BodyTaken = TakeValueBytes(bytes, blob.Offset());
   if (!blob.m_BodyTaken)
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
   return blob.m_BodyTaken;
 }
 

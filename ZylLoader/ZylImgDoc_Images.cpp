@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
@@ -214,8 +215,7 @@ bool CZylImgDoc::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& im
     if (images.count(id) != 0) {
       LOG_A(L"Error: Duplicate multidim image ID %u!", id);
       image.reset();
-      errno = ENOEXEC;
-      return false;
+      return RecordFailure(FailureKind::MetadataMissing);
     }
     images[id] = image.release();
   }
@@ -230,7 +230,7 @@ void CZylImgDoc::PassOverDamagedStack(CZylMetaDataForMultiDimImg& stack, bool wi
   const std::string fault = withoutFrames ? "stack '" + name + "' has no frame"
                                           : "the first frame of stack '" + name + "' names no storage for its pixels";
   if (StrictMode()) {
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     BreakOrThrow("Error: " + fault + "!");
   }
   LOG_A(L"Warning: %s; lenient mode passes over it.", fault.c_str());

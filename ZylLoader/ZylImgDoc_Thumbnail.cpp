@@ -14,6 +14,7 @@
 #include "CommonImageAccess/TiffImageDoc.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/BinaryFileReader.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/BmpSupport.h"
 #include "PlatformAbstractionLayer/PAL_Format.h"
@@ -55,11 +56,8 @@ const CArrayStartAndSize<unsigned char>* StoredThumbNew(CZylImgDocMetaData& root
 bool WriteStoredThumb(const CArrayStartAndSize<unsigned char>& stored, CArrayStartAndSize<unsigned char>& out) {
   const uint32_t capacity = out.size;
   const uint64_t fileSize = uint64_t{stored.size} + kFileHeaderSize;
-  if (fileSize > kMaxBmpFileSize) {
-    LOG_A(L"Error: the stored thumbnail of %u bytes is too large!", stored.size);
-    errno = EFBIG;
-    return false;
-  }
+  if (fileSize > kMaxBmpFileSize)
+    return ZYL_FAIL(FailureKind::TooLarge, L"Error: the stored thumbnail of %u bytes is too large!", stored.size);
   out.size = static_cast<uint32_t>(fileSize);
   if (out.start == nullptr || capacity < fileSize)
     return true;
@@ -92,11 +90,10 @@ bool WriteIfd0Thumb(CZylImgDoc& doc, TIFF* tif, CArrayStartAndSize<unsigned char
   const uint64_t pixels = uint64_t{width} * height;
   const uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + 4 * pixels;
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
-      pixels > 8 * doc.FileSize() || fileSize > kMaxBmpFileSize) {
-    LOG_A(L"Error: the first TIFF directory's size %u x %u does not fit the document or a bitmap!", width, height);
-    errno = EFBIG;
-    return false;
-  }
+      pixels > 8 * doc.FileSize() || fileSize > kMaxBmpFileSize)
+    return ZYL_FAIL(FailureKind::TooLarge,
+                    L"Error: the first TIFF directory's size %u x %u does not fit the document or a bitmap!", width,
+                    height);
   CImage image;
   ZYL_ASSERT(image.Create(static_cast<int32_t>(width), -static_cast<int32_t>(height), 32, 1) != 0, kSource, 118);
   ZYL_ASSERT(image.GetBPP() == 32, kSource, 119);
@@ -128,22 +125,16 @@ bool ParamsGiven(const CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params) {
   return params.start != nullptr && params.size > 0;
 }
 
-bool Refuse(const wchar_t* message) {
-  LOG_A(message);
-  errno = EINVAL;
-  return false;
-}
-
 // The value of the element when it has that key, else 0. A key or value the
 // caller left null is refused rather than read.
 bool IntParam(const tagAC_PARAM_ELEMENT& element, const wchar_t* key, int& value) {
   value = 0;
   if (element.key == nullptr)
-    return Refuse(L"Error: a parameter without key!");
+    return ZYL_FAIL(FailureKind::InvalidParameter, L"Error: a parameter without key!");
   if (!Equals(element.key, key))
     return true;
   if (element.value == nullptr)
-    return Refuse(L"Error: a parameter without value!");
+    return ZYL_FAIL(FailureKind::InvalidParameter, L"Error: a parameter without value!");
   value = _wtoi(static_cast<const wchar_t*>(element.value));
   return true;
 }
@@ -184,8 +175,7 @@ bool CZylImgDoc::Thumbnail(CArrayStartAndSize<unsigned char>& out) {
   if (compression != PixelFrameCompressionType::RAW) {
     LOG_W(L"compression format for IFD0 is %s. Decompression is not yet supported by ZYL plugin!",
           CompressionFormatToNoxString(compression));
-    errno = EHOSTUNREACH;
-    return false;
+    return RecordFailure(FailureKind::ThumbnailCompressed);
   }
   return WriteIfd0Thumb(*this, tif, out);
 }
@@ -203,7 +193,8 @@ bool CZylImgDoc::NoxCustomProperty(const wchar_t* key, CArrayStartAndSize<tagAC_
     return CroppedLevelImageSize(params, out);
   if (Equals(key, L"SlideImage"))
     return SlideImage(params, out);
-  return Refuse(L"Only key values currently supported are 'SlideImage' and 'CroppedLevelImageSize'!");
+  return ZYL_FAIL(FailureKind::InvalidParameter,
+                  L"Only key values currently supported are 'SlideImage' and 'CroppedLevelImageSize'!");
 }
 
 // A group or level the caller names outside the document is the caller's
@@ -211,7 +202,7 @@ bool CZylImgDoc::NoxCustomProperty(const wchar_t* key, CArrayStartAndSize<tagAC_
 bool CZylImgDoc::CroppedLevelImageSize(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params,
                                        CArrayStartAndSize<unsigned char>& out) {
   if (!ParamsGiven(params))
-    return Refuse(L"'CroppedLevelImageSize' expects params!");
+    return ZYL_FAIL(FailureKind::InvalidParameter, L"'CroppedLevelImageSize' expects params!");
   int groupId = 0;
   int levelId = 0;
   if (!IntParam(params.start[0], L"groupId", groupId))
@@ -223,19 +214,15 @@ bool CZylImgDoc::CroppedLevelImageSize(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& 
   const size_t numOfGroups = MultiDimImages().size();
   if (numOfGroups == 0 && errno != 0)
     return false;
-  if (groupId < 0 || static_cast<size_t>(groupId) >= numOfGroups) {
-    LOG_A(L"Error: groupId %d is not below the number of groups %u!", groupId, static_cast<unsigned>(numOfGroups));
-    errno = EINVAL;
-    return false;
-  }
+  if (groupId < 0 || static_cast<size_t>(groupId) >= numOfGroups)
+    return ZYL_FAIL(FailureKind::InvalidParameter, L"Error: groupId %d is not below the number of groups %u!", groupId,
+                    static_cast<unsigned>(numOfGroups));
   CMultiDimImage* image = NoxGetGroup(*this, static_cast<unsigned int>(groupId));
   const size_t numOfLevels = image->DeepZoomPyramidLevels().size();
   if (numOfLevels == 0 && errno != 0)
     return false;
-  if (levelId < 0 || static_cast<size_t>(levelId) >= numOfLevels) {
-    errno = EINVAL;
-    return false;
-  }
+  if (levelId < 0 || static_cast<size_t>(levelId) >= numOfLevels)
+    return RecordFailure(FailureKind::InvalidParameter);
   int rect[4] = {};
   if (!image->GetCroppedLevelImageSize(static_cast<unsigned int>(levelId), rect))
     return false;
@@ -249,7 +236,7 @@ bool CZylImgDoc::CroppedLevelImageSize(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& 
 // looked at: that is where a slide image is stored.
 bool CZylImgDoc::SlideImage(CArrayStartAndSize<tagAC_PARAM_ELEMENT>& params, CArrayStartAndSize<unsigned char>& out) {
   if (ParamsGiven(params))
-    return Refuse(L"'SlideImage' does not expect any params!");
+    return ZYL_FAIL(FailureKind::InvalidParameter, L"'SlideImage' does not expect any params!");
   ZYL_ASSERT(MetaData() != nullptr, kSource, 290);
   CZylMetaDataForImgColl* collection = MetaData()->ImgColl();
   ZYL_ASSERT(collection != nullptr, kSource, 292);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/NumberText.h"
 #include "CommonUtil/TextHelpers.h"
@@ -40,7 +41,7 @@ const wchar_t* CZylMultiDimImage::Name() {
   const CArrayStartAndSize<wchar_t>* name = props != nullptr ? props->ImgStackName() : nullptr;
   if (name == nullptr) {
     LOG_A(L"missing mandatory tag!");
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     return kNoText;
   }
   CheckLen(*name);
@@ -54,7 +55,7 @@ std::wstring CZylMultiDimImage::CreationTime() {
   const int64_t* seconds = props != nullptr ? props->ImgCreationTime() : nullptr;
   if (seconds == nullptr) {
     LOG_A(L"missing mandatory tag!");
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     return std::wstring();
   }
   return Utf8ToUtf16(ToUtcW3CTimeString(*seconds));
@@ -73,7 +74,7 @@ bool CZylMultiDimImage::DbgDoesNotUseIFD0() {
   if (UsesKbtFile())
     return true;
   if (IsKbtFileMissing()) {
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     throw CInternalError("TODO: complete for missing KBT file case");
   }
   ZYL_ASSERT(!Frames().empty(), kSource, 140);
@@ -100,7 +101,7 @@ CZylMetaDataForMultiDimImgProps* StageProps(CZylMetaDataForMultiDimImg& metaData
   CZylMetaDataForMultiDimImgProps* props = metaData.MultiDimImgProps();
   if (props == nullptr) {
     LOG_A(L"missing mandatory tag!");
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
   }
   return props;
 }

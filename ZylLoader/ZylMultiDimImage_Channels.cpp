@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/FailureKind.h"
 #include "ZylChannel.h"
 #include "ZylFormat.h"
 #include "ZylMultiDimImage.h"
@@ -55,11 +56,8 @@ bool CZylMultiDimImage::Channels_init(std::map<unsigned int, CPixelFrameFormat*>
   }
   const std::map<DimensionType::E, unsigned int>& table = NumOfPointsPerDimWithoutDummyEles();
   const auto count = table.find(DimensionType::C);
-  if (count == table.end()) {
-    LOG_A(L"Error: the channel dimension has no point count!");
-    errno = ENOEXEC;
-    return false;
-  }
+  if (count == table.end())
+    return ZYL_FAIL(FailureKind::MetadataMissing, L"Error: the channel dimension has no point count!");
   const unsigned int expected = count->second;
   const std::vector<CZylMetaDataForDimensionChannel*>& dimChannels = *channelDim->DimensionChannels();
   ZYL_ASSERT(expected <= dimChannels.size(), kSource, 84);

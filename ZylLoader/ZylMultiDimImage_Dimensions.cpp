@@ -13,6 +13,7 @@
 
 #include "CommonImageAccess/NoxUnitConversions.h"
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "ZylDimensionWithPixels.h"
@@ -131,11 +132,8 @@ bool CZylMultiDimImage::GetDimDataFromDimChannels(CZylDimDataMap& data) {
       continue;
     }
     CZylMetaDataForDimensionChannel& first = *channels.front();
-    if (first.ImgDimMeaning() == nullptr && first.ImgDimChannelName() == nullptr) {
-      LOG_A(L"ERROR: Could not find the 'dimension meaning' tag!");
-      errno = ENOEXEC;
-      return false;
-    }
+    if (first.ImgDimMeaning() == nullptr && first.ImgDimChannelName() == nullptr)
+      return ZYL_FAIL(FailureKind::MetadataMissing, L"ERROR: Could not find the 'dimension meaning' tag!");
     const int32_t meaning = MeaningOf(first);
     ++counter;
     for (size_t i = 1; i < channels.size(); ++i) {
@@ -304,8 +302,7 @@ bool CZylMultiDimImage::NumOfPointsPerDimWithoutDummyEles_init(std::map<Dimensio
   if (counts == nullptr) {
     if (kinds.empty())
       return true;
-    errno = ENOEXEC;
-    return false;
+    return RecordFailure(FailureKind::MetadataMissing);
   }
   std::vector<DimensionType::E>& dummies = m_DumminessOfNumOfPointsPerDim;
   const size_t size = counts->size;
@@ -434,11 +431,9 @@ bool CZylMultiDimImage::GetOrValidateDimMetaDatasFromFrames(CZylDimDataMap& data
     auto time = data.find(DimensionType::T);
     if (time != data.end() && time->second.Points.size() < timeCount) {
       // A dimension of no points before T leaves no frame to a time point.
-      if (framesPerTimePoint == 0) {
-        LOG_A(L"A dimension before T has no points; its frames cannot be assigned to time points!");
-        errno = ENOEXEC;
-        return false;
-      }
+      if (framesPerTimePoint == 0)
+        return ZYL_FAIL(FailureKind::MetadataMissing,
+                        L"A dimension before T has no points; its frames cannot be assigned to time points!");
       validateOnly = i % framesPerTimePoint != 0;
     }
     if (!GetOrValidateDimMetaDatasFromFrame(data, *props, validateOnly))
@@ -461,12 +456,10 @@ bool CZylMultiDimImage::GetOrValidateDimMetaDatasFromFrames(CZylDimDataMap& data
     if (entry.first == DimensionType::L)
       return false;
     // One point can stand for a single plane, never for more.
-    if (count != 1) {
-      LOG_A(L"Dimension %s has %u points but neither a step nor frame coordinates!", DimensionTypeToString(entry.first),
-            count);
-      errno = ENOEXEC;
-      return false;
-    }
+    if (count != 1)
+      return ZYL_FAIL(FailureKind::MetadataMissing,
+                      L"Dimension %s has %u points but neither a step nor frame coordinates!",
+                      DimensionTypeToString(entry.first), count);
     record.Points.push_back(record.HasUnsetFirstPoint() ? 0.0 : record.FirstPoint());
   }
   return true;

@@ -5,6 +5,7 @@
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
@@ -127,7 +128,7 @@ TIFF* CZylMultiDimImage::TiffFilePtrSetToIfdOf1stFrame() {
   ZYL_ASSERT(!volumes.empty(), kSource, 84);
   CZylMetaDataForFrameTiffIfd* ifd = volumes[0]->FrameTiffIfd();
   if (ifd == nullptr) {
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     throw CInternalError("TIFF IFD tag is missing!!!");
   }
   const uint32_t idxOfIfd = ifd->IdxOfTiffIfd();
@@ -148,13 +149,13 @@ CFrame* CZylMultiDimImage::Frame_init(CFrameIdx& idx) {
     std::map<CFrameIdx, CZylMetaDataForImgFrame*>& volumes = ZylMetaDataForImgFrames();
     auto it = volumes.find(idx);
     if (it == volumes.end() || it->second == nullptr) {
-      errno = ENOEXEC;
+      errno = FailureKind::MetadataMissing;
       return nullptr;
     }
     volume = it->second;
     if (!UsesKbtFile()) {
       if (IsKbtFileMissing()) {
-        errno = ENOEXEC;
+        errno = FailureKind::MetadataMissing;
         throw CInternalError("TODO: Get frames from coarse data...");
       }
       // The model keeps the frames made before a hook raises, so every
@@ -220,7 +221,7 @@ bool CZylMultiDimImage::MapKbtRecordsToFrames() {
   std::vector<CDeepZoomPyramidLevel*>& levels = DeepZoomPyramidLevels();
   if (levels.empty()) {
     if (errno == 0)
-      errno = ENOEXEC;
+      errno = FailureKind::MetadataMissing;
     return false;
   }
   for (size_t l = 0; l < levels.size(); ++l)

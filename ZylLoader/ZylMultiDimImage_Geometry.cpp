@@ -6,6 +6,7 @@
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/PixelDimension.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
@@ -20,7 +21,7 @@ const unsigned int kUnset = 0xFFFFFFFFu;
 const unsigned int kMaxLevels = 100;
 
 [[noreturn]] void KbtFileMissing() {
-  errno = ENOEXEC;
+  errno = FailureKind::MetadataMissing;
   throw CInternalError("KBT file missing! TODO: try and read coarse data.");
 }
 
@@ -109,10 +110,8 @@ bool FitsInt(double v) { return std::isfinite(v) && v >= 0.0 && v <= 2147483647.
 // gives no number, is refused rather than read or converted.
 bool CZylMultiDimImage::GetCroppedLevelImageSize(unsigned int level, int* size) {
   std::vector<CDeepZoomPyramidLevel*>& levels = DeepZoomPyramidLevels();
-  if (level >= levels.size() || levels[level] == nullptr) {
-    errno = ENODATA;
-    return false;
-  }
+  if (level >= levels.size() || levels[level] == nullptr)
+    return RecordFailure(FailureKind::NoData);
   double zoom = levels[level]->ZoomoutFactor();
   double width = static_cast<double>(PixelWidth()) / zoom;
   double height = static_cast<double>(PixelHeight()) / zoom;
@@ -122,8 +121,7 @@ bool CZylMultiDimImage::GetCroppedLevelImageSize(unsigned int level, int* size) 
   if (!FitsInt(width) || !FitsInt(height) || coords.count(DimensionType::X) == 0 ||
       coords.count(DimensionType::Y) == 0 || !CroppedOffset(*coords[DimensionType::X], zoom, x) ||
       !CroppedOffset(*coords[DimensionType::Y], zoom, y)) {
-    errno = ENOEXEC;
-    return false;
+    return RecordFailure(FailureKind::MetadataMissing);
   }
   size[0] = x;
   size[1] = y;
@@ -179,11 +177,9 @@ bool CZylMultiDimImage::DeepZoomPyramidLevels_init(std::vector<CDeepZoomPyramidL
     CKbtDeepZoomPyramidLevel* made =
         new CKbtDeepZoomPyramidLevel(static_cast<unsigned short>(run.level), *this, *file, run);
     built.levels.push_back(made);
-    if (made->NumOfCellsOfRecords() > file->MaxNumOfStoredTiles()) {
-      LOG_A(L"Level %u has a grid of more cells than its container can hold tiles for!", run.level);
-      errno = ENOEXEC;
-      return false;
-    }
+    if (made->NumOfCellsOfRecords() > file->MaxNumOfStoredTiles())
+      return ZYL_FAIL(FailureKind::MetadataMissing,
+                      L"Level %u has a grid of more cells than its container can hold tiles for!", run.level);
   }
   levels.swap(built.levels);
   return true;
@@ -231,10 +227,8 @@ bool CZylMultiDimImage::DeepZoomTilePixelWidth_init(unsigned int& width, unsigne
     if (file == nullptr)
       return false;
     if (!m_IsKbtFileTiff) {
-      if (file->TilePixelWidth() == 0) {
-        errno = ENOEXEC;
-        return false;
-      }
+      if (file->TilePixelWidth() == 0)
+        return RecordFailure(FailureKind::MetadataMissing);
       width = file->TilePixelWidth();
       return true;
     }
@@ -287,10 +281,8 @@ bool CZylMultiDimImage::DeepZoomTilePixelHeight_init(unsigned int& height, unsig
     if (file == nullptr)
       return false;
     if (!m_IsKbtFileTiff) {
-      if (file->TilePixelHeight() == 0) {
-        errno = ENOEXEC;
-        return false;
-      }
+      if (file->TilePixelHeight() == 0)
+        return RecordFailure(FailureKind::MetadataMissing);
       height = file->TilePixelHeight();
       return true;
     }

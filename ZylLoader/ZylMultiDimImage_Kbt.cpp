@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "CommonImageAccess/AcResult.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "KbtFile.h"
@@ -130,7 +131,7 @@ CKbtFile* CZylMultiDimImage::KbtFile() {
   CKbtFile* file = OpenKbtFile();
   if (file == nullptr) {
     if (errno == 0)
-      errno = ENOENT;
+      errno = FailureKind::FileNotOpened;
     return nullptr;
   }
   ZYL_ASSERT(units.find(ID()) != units.end(), kSource, 165);

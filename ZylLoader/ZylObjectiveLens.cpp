@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CommonImageAccess/PixelFrameFormat.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "ZylChannel.h"
@@ -58,7 +59,7 @@ bool ChannelAperture(CPixelFrameFormat& format, unsigned int id, double& apertur
   CZylMetaDataForChannelLevelDevicePropSet* propSet = revolver->ChannelLevelDevicePropSet();
   if (!propSet) {
     LOG_A(L"Error: missing needed tag 'ChannelLevelDevicePropSet'for device type 'revolver'!");
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     aperture = 0.0;
     return true;
   }
@@ -80,11 +81,8 @@ const wchar_t* ImmersionMediumOfCode(int code) {
 bool CZylMultiDimImage::ObjectiveLens_init(CObjectiveLens*& lens) {
   ZYL_ASSERT(lens == nullptr, kSource, 84);
   CZylMetaDataForMultiDimImgProps* props = m_MetaData.MultiDimImgProps();
-  if (!props) {
-    LOG_A(L"missing needed tag!");
-    errno = ENOEXEC;
-    return false;
-  }
+  if (!props)
+    return ZYL_FAIL(FailureKind::MetadataMissing, L"missing needed tag!");
   CZylMetaDataForStackLevelImgOpticalPath* path = props->StackLevelImgOpticalPath();
   if (!path) {
     LOG_A(L"missing imgOpticalPath tag!");
@@ -94,11 +92,8 @@ bool CZylMultiDimImage::ObjectiveLens_init(CObjectiveLens*& lens) {
     if (!IsRevolver(*device))
       continue;
     CZylMetaDataForStackLevelDevicePropSet* propSet = device->StackLevelDevicePropSet();
-    if (!propSet) {
-      LOG_A(L"missing needed tag!");
-      errno = ENOEXEC;
-      return false;
-    }
+    if (!propSet)
+      return ZYL_FAIL(FailureKind::MetadataMissing, L"missing needed tag!");
     lens = new CZylObjectiveLens(*propSet, *this);
     return true;
   }

@@ -10,6 +10,7 @@
 #include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "KbtFile.h"
 #include "ZylChannel.h"
@@ -35,7 +36,7 @@ bool SourceOf(CZylMultiDimImage& image, CSource& source, CKbtFile*& kbt) {
     return true;
   }
   if (image.IsKbtFileMissing()) {
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     throw CInternalError("TODO: handle missing KBT file using 'coarse data'");
   }
   source = CSource::DocumentTiff;
@@ -104,10 +105,8 @@ bool CZylPixelFormat::NumOfBitsPerPixelComponent_init(unsigned int& bits) {
       // An unknown pixel type has no component size: eight times the
       // unknown marker would pass for a bit count.
       const uint32_t bytes = kbt->AdditionalHeader().PixelComponentSizeInBytes();
-      if (bytes == kUnset) {
-        errno = ENOEXEC;
-        return false;
-      }
+      if (bytes == kUnset)
+        return RecordFailure(FailureKind::MetadataMissing);
       bits = bytes * 8;
       break;
     }
@@ -199,10 +198,8 @@ bool CZylPixelFormat::MaxNumOfUsedBits_init(unsigned int& bits) {
   }
   uint64_t maxValue = 0;
   if (limits) {
-    if (limits->size != 2) {
-      errno = ENOEXEC;
-      return false;
-    }
+    if (limits->size != 2)
+      return RecordFailure(FailureKind::MetadataMissing);
     maxValue = ZylPixelFormat::MaxValueOfDisplayLimits(limits->start);
   }
   if (!limits || maxValue == 0) {

@@ -44,8 +44,7 @@ AC_EXPORT int32_t _AC_Close(void* hImgDoc) {
       AC_LOG(L"hImgDoc is NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    delete static_cast<CImgDoc*>(hImgDoc);
+    delete &AcModel<CImgDoc>(hImgDoc);
     return AcResult::Success;
   });
 }
@@ -57,10 +56,8 @@ AC_EXPORT int32_t _AC_GetFileVersion(void* hImgDoc, tagAC_FILE_VERSION* version)
       AC_LOG(L"params hImgDoc or version are NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CImgDoc& doc = *static_cast<CImgDoc*>(hImgDoc);
-    CLock lock(doc.ThreadSafetyMutex());
-    ParseFileFormatVersion(A(doc.FileFormatVersion()), *version);
+    CAcLocked<CImgDoc> doc(hImgDoc);
+    ParseFileFormatVersion(A(doc->FileFormatVersion()), *version);
     return AcResult::Success;
   });
 }
@@ -73,10 +70,8 @@ AC_EXPORT int32_t _AC_GetSupportedCustomData(void* hImgDoc, tagAC_CUSTOM_DATA_IN
       AC_LOG(L"params hImgDoc or numOfEles are NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CImgDoc& doc = *static_cast<CImgDoc*>(hImgDoc);
-    CLock lock(doc.ThreadSafetyMutex());
-    std::map<std::wstring, const wchar_t*>& keys = NoxCustomProperties(doc);
+    CAcLocked<CImgDoc> doc(hImgDoc);
+    std::map<std::wstring, const wchar_t*>& keys = NoxCustomProperties(*doc);
     *numOfEles = static_cast<int32_t>(keys.size());
     if (infos == nullptr || capacity < 0 || keys.size() > static_cast<size_t>(capacity))
       return AcResult::Success;
@@ -104,12 +99,10 @@ AC_EXPORT int32_t _AC_GetCustomData(void* hImgDoc, const wchar_t* key, tagAC_PAR
       AC_LOG(L"Error: params holds a negative count or no elements!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CImgDoc& doc = *static_cast<CImgDoc*>(hImgDoc);
-    CLock lock(doc.ThreadSafetyMutex());
+    CAcLocked<CImgDoc> doc(hImgDoc);
     CArrayStartAndSize<tagAC_PARAM_ELEMENT> elements(params->elements, static_cast<uint32_t>(params->count));
     CArrayStartAndSize<unsigned char> out(buffer, ToUint32WithCheck(capacity));
-    if (!doc.NoxCustomProperty(key, elements, out))
+    if (!doc->NoxCustomProperty(key, elements, out))
       return AcFailure();
     *numOfEles = out.size;
     return AcResult::Success;
@@ -123,18 +116,13 @@ AC_EXPORT int32_t _AC_GetThumbnailData(void* hImgDoc, uint8_t* buffer, int32_t c
       AC_LOG(L"Error: params hImgDoc or numOfEles are NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CImgDoc& doc = *static_cast<CImgDoc*>(hImgDoc);
-    CLock lock(doc.ThreadSafetyMutex());
+    CAcLocked<CImgDoc> doc(hImgDoc);
     // A negative capacity holds nothing.
     CArrayStartAndSize<unsigned char> out(buffer, capacity > 0 ? static_cast<uint32_t>(capacity) : 0u);
-    if (!doc.Thumbnail(out))
+    if (!doc->Thumbnail(out))
       return AcFailure();
-    if (out.size > 0x7FFFFFFFu) {
-      AC_LOG(L"Error: the thumbnail's size does not fit the 32-bit count!");
-      errno = EFBIG;
-      return AcFailure();
-    }
+    if (out.size > 0x7FFFFFFFu)
+      return AC_FAIL(FailureKind::TooLarge, L"Error: the thumbnail's size does not fit the 32-bit count!");
     *numOfEles = static_cast<int32_t>(out.size);
     return AcResult::Success;
   });

@@ -37,10 +37,8 @@ AC_EXPORT int32_t _AC_GetNumOfGroups(void* hImgDoc, int32_t* numOfGroups) {
       AC_LOG(L"Error: params hImgDoc or numOfGroups are NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CImgDoc& doc = *static_cast<CImgDoc*>(hImgDoc);
-    CLock lock(doc.ThreadSafetyMutex());
-    *numOfGroups = static_cast<int32_t>(doc.MultiDimImages().size());
+    CAcLocked<CImgDoc> doc(hImgDoc);
+    *numOfGroups = static_cast<int32_t>(doc->MultiDimImages().size());
     return AcResult::Success;
   });
 }
@@ -56,14 +54,12 @@ AC_EXPORT int32_t _AC_GetGroup(void* hImgDoc, int32_t noxlGroupID, void** phMult
       AC_LOG(L"Error: noxlGroupID is negative!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CImgDoc& doc = *static_cast<CImgDoc*>(hImgDoc);
-    CLock lock(doc.ThreadSafetyMutex());
-    if (static_cast<size_t>(noxlGroupID) >= doc.MultiDimImages().size()) {
+    CAcLocked<CImgDoc> doc(hImgDoc);
+    if (static_cast<size_t>(noxlGroupID) >= doc->MultiDimImages().size()) {
       AC_LOG(L"Error: noxlGroupID is too large!");
       return AcResult::InvalidParameter;
     }
-    CMultiDimImage* image = NoxGetGroup(doc, static_cast<unsigned int>(noxlGroupID));
+    CMultiDimImage* image = NoxGetGroup(*doc, static_cast<unsigned int>(noxlGroupID));
     *phMultiDimImg = image;
     if (image == nullptr)
       return AcFailure();
@@ -87,10 +83,8 @@ AC_EXPORT int32_t _AC_GetNumOfLevels(void* hMultiDimImg, int32_t* numOfLevels) {
       AC_LOG(L"Error: params hMultiDimImg or numOfLevels are NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
-    CLock lock(DocumentOf(image).ThreadSafetyMutex());
-    CDimensionMap& dims = image.Dimensions();
+    CAcLocked<CMultiDimImage> image(hMultiDimImg);
+    CDimensionMap& dims = image->Dimensions();
     auto pyramid = dims.find(DimensionType::P);
     ZYL_ASSERT(pyramid != dims.end() && pyramid->second != nullptr, "CaiToZoz", 1561);
     *numOfLevels = static_cast<int32_t>(pyramid->second->NumOfPoints());
@@ -107,20 +101,16 @@ AC_EXPORT int32_t _AC_GetLevelImageSize(void* hMultiDimImg, int32_t levelID, tag
       AC_LOG(L"Error: params 'hMultiDimImg' or 'pRect' are NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
-    CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    CAcLocked<CMultiDimImage> image(hMultiDimImg);
     int32_t failure = 0;
-    if (!LevelsOrFailure(image, failure))
+    if (!LevelsOrFailure(*image, failure))
       return failure;
-    if (levelID < 0 || static_cast<size_t>(levelID) >= image.DeepZoomPyramidLevels().size())
+    if (levelID < 0 || static_cast<size_t>(levelID) >= image->DeepZoomPyramidLevels().size())
       return AcResult::InvalidParameter;
-    CDeepZoomPyramidLevel* level = LevelAt(image, static_cast<size_t>(levelID));
-    if (level == nullptr) {
-      AC_LOG(L"Error: Data for the specified level %u does not exist!", static_cast<unsigned int>(levelID));
-      errno = ENODATA;
-      return AcFailure();
-    }
+    CDeepZoomPyramidLevel* level = LevelAt(*image, static_cast<size_t>(levelID));
+    if (level == nullptr)
+      return AC_FAIL(FailureKind::NoData, L"Error: Data for the specified level %u does not exist!",
+                     static_cast<unsigned int>(levelID));
     const CPixelRect rect = level->PixelRect();
     *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
     ZYL_ASSERT(rect.width != 0 && rect.height != 0, "CaiToZoz", 1592);
@@ -135,31 +125,24 @@ AC_EXPORT int32_t _AC_GetNumOfArea(void* hMultiDimImg, uint32_t levelID, int32_t
       AC_LOG(L"Error: hMultiDimImg or numOfAreas is NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
-    CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    CAcLocked<CMultiDimImage> image(hMultiDimImg);
     int32_t failure = 0;
-    if (!LevelsOrFailure(image, failure))
+    if (!LevelsOrFailure(*image, failure))
       return failure;
-    if (levelID >= image.DeepZoomPyramidLevels().size())
+    if (levelID >= image->DeepZoomPyramidLevels().size())
       return AcResult::InvalidParameter;
-    CDeepZoomPyramidLevel* level = LevelAt(image, levelID);
+    CDeepZoomPyramidLevel* level = LevelAt(*image, levelID);
     if (level == nullptr) {
       *numOfAreas = 0;
-      AC_LOG(L"Error: Data for the specified level %u does not exist!", levelID);
-      errno = ENODATA;
-      return AcFailure();
+      return AC_FAIL(FailureKind::NoData, L"Error: Data for the specified level %u does not exist!", levelID);
     }
     int32_t cols = 0;
     int32_t rows = 0;
     if (!GridCount(level->NumOfCols(), cols) || !GridCount(level->NumOfRows(), rows))
       return AcFailure();
     const int64_t areas = static_cast<int64_t>(cols) * rows;
-    if (areas > 0x7FFFFFFF) {
-      AC_LOG(L"Error: the level's number of areas does not fit 32 bits!");
-      errno = EOVERFLOW;
-      return AcFailure();
-    }
+    if (areas > 0x7FFFFFFF)
+      return AC_FAIL(FailureKind::CountTooLarge, L"Error: the level's number of areas does not fit 32 bits!");
     *numOfAreas = static_cast<int32_t>(areas);
     return AcResult::Success;
   });
@@ -176,13 +159,11 @@ AC_EXPORT int32_t _AC_GetArea(void* hMultiDimImg, int32_t levelID, uint64_t area
       AC_LOG(L"Error: param levelID/areaID was specified as negative value!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CMultiDimImage& image = *static_cast<CMultiDimImage*>(hMultiDimImg);
-    CLock lock(DocumentOf(image).ThreadSafetyMutex());
+    CAcLocked<CMultiDimImage> image(hMultiDimImg);
     int32_t failure = 0;
-    if (!LevelsOrFailure(image, failure))
+    if (!LevelsOrFailure(*image, failure))
       return failure;
-    std::vector<CDeepZoomPyramidLevel*>& levels = image.DeepZoomPyramidLevels();
+    std::vector<CDeepZoomPyramidLevel*>& levels = image->DeepZoomPyramidLevels();
     const size_t numOfLevels = levels.size();
     ZYL_ASSERT(numOfLevels != 0, "CaiToZoz", 1655);
     if (static_cast<size_t>(levelID) > numOfLevels - 1) {
@@ -216,10 +197,8 @@ AC_EXPORT int32_t _AC_GetAreaPosition(void* hMultiDimTile, tagAC_RECT* pRect) {
   return AcCall(acName, [&]() -> int32_t {
     if (hMultiDimTile == nullptr || pRect == nullptr)
       return AcResult::InvalidParameter;
-    errno = 0;
-    CMultiDimTile& area = *static_cast<CMultiDimTile*>(hMultiDimTile);
-    CLock lock(DocumentOf(area).ThreadSafetyMutex());
-    const CPixelRect rect = area.PixelRect();
+    CAcLocked<CMultiDimTile> area(hMultiDimTile);
+    const CPixelRect rect = area->PixelRect();
     *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
     return AcResult::Success;
   });

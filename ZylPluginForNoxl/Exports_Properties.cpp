@@ -48,10 +48,8 @@ AC_EXPORT int32_t _AC_GetAreaProperty(void* hMultiDimTile, const wchar_t* propse
     }
     if (!ParamsAreReadable(acName, params))
       return AcResult::InvalidParameter;
-    errno = 0;
-    CMultiDimTile& area = *static_cast<CMultiDimTile*>(hMultiDimTile);
-    CLock lock(DocumentOf(area).ThreadSafetyMutex());
-    CNoxPropsetProvider* provider = AreaPropsetProvider(area, propsetKey);
+    CAcLocked<CMultiDimTile> area(hMultiDimTile);
+    CNoxPropsetProvider* provider = AreaPropsetProvider(*area, propsetKey);
     if (provider == nullptr) {
       AC_LOG(L"Error: param 'propsetKey' is not a valid key for this function!");
       return AcResult::InvalidParameter;
@@ -70,14 +68,12 @@ AC_EXPORT int32_t _AC_GetFrameProperty(void* hDeepZoomTile, const wchar_t* props
     }
     if (!ParamsAreReadable(acName, params))
       return AcResult::InvalidParameter;
-    errno = 0;
-    CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hDeepZoomTile);
-    CLock lock(DocumentOf(tile).ThreadSafetyMutex());
+    CAcLocked<CDeepZoomTile> tile(hDeepZoomTile);
     if (ValidTilePropsetKeys.count(propsetKey) == 0) {
       AC_LOG(L"Error: param 'propsetKey' is not a valid frame propset key!");
       return AcResult::InvalidParameter;
     }
-    return tile.NoxPropset(propsetKey, params, phPropset);
+    return tile->NoxPropset(propsetKey, params, phPropset);
   });
 }
 
@@ -95,8 +91,7 @@ AC_EXPORT int32_t _AC_GetPropertyValue(void* hPropSet, const wchar_t* propertyKe
       AC_LOG(L"Error: sizeOfListOfValues is negative!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    const CPropsetFields& fields = *static_cast<const CPropsetFields*>(hPropSet);
+    const CPropsetFields& fields = AcModel<const CPropsetFields>(hPropSet);
     auto field = fields.find(propertyKey);
     if (field == fields.end()) {
       AC_LOG(L"Error: key '%s' provided is invalid!", A(propertyKey).c_str());
@@ -131,8 +126,7 @@ AC_EXPORT int32_t _AC_GetPropertyKeyList(void* hPropset, const wchar_t** keys, i
       AC_LOG(L"Error: param sizeOfKeysArr is negative!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    const CPropsetFields& fields = *static_cast<const CPropsetFields*>(hPropset);
+    const CPropsetFields& fields = AcModel<const CPropsetFields>(hPropset);
     const int32_t count = static_cast<int32_t>(fields.size());
     *numOfKeys = count;
     if (keys != nullptr && count <= sizeOfKeysArr) {

@@ -90,10 +90,8 @@ int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const wc
       AC_LOG(L"Error: params hMultiDimTile or ztlCoordIndexes or phDeepZoomTile are NULL");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CMultiDimTile& area = *static_cast<CMultiDimTile*>(hMultiDimTile);
-    CLock lock(DocumentOf(area).ThreadSafetyMutex());
-    CDeepZoomPyramidLevel& level = area.Level();
+    CAcLocked<CMultiDimTile> area(hMultiDimTile);
+    CDeepZoomPyramidLevel& level = area->Level();
     CMultiDimImage& image = level.ParentMultiDimImg();
     CDimension* c = level.ImageDimension(DimensionType::C);
     ZYL_ASSERT(c != nullptr, "CaiToZoz", 1721);
@@ -114,9 +112,9 @@ int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const wc
       ZYL_ASSERT(numOfChannelIDs == 1, "CaiToZoz", 1761);
       CCoordinate::CheckIndex(channels.Numbers()[0], *c);
       wanted.Set(DimensionType::C, channels.Numbers()[0]);
-      tile = area.DeepZoomTile(wanted);
+      tile = area->DeepZoomTile(wanted);
     } else {
-      tile = area.NextDeepZoomTile(wanted, channels.List());
+      tile = area->NextDeepZoomTile(wanted, channels.List());
     }
     *phDeepZoomTile = tile;
     if (tile != nullptr)
@@ -172,15 +170,13 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
       AC_LOG(L"Error: we don't expect a tile's x, y, width or height specification to exceed UINT_MAX (32-bit)!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hDeepZoomTile);
     CArrayStartAndSize<unsigned char> out(buffer, 0);
     // The model is asked under the document's lock; bytes the tile leaves
     // to be read by position are read after it is released.
     CDeferredTileRead later;
     bool read = false;
     {
-      CLock lock(DocumentOf(tile).ThreadSafetyMutex());
+      CAcLocked<CDeepZoomTile> tile(hDeepZoomTile);
       if ((rect.width == 0 || rect.height == 0) && !rect.IsAllZero()) {
         AC_LOG(L"Error: height or width is 0, but remaining parameters are not all 0, that would have indicated to "
                L"fetch the entire deepzoom tile! Treating this as invalid accordingly...");
@@ -188,21 +184,21 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
       }
       // The whole tile, as almost every request asks, needs no check.
       const bool whole = rect.IsAllZero();
-      if (!whole && tile.PartialTileNeedsToBeRead(rect) && !tile.IsInRawFormat()) {
+      if (!whole && tile->PartialTileNeedsToBeRead(rect) && !tile->IsInRawFormat()) {
         AC_LOG(L"For non-raw formats, we do not support returning part of a deepzoom tile! Send in pRect "
                L"initialized to all zeroes instead, OR as requested pRect->width and pRect->height if intialized to "
                L"the deepzoom tile width(%u) and deepzoom tile height(%u) thereby implying the full tile, will also "
                L"be accepted.",
-               tile.PixelWidth(), tile.PixelHeight());
+               tile->PixelWidth(), tile->PixelHeight());
         return AcResult::InvalidParameter;
       }
-      if (!whole && (rect.y + rect.height > tile.PixelHeight() || rect.x + rect.width > tile.PixelWidth())) {
+      if (!whole && (rect.y + rect.height > tile->PixelHeight() || rect.x + rect.width > tile->PixelWidth())) {
         AC_LOG(L"Error: The rectangle specified does not lie entirely within the tile!");
         return AcResult::InvalidParameter;
       }
       ZYL_ASSERT(capacity < 0xFFFFFFFFull, "CaiToZoz", 1861);
       out.size = static_cast<uint32_t>(capacity);
-      read = tile.PixelBuf(out, rect, later);
+      read = tile->PixelBuf(out, rect, later);
     }
     if (read && (later.file == nullptr || later.Run())) {
       *sizeFilledOrNeeded = out.size;
@@ -221,10 +217,8 @@ AC_EXPORT int32_t _AC_GetImageSize(void* hImage, tagAC_RECT* pRect) {
       AC_LOG(L"One of the parameters hImage or pRect, are NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hImage);
-    CLock lock(DocumentOf(tile).ThreadSafetyMutex());
-    const CPixelRect rect = tile.PixelRect();
+    CAcLocked<CDeepZoomTile> tile(hImage);
+    const CPixelRect rect = tile->PixelRect();
     *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
     return AcResult::Success;
   });
@@ -238,11 +232,9 @@ AC_EXPORT int32_t _AC_GetImageAxis(void* hDeepZoomTile, tagAC_AXIS_INFO* axisInf
       AC_LOG(L"Error: params hDeepZoomTile or filledOrNeededNumOfEles are NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hDeepZoomTile);
-    CLock lock(DocumentOf(tile).ThreadSafetyMutex());
+    CAcLocked<CDeepZoomTile> tile(hDeepZoomTile);
     std::vector<tagAC_AXIS_INFO> records;
-    for (const auto& coordinate : tile.Coords()) {
+    for (const auto& coordinate : tile->Coords()) {
       tagAC_AxisType type = AC_AT_Z;
       switch (coordinate.first) {
         case DimensionType::Z: type = AC_AT_Z; break;
@@ -273,15 +265,11 @@ AC_EXPORT int32_t _AC_GetImageChannelId(void* hDeepZoomTile, wchar_t* buffer, in
       AC_LOG(L"Error: params hDeepZoomTile or channelIdSize are NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CDeepZoomTile& tile = *static_cast<CDeepZoomTile*>(hDeepZoomTile);
-    CLock lock(DocumentOf(tile).ThreadSafetyMutex());
-    CCoordMap& coords = tile.Coords();
+    CAcLocked<CDeepZoomTile> tile(hDeepZoomTile);
+    CCoordMap& coords = tile->Coords();
     auto c = coords.find(DimensionType::C);
-    if (c == coords.end() || c->second == nullptr) {
-      errno = ENOEXEC;
-      return AcFailure();
-    }
+    if (c == coords.end() || c->second == nullptr)
+      return AcFailure(FailureKind::MetadataMissing);
     const std::wstring text = ToWide(ToString(c->second->Index()));
     const int32_t needed = static_cast<int32_t>(text.size() + 1);
     *channelIdSize = needed;
@@ -312,13 +300,11 @@ AC_EXPORT int32_t _AC_GetLUT(void* hMultiDimTile, const wchar_t* channelID, int3
       AC_LOG(L"Error: pTableBufferR, pTableBufferG and pTableBufferG must all be uniformly NULL or non-NULL!");
       return AcResult::InvalidParameter;
     }
-    errno = 0;
-    CMultiDimTile& area = *static_cast<CMultiDimTile*>(hMultiDimTile);
-    CLock lock(DocumentOf(area).ThreadSafetyMutex());
+    CAcLocked<CMultiDimTile> area(hMultiDimTile);
     // A text that is not wholly a number names no channel, rather than
     // channel 0 or the number it starts with.
     uint32_t id = 0;
-    std::map<unsigned int, CPixelFrameFormat*>& channels = area.Level().ParentMultiDimImg().Channels();
+    std::map<unsigned int, CPixelFrameFormat*>& channels = area->Level().ParentMultiDimImg().Channels();
     auto channel = channels.end();
     if (ReadIdInAnyBase(channelID, id))
       channel = channels.find(id);

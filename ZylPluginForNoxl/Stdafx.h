@@ -27,6 +27,33 @@
 // Definitions of the exports: C linkage, visible outside the library.
 #define AC_EXPORT ZYL_EXPORT_C
 
+inline CImgDoc& DocumentOf(CImgDoc& doc) { return doc; }
 inline CImgDoc& DocumentOf(CMultiDimImage& image) { return image.ParentImgDoc(); }
 inline CImgDoc& DocumentOf(CMultiDimTile& area) { return area.Level().ParentMultiDimImg().ParentImgDoc(); }
 inline CImgDoc& DocumentOf(CDeepZoomTile& tile) { return tile.ParentFrame().ParentMultiDimImg().ParentImgDoc(); }
+
+// The object behind a handle, once an export's parameter checks have passed
+// and before its body asks anything of the model: no kind left by an earlier
+// call on this thread can stand for a failure of this one.
+template <typename Model>
+Model& AcModel(void* handle) {
+  errno = 0;
+  return *static_cast<Model*>(handle);
+}
+
+// The same, with the lock of the object's document held for as long as this
+// lives: to the end of the export, or of the block an export that reads
+// outside the lock gives it.
+template <typename Model>
+class CAcLocked {
+public:
+  explicit CAcLocked(void* handle) : model_(AcModel<Model>(handle)), lock_(DocumentOf(model_).ThreadSafetyMutex()) {}
+  CAcLocked(const CAcLocked&) = delete;
+  CAcLocked& operator=(const CAcLocked&) = delete;
+  Model& operator*() const { return model_; }
+  Model* operator->() const { return &model_; }
+
+private:
+  Model& model_;
+  CLock lock_;
+};

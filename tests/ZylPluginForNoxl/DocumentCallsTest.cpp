@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
 
 #include "CommonUtil/TextHelpers.h"
 #include "PluginHost.h"
@@ -114,6 +115,50 @@ TEST(CallFrame, AFailureReportsItsOwnKindNotOneLeftByAnEarlierCall) {
   const std::wstring path = good.Path();
   EXPECT_EQ(p.Open(path.c_str(), 0, &opened), 0);
   EXPECT_EQ(p.Close(opened), 0);
+}
+
+// Once its checks have passed a call answers for itself, whichever handle it
+// was given: an internal error it raises is 8, not the kind an earlier call
+// left on the thread, and the handler logs no line of its own.
+TEST(CallFrame, AnInternalErrorIsEightWhateverKindAnEarlierCallLeft) {
+  Plugin& p = FakePlugin();
+  FakeDoc file("image id=0 z=2\nversion 1.2.3.4.5\n");
+  void* doc = file.Open();
+  void* group = file.Group(0);
+  void* area = file.Area(0, 0, 0);
+  void* tile = file.Tile(area, L"0", {Axis(AC_AT_Z, 0)});
+  ASSERT_NE(tile, nullptr);
+  const std::pair<const char*, std::function<int32_t()>> cases[] = {
+      {"document: a version text of five parts",
+       [&] {
+         tagAC_FILE_VERSION version{};
+         return p.GetFileVersion(doc, &version);
+       }},
+      {"group: an area index beyond 32 bits",
+       [&] {
+         void* out = nullptr;
+         return p.GetArea(group, 0, 0xFFFFFFFFull, &out);
+       }},
+      {"area: an axis index beyond 32 bits",
+       [&] {
+         tagAC_AXIS_INFO axis = Axis(AC_AT_Z, 0x100000000ll);
+         void* out = nullptr;
+         return p.GetImage(area, L"0", &axis, 1, &out);
+       }},
+      {"tile: a capacity beyond 32 bits",
+       [&] {
+         tagAC_RECT whole{};
+         uint64_t size = 0;
+         return p.GetImageBody(tile, &whole, nullptr, 0xFFFFFFFFull, &size);
+       }},
+  };
+  HostLog log;
+  for (const auto& c : cases) {
+    log.Clear();
+    errno = ENOENT;
+    EXPECT_EQ(c.second(), 8) << c.first;
+    EXPECT_FALSE(log.Contains(L"Error: ")) << c.first;
+  }
 }
 
 TEST(FileVersion, PositionsOfTheVersionText) {

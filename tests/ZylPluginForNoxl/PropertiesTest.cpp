@@ -133,6 +133,48 @@ TEST(ImageSets, ChannelInfoReadsIdsInAnyBaseButOnlyWholeNumbers) {
   EXPECT_TRUE(log.Contains(L"This propset function expects 1 param!"));
 }
 
+// The sets that take one named parameter refuse any other list with the
+// line of the check that fails, each in its own words for the count.
+TEST(PropertySets, ASetOfOneNamedParameterRefusesEveryOtherList) {
+  FakeDoc file("image id=0 channels=2 z=2\n");
+  void* area = file.Area(0, 0, 0);
+  void* tile = file.Tile(area, L"0", {Axis(AC_AT_Z, 1)});
+  ASSERT_NE(tile, nullptr);
+  struct Case {
+    const wchar_t* key;
+    bool ofTile;
+    const wchar_t* nameLine;
+    const wchar_t* countLine;
+  };
+  const Case cases[] = {
+      {L"AnalysisROIInfo", false, L"Name of the first parameter must be 'roiId'!",
+       L"This propset function expects 1 param!"},
+      {L"ChannelInfo", false, L"Name of the first parameter must be 'channelId'!",
+       L"This propset function expects 1 param!"},
+      {L"AxisPosition", true, L"Name of the first parameter must be 'axisName'!",
+       L"This function expects 1 AC_PARAM!"},
+  };
+  for (const Case& c : cases) {
+    const auto ask = [&](tagAC_PARAM* params) {
+      void* set = reinterpret_cast<void*>(0x99);
+      const int32_t result = c.ofTile ? FakePlugin().GetFrameProperty(tile, c.key, params, &set)
+                                      : FakePlugin().GetAreaProperty(area, c.key, params, &set);
+      EXPECT_EQ(set, reinterpret_cast<void*>(0x99)) << c.key;
+      return result;
+    };
+    tagAC_PARAM none{0, nullptr};
+    OneParam misnamed(L"name", L"1");
+    OneParam renamed(L"roiID", L"1");
+    const std::pair<tagAC_PARAM*, const wchar_t*> lists[] = {
+        {nullptr, c.countLine}, {&none, c.countLine}, {&misnamed.list, c.nameLine}, {&renamed.list, c.nameLine}};
+    for (const auto& list : lists) {
+      HostLog log;
+      EXPECT_EQ(ask(list.first), 1) << c.key << " " << list.second;
+      EXPECT_TRUE(log.Contains(list.second)) << c.key << " " << list.second;
+    }
+  }
+}
+
 TEST(ImageSets, MisnamedParametersAreNeverServedFromTheCache) {
   FakeDoc file("image id=0 channels=2\n");
   void* area = file.Area(0, 0, 0);
