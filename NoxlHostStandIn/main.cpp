@@ -20,10 +20,13 @@
 #include "PluginForNoxl/_Accessor.h"
 
 namespace {
+// The list is laid out by hand: the formatter would re-wrap it differently on each run.
+// clang-format off
 #define STANDIN_FUNCTIONS(X)                                                                                 \
   X(Open) X(Close) X(GetFileVersion) X(GetNumOfGroups) X(GetGroup) X(GetNumOfLevels) X(GetLevelImageSize)   \
   X(GetNumOfArea) X(GetArea) X(GetAreaPosition) X(GetImage) X(GetImageBody) X(GetImageSize) X(GetImageAxis) \
   X(GetAreaProperty) X(GetFrameProperty) X(GetPropertyValue) X(GetPropertyKeyList)
+// clang-format on
 
 struct Api {
 #define STANDIN_MEMBER(name) decltype(&::_AC_##name) name = nullptr;

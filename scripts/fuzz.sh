@@ -16,10 +16,12 @@ jobs=${JOBS:-6}
 memory=(-rss_limit_mb=256 -malloc_limit_mb=256)
 # The sanitizer keeps freed memory aside; that must not count as the input's.
 asan_memory=quarantine_size_mb=16
-# The seeded targets and their longest input; the walking ones read the
-# sample document down to its tiles (its container holds three 64 KiB tiles).
-targets=(zyl_document zyl_walk_document zyl_walk_container)
-declare -A max_len=([zyl_document]=65536 [zyl_walk_document]=65536 [zyl_walk_container]=262144)
+# Every target with its longest input (the walking ones read the sample
+# document down to its tiles; its container holds three 64 KiB tiles) and the
+# dictionary of those that read documents.
+targets=(zyl_document zyl_walk_document zyl_walk_container kbt_native)
+declare -A max_len=([zyl_document]=65536 [zyl_walk_document]=65536 [zyl_walk_container]=262144 [kbt_native]=4096)
+declare -A dict=([zyl_document]=tests/fuzz/zyl_document.dict [zyl_walk_document]=tests/fuzz/zyl_document.dict)
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYL_FUZZ=ON -DZYL_SANITIZE=ON \
   -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
@@ -31,24 +33,15 @@ for target in "${targets[@]}"; do
   corpus="$dir/fuzz/corpus/$target"
   artifacts="$dir/fuzz/artifacts/$target/"
   mkdir -p "$corpus" "$artifacts"
-  "$dir/tests/fuzz/zyl_fuzz_seeds" "$target" "$corpus"
+  # The native container target writes its own seeds, from the container
+  # writer, into the folder that ZYL_FUZZ_SEED_DIR names; the others take
+  # theirs from the fixture writer.
+  [[ $target == kbt_native ]] || "$dir/tests/fuzz/zyl_fuzz_seeds" "$target" "$corpus"
+  options=(-max_total_time="$seconds" "${memory[@]}" -max_len="${max_len[$target]}" -timeout=10
+           -artifact_prefix="$artifacts" -print_final_stats=1)
+  [[ -z ${dict[$target]:-} ]] || options+=(-dict="${dict[$target]}")
   echo "fuzzing $target for ${seconds}s"
-  dict=()
-  [[ $target == zyl_walk_container ]] || dict=(-dict=tests/fuzz/zyl_document.dict)
-  "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" "${memory[@]}" -max_len="${max_len[$target]}" \
-    -timeout=10 "${dict[@]}" -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" \
-    2>"$dir/fuzz/$target.log" || { tail -n 60 "$dir/fuzz/$target.log"; exit 1; }
+  ZYL_FUZZ_SEED_DIR="$corpus" "$dir/tests/fuzz/fuzz_$target" "${options[@]}" "$corpus" 2>"$dir/fuzz/$target.log" \
+    || { tail -n 60 "$dir/fuzz/$target.log"; exit 1; }
   tail -n 12 "$dir/fuzz/$target.log"
 done
-
-# The native Kbt container target seeds itself from the container writer.
-target=kbt_native
-corpus="$dir/fuzz/corpus/$target"
-artifacts="$dir/fuzz/artifacts/$target/"
-mkdir -p "$corpus" "$artifacts"
-cmake --build "$dir" -j "$jobs" --target "fuzz_$target"
-echo "fuzzing $target for ${seconds}s"
-ZYL_FUZZ_SEED_DIR="$corpus" "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" "${memory[@]}" \
-  -max_len=4096 -timeout=10 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" 2>"$dir/fuzz/$target.log" \
-  || { tail -n 60 "$dir/fuzz/$target.log"; exit 1; }
-tail -n 12 "$dir/fuzz/$target.log"

@@ -5,6 +5,7 @@
 #include "CommonImageAccess/AcResult.h"
 #include "CommonImageAccess/NoxPropsetProvider.h"
 #include "FakeFormat.h"
+#include "ResultCodes.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ TEST(NoxPropsetProvider, ServesEachKeyAndParameterOnceFromTheCache) {
   void* h1 = nullptr;
   void* h2 = nullptr;
   void* again = nullptr;
-  ASSERT_EQ(p.NoxPropset(L"ChannelInfo", &first, &h1), 0);
-  ASSERT_EQ(p.NoxPropset(L"ChannelInfo", &second, &h2), 0);
-  ASSERT_EQ(p.NoxPropset(L"ChannelInfo", &first, &again), 0);
+  ASSERT_EQ(p.NoxPropset(L"ChannelInfo", &first, &h1), AcResult::Success);
+  ASSERT_EQ(p.NoxPropset(L"ChannelInfo", &second, &h2), AcResult::Success);
+  ASSERT_EQ(p.NoxPropset(L"ChannelInfo", &first, &again), AcResult::Success);
   EXPECT_NE(h1, h2);
   EXPECT_EQ(h1, again);
   EXPECT_EQ(p.calls, 2);
@@ -61,8 +62,8 @@ TEST(NoxPropsetProvider, AnEmptyListIsNoList) {
   tagAC_PARAM empty{0, nullptr};
   void* a = nullptr;
   void* b = nullptr;
-  ASSERT_EQ(p.NoxPropset(L"SystemInfo", nullptr, &a), 0);
-  ASSERT_EQ(p.NoxPropset(L"SystemInfo", &empty, &b), 0);
+  ASSERT_EQ(p.NoxPropset(L"SystemInfo", nullptr, &a), AcResult::Success);
+  ASSERT_EQ(p.NoxPropset(L"SystemInfo", &empty, &b), AcResult::Success);
   EXPECT_EQ(a, b);
   EXPECT_EQ(p.calls, 1);
 }
@@ -81,18 +82,23 @@ TEST(NoxPropsetProvider, ImageSizeRunsEveryTimeAndKeepsTheFirstHandle) {
   Provider p;
   void* first = nullptr;
   void* second = nullptr;
-  ASSERT_EQ(p.NoxPropset(L"ImageSize", nullptr, &first), 0);
-  ASSERT_EQ(p.NoxPropset(L"ImageSize", nullptr, &second), 0);
+  ASSERT_EQ(p.NoxPropset(L"ImageSize", nullptr, &first), AcResult::Success);
+  ASSERT_EQ(p.NoxPropset(L"ImageSize", nullptr, &second), AcResult::Success);
   EXPECT_EQ(first, second);
   EXPECT_EQ(p.calls, 2);
   p.failing[L"ImageSize"] = ENOEXEC;
   void* third = nullptr;
-  EXPECT_EQ(p.NoxPropset(L"ImageSize", nullptr, &third), 25) << "a failure is reported though a set is stored";
+  EXPECT_EQ(p.NoxPropset(L"ImageSize", nullptr, &third), AcResult::MetadataMissing)
+      << "a failure is reported though a set is stored";
   EXPECT_EQ(third, nullptr);
 }
 
 TEST(NoxPropsetProvider, FailuresMapTheirKindAndLeaveNoTrace) {
-  const std::pair<int, int32_t> kinds[] = {{EINVAL, 1}, {ENOEXEC, 25}, {ENODATA, 3}, {ENOSYS, 6}, {EACCES, 8}};
+  const std::pair<int, int32_t> kinds[] = {{EINVAL, AcResult::InvalidParameter},
+                                           {ENOEXEC, AcResult::MetadataMissing},
+                                           {ENODATA, AcResult::NoData},
+                                           {ENOSYS, AcResult::NotImplemented},
+                                           {EACCES, AcResult::InternalFailure}};
   for (const auto& kind : kinds) {
     Provider p;
     p.failing[L"UserComment"] = kind.first;
@@ -101,7 +107,7 @@ TEST(NoxPropsetProvider, FailuresMapTheirKindAndLeaveNoTrace) {
     EXPECT_EQ(h, nullptr);
     EXPECT_EQ(p.NumOfCachedPropsets(), 0u);
     p.failing.clear();
-    EXPECT_EQ(p.NoxPropset(L"UserComment", nullptr, &h), 0) << "a later request runs the hook again";
+    EXPECT_EQ(p.NoxPropset(L"UserComment", nullptr, &h), AcResult::Success) << "a later request runs the hook again";
     EXPECT_EQ(p.calls, 2);
   }
 }
@@ -111,7 +117,7 @@ TEST(NoxPropsetProvider, NullParameterValueIsRefusedBeforeItIsRead) {
   tagAC_PARAM_ELEMENT element{L"channelId", nullptr};
   tagAC_PARAM params = OneParam(element);
   void* h = nullptr;
-  EXPECT_EQ(p.NoxPropset(L"ChannelInfo", &params, &h), 1);
+  EXPECT_EQ(p.NoxPropset(L"ChannelInfo", &params, &h), AcResult::InvalidParameter);
   EXPECT_EQ(p.calls, 0);
 }
 
@@ -122,9 +128,9 @@ TEST(NoxPropsetProvider, AMisnamedParameterIsNotServedAnotherNamesAnswer) {
   tagAC_PARAM r = OneParam(right);
   tagAC_PARAM w = OneParam(wrong);
   void* h = nullptr;
-  ASSERT_EQ(p.NoxPropset(L"AnalysisROIInfo", &r, &h), 0);
+  ASSERT_EQ(p.NoxPropset(L"AnalysisROIInfo", &r, &h), AcResult::Success);
   p.failing[L"AnalysisROIInfo"] = EINVAL;
-  EXPECT_EQ(p.NoxPropset(L"AnalysisROIInfo", &w, &h), 1);
+  EXPECT_EQ(p.NoxPropset(L"AnalysisROIInfo", &w, &h), AcResult::InvalidParameter);
   EXPECT_EQ(p.calls, 2);
 }
 
@@ -164,14 +170,21 @@ TEST(NoxPropsetProvider, ModelObjectsRefuseKeysThatAreNotTheirs) {
   fake::Document doc({fake::ImagePlan{}});
   CMultiDimImage& image = *doc.MultiDimImages().at(0);
   void* h = nullptr;
-  EXPECT_EQ(doc.NoxPropset(L"GroupName", nullptr, &h), 1);
-  EXPECT_EQ(image.NoxPropset(L"SystemInfo", nullptr, &h), 1);
-  EXPECT_EQ(image.DeepZoomPyramidLevels().at(0)->NoxPropset(L"ImageSize", nullptr, &h), 1);
+  EXPECT_EQ(doc.NoxPropset(L"GroupName", nullptr, &h), AcResult::InvalidParameter);
+  EXPECT_EQ(image.NoxPropset(L"SystemInfo", nullptr, &h), AcResult::InvalidParameter);
+  EXPECT_EQ(image.DeepZoomPyramidLevels().at(0)->NoxPropset(L"ImageSize", nullptr, &h), AcResult::InvalidParameter);
 }
 
 TEST(AcResult, MapsTheRecordedKind) {
-  const std::pair<int, int32_t> table[] = {{0, 0},       {ENOENT, 2},       {ENOEXEC, 25}, {EINVAL, 1}, {EHOSTUNREACH, 29},
-                                           {ENOLCK, 27}, {ENOSYS, 6},       {ENODATA, 3},  {EIO, 8}};
+  const std::pair<int, int32_t> table[] = {{0, AcResult::Success},
+                                           {ENOENT, AcResult::FileNotOpened},
+                                           {ENOEXEC, AcResult::MetadataMissing},
+                                           {EINVAL, AcResult::InvalidParameter},
+                                           {EHOSTUNREACH, AcResult::ThumbnailCompressed},
+                                           {ENOLCK, AcResult::NoCurrentTile},
+                                           {ENOSYS, AcResult::NotImplemented},
+                                           {ENODATA, AcResult::NoData},
+                                           {EIO, AcResult::InternalFailure}};
   for (const auto& row : table) {
     errno = row.first;
     EXPECT_EQ(ZozResultToAC_ResultArr(), row.second) << row.first;
@@ -180,7 +193,7 @@ TEST(AcResult, MapsTheRecordedKind) {
   errno = 0;
   EXPECT_NE(fake::InternalErrorOf([] { ZozResultToAC_Result(); }), "");
   errno = ENODATA;
-  EXPECT_EQ(ZozResultToAC_Result(), 3);
+  EXPECT_EQ(ZozResultToAC_Result(), AcResult::NoData);
 }
 
 }  // namespace

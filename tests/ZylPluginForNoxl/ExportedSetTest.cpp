@@ -13,6 +13,7 @@
 #include <set>
 
 #include "PluginHost.h"
+#include "ResultCodes.h"
 
 namespace {
 std::string RunCommand(const std::string& command) {
@@ -127,14 +128,14 @@ TEST(ExportedSet, TheShippedLibraryLoadsAndAnswersWithoutADocument) {
   Plugin& plugin = ShippedPlugin();
   EXPECT_EQ(plugin.CanAccess(nullptr), 0);
   EXPECT_EQ(plugin.CanAccess(L"/no/such/file.txt"), 1);
-  EXPECT_EQ(plugin.Connect(), 0);
-  EXPECT_EQ(plugin.Disconnect(), 0);
+  EXPECT_EQ(plugin.Connect(), AcResult::Success);
+  EXPECT_EQ(plugin.Disconnect(), AcResult::Success);
   int32_t size = 0;
-  EXPECT_EQ(plugin.GetAxisName(AC_AT_TIME, nullptr, 0, &size), 0);
+  EXPECT_EQ(plugin.GetAxisName(AC_AT_TIME, nullptr, 0, &size), AcResult::Success);
   EXPECT_EQ(size, 15);
   void* doc = reinterpret_cast<void*>(1);
-  EXPECT_EQ(plugin.Open(nullptr, 0, &doc), 1);
-  EXPECT_NE(plugin.Open(L"/no/such/slide.zyl", 0, &doc), 0);
+  EXPECT_EQ(plugin.Open(nullptr, 0, &doc), AcResult::InvalidParameter);
+  EXPECT_NE(plugin.Open(L"/no/such/slide.zyl", 0, &doc), AcResult::Success);
   EXPECT_EQ(doc, nullptr);
   // The switches are there and off.
   auto* printf = static_cast<unsigned char*>(plugin.Symbol("EnablePrintfOntoScreen"));

@@ -5,6 +5,7 @@
 
 #include "FakeFormat.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 
 TEST(GetNextImage, ALongChannelListWithRepeatsMatchesLikeAShortOne) {
   Plugin& p = FakePlugin();
@@ -14,7 +15,8 @@ TEST(GetNextImage, ALongChannelListWithRepeatsMatchesLikeAShortOne) {
     EXPECT_NE(file.Tile(area, L"0"), nullptr);
     std::vector<void*> tiles;
     void* tile = nullptr;
-    while (p.GetNextImage(area, ids.data(), static_cast<int32_t>(ids.size()), nullptr, 0, &tile) == 0)
+    while (p.GetNextImage(area, ids.data(), static_cast<int32_t>(ids.size()), nullptr, 0, &tile) == AcResult::Success)
+
       tiles.push_back(tile);
     return tiles;
   };
@@ -26,7 +28,8 @@ TEST(GetNextImage, ALongChannelListWithRepeatsMatchesLikeAShortOne) {
   // A bad ID far down the list is still refused.
   many.push_back(L"7");
   void* tile = nullptr;
-  EXPECT_EQ(p.GetNextImage(area, many.data(), static_cast<int32_t>(many.size()), nullptr, 0, &tile), 1);
+  EXPECT_EQ(p.GetNextImage(area, many.data(), static_cast<int32_t>(many.size()), nullptr, 0, &tile),
+            AcResult::InvalidParameter);
 }
 
 TEST(GetImage, ALaterAxisRecordReplacesAnEarlierOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CommonUtil/TextHelpers.h"
+#include "ResultCodes.h"
 
 Plugin& ShippedPlugin() {
   static Plugin* plugin = new Plugin(ZYL_SHIPPED_PLUGIN);
@@ -60,20 +61,20 @@ std::wstring FakeDoc::Path() const { return ToWide(path_); }
 void* FakeDoc::Open(int32_t mode) {
   if (doc_ == nullptr) {
     const std::wstring path = Path();
-    EXPECT_EQ(FakePlugin().Open(path.c_str(), mode, &doc_), 0);
+    EXPECT_EQ(FakePlugin().Open(path.c_str(), mode, &doc_), AcResult::Success);
   }
   return doc_;
 }
 
 void* FakeDoc::Group(int32_t index) {
   void* group = nullptr;
-  EXPECT_EQ(FakePlugin().GetGroup(Open(), index, &group), 0);
+  EXPECT_EQ(FakePlugin().GetGroup(Open(), index, &group), AcResult::Success);
   return group;
 }
 
 void* FakeDoc::Area(int32_t group, int32_t level, uint64_t index) {
   void* area = nullptr;
-  EXPECT_EQ(FakePlugin().GetArea(Group(group), level, index, &area), 0);
+  EXPECT_EQ(FakePlugin().GetArea(Group(group), level, index, &area), AcResult::Success);
   return area;
 }
 
@@ -81,26 +82,26 @@ void* FakeDoc::Tile(void* area, const wchar_t* channel, std::vector<tagAC_AXIS_I
   void* tile = nullptr;
   EXPECT_EQ(FakePlugin().GetImage(area, channel, axes.empty() ? nullptr : axes.data(),
                                   static_cast<int32_t>(axes.size()), &tile),
-            0);
+            AcResult::Success);
   return tile;
 }
 
 std::vector<tagAC_VALUE> Values(void* propset, const wchar_t* field, Plugin& p) {
   int32_t count = -1;
-  EXPECT_EQ(p.GetPropertyValue(propset, field, nullptr, 0, &count), 0) << field;
+  EXPECT_EQ(p.GetPropertyValue(propset, field, nullptr, 0, &count), AcResult::Success) << field;
   std::vector<tagAC_VALUE> values(static_cast<size_t>(count > 0 ? count : 0));
   if (count > 0) {
-    EXPECT_EQ(p.GetPropertyValue(propset, field, values.data(), count, &count), 0) << field;
+    EXPECT_EQ(p.GetPropertyValue(propset, field, values.data(), count, &count), AcResult::Success) << field;
   }
   return values;
 }
 
 std::vector<std::wstring> Keys(void* propset) {
   int32_t count = -1;
-  EXPECT_EQ(FakePlugin().GetPropertyKeyList(propset, nullptr, 0, &count), 0);
+  EXPECT_EQ(FakePlugin().GetPropertyKeyList(propset, nullptr, 0, &count), AcResult::Success);
   std::vector<const wchar_t*> keys(static_cast<size_t>(count > 0 ? count : 0));
   if (count > 0) {
-    EXPECT_EQ(FakePlugin().GetPropertyKeyList(propset, keys.data(), count, &count), 0);
+    EXPECT_EQ(FakePlugin().GetPropertyKeyList(propset, keys.data(), count, &count), AcResult::Success);
   }
   return std::vector<std::wstring>(keys.begin(), keys.end());
 }
@@ -108,10 +109,11 @@ std::vector<std::wstring> Keys(void* propset) {
 std::string WholeTileBytes(Plugin& p, void* tile) {
   tagAC_RECT whole = {0, 0, 0, 0};
   uint64_t needed = 0;
-  EXPECT_EQ(p.GetImageBody(tile, &whole, nullptr, 0, &needed), 0);
+  EXPECT_EQ(p.GetImageBody(tile, &whole, nullptr, 0, &needed), AcResult::Success);
   std::string bytes(needed, '\0');
   uint64_t filled = 0;
-  EXPECT_EQ(p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled), 0);
+  EXPECT_EQ(p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled),
+            AcResult::Success);
   EXPECT_EQ(filled, needed);
   return bytes;
 }

@@ -8,12 +8,15 @@
 
 #include "PluginForNoxl/_Accessor.h"
 
+// The list is laid out by hand: the formatter would re-wrap it differently on each run.
+// clang-format off
 #define ZYL_AC_FUNCTIONS(X)                                                                                      \
   X(CanAccess) X(Open) X(Close) X(Connect) X(Disconnect) X(GetFileVersion) X(GetNumOfGroups) X(GetGroup)         \
   X(ReleaseGroup) X(GetNumOfLevels) X(GetLevelImageSize) X(GetNumOfArea) X(GetArea) X(GetAreaPosition)            \
   X(ReleaseArea) X(GetImage) X(GetNextImage) X(GetImageBody) X(GetImageSize) X(GetImageAxis) X(GetImageChannelId) \
   X(ReleaseImage) X(GetAreaProperty) X(GetFrameProperty) X(GetPropertyValue) X(GetPropertyKeyList)               \
   X(ReleaseProperty) X(GetSupportedCustomData) X(GetCustomData) X(GetThumbnailData) X(GetLUT) X(GetAxisName)
+// clang-format on
 
 class Plugin {
 public:

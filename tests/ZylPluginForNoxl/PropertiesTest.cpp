@@ -4,15 +4,16 @@
 #include <cstring>
 
 #include "PluginHost.h"
+#include "ResultCodes.h"
 
 namespace {
-void* AreaSet(void* area, const wchar_t* key, tagAC_PARAM* params = nullptr, int32_t expected = 0) {
+void* AreaSet(void* area, const wchar_t* key, tagAC_PARAM* params = nullptr, int32_t expected = AcResult::Success) {
   void* set = nullptr;
   EXPECT_EQ(FakePlugin().GetAreaProperty(area, key, params, &set), expected) << key;
   return set;
 }
 
-void* TileSet(void* tile, const wchar_t* key, tagAC_PARAM* params = nullptr, int32_t expected = 0) {
+void* TileSet(void* tile, const wchar_t* key, tagAC_PARAM* params = nullptr, int32_t expected = AcResult::Success) {
   void* set = nullptr;
   EXPECT_EQ(FakePlugin().GetFrameProperty(tile, key, params, &set), expected) << key;
   return set;
@@ -66,7 +67,7 @@ TEST(DocumentSets, EveryAreaOfTheDocumentGetsTheSameSet) {
   EXPECT_EQ(AreaSet(file.Area(1, 0, 0), L"UserComment"), first);
   EXPECT_EQ(Text(first, L"comment"), L"A remark");
   OneParam param(L"x", L"1");
-  AreaSet(file.Area(0, 0, 0), L"SystemInfo", &param.list, 8);
+  AreaSet(file.Area(0, 0, 0), L"SystemInfo", &param.list, AcResult::InternalFailure);
 }
 
 TEST(Routing, EachExportServesItsOwnKeys) {
@@ -74,16 +75,16 @@ TEST(Routing, EachExportServesItsOwnKeys) {
   void* area = file.Area(0, 0, 0);
   void* tile = file.Tile(area, L"0");
   HostLog log;
-  AreaSet(area, L"JpegTables", nullptr, 1);
-  AreaSet(area, L"channelinfo", nullptr, 1);
+  AreaSet(area, L"JpegTables", nullptr, AcResult::InvalidParameter);
+  AreaSet(area, L"channelinfo", nullptr, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: param 'propsetKey' is not a valid key for this function!"));
-  TileSet(tile, L"ImageSize", nullptr, 1);
-  TileSet(tile, L"SystemInfo", nullptr, 1);
+  TileSet(tile, L"ImageSize", nullptr, AcResult::InvalidParameter);
+  TileSet(tile, L"SystemInfo", nullptr, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: param 'propsetKey' is not a valid frame propset key!"));
   void* set = nullptr;
-  EXPECT_EQ(FakePlugin().GetAreaProperty(nullptr, L"GroupName", nullptr, &set), 1);
+  EXPECT_EQ(FakePlugin().GetAreaProperty(nullptr, L"GroupName", nullptr, &set), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"params hMultiDimTile or propsetKey or phPropset are NULL!"));
-  EXPECT_EQ(FakePlugin().GetFrameProperty(tile, nullptr, nullptr, &set), 1);
+  EXPECT_EQ(FakePlugin().GetFrameProperty(tile, nullptr, nullptr, &set), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: params hDeepZoomTile or propsetKey or phPropset are NULL!"));
 }
 
@@ -94,9 +95,9 @@ TEST(Routing, ParameterListsThatCannotBeReadAreRefused) {
   tagAC_PARAM_ELEMENT nullValue{L"channelId", nullptr};
   tagAC_PARAM lists[] = {{1, &nullName}, {1, &nullValue}, {1, nullptr}, {-1, &nullName}};
   for (tagAC_PARAM& list : lists)
-    AreaSet(area, L"ChannelInfo", &list, 1);
+    AreaSet(area, L"ChannelInfo", &list, AcResult::InvalidParameter);
   void* tile = file.Tile(area, L"0");
-  TileSet(tile, L"AxisPosition", &lists[1], 1);
+  TileSet(tile, L"AxisPosition", &lists[1], AcResult::InvalidParameter);
 }
 
 TEST(ImageSets, ChannelInfoReadsIdsInAnyBaseButOnlyWholeNumbers) {
@@ -122,14 +123,14 @@ TEST(ImageSets, ChannelInfoReadsIdsInAnyBaseButOnlyWholeNumbers) {
   for (const wchar_t* bad : {L"abc", L"7xyz", L"", L"2", L"-1"}) {
     HostLog log;
     OneParam p(L"channelId", bad);
-    AreaSet(area, L"ChannelInfo", &p.list, 1);
+    AreaSet(area, L"ChannelInfo", &p.list, AcResult::InvalidParameter);
     EXPECT_TRUE(log.Contains(L"Invalid channel ID!")) << bad;
   }
   HostLog log;
   OneParam misnamed(L"channelID", L"1");
-  AreaSet(area, L"ChannelInfo", &misnamed.list, 1);
+  AreaSet(area, L"ChannelInfo", &misnamed.list, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Name of the first parameter must be 'channelId'!"));
-  AreaSet(area, L"ChannelInfo", nullptr, 1);
+  AreaSet(area, L"ChannelInfo", nullptr, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"This propset function expects 1 param!"));
 }
 
@@ -182,7 +183,7 @@ TEST(ImageSets, MisnamedParametersAreNeverServedFromTheCache) {
   AreaSet(area, L"ImageChannelIdList", &good.list);
   OneParam misnamed(L"channelID", L"1");
   HostLog log;
-  AreaSet(area, L"ImageChannelIdList", &misnamed.list, 1);
+  AreaSet(area, L"ImageChannelIdList", &misnamed.list, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"This propset function expects 1 param and key should be channelId only!"));
 }
 
@@ -194,12 +195,12 @@ TEST(ImageSets, ChannelIdLists) {
     ids.push_back(v.value.text);
   EXPECT_EQ(ids, (std::vector<std::wstring>{L"0", L"1", L"2"}));
   OneParam param(L"x", L"1");
-  AreaSet(area, L"EnabledChannelIdList", &param.list, 1);
+  AreaSet(area, L"EnabledChannelIdList", &param.list, AcResult::InvalidParameter);
   OneParam two(L"channelId", L"2");
   EXPECT_EQ(Text(AreaSet(area, L"ImageChannelIdList", &two.list), L"id"), L"2");
   for (const wchar_t* bad : {L"02", L"0x2", L"3"}) {
     OneParam p(L"channelId", bad);
-    AreaSet(area, L"ImageChannelIdList", &p.list, 1);
+    AreaSet(area, L"ImageChannelIdList", &p.list, AcResult::InvalidParameter);
   }
 }
 
@@ -221,20 +222,20 @@ TEST(ImageSets, AxesAndAxisInfo) {
   EXPECT_EQ(Integer(AreaSet(area, L"AxisInfo", &lambda.list), L"maxSize"), 1) << "answered though not in Axes";
   HostLog log;
   OneParam lower(L"axisName", L"zstack");
-  AreaSet(area, L"AxisInfo", &lower.list, 1);
+  AreaSet(area, L"AxisInfo", &lower.list, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Valid axis names are TIMELAPSE, ZSTACK, LAMBDA"));
   OneParam misnamed(L"axis", L"ZSTACK");
-  AreaSet(area, L"AxisInfo", &misnamed.list, 1);
+  AreaSet(area, L"AxisInfo", &misnamed.list, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Expected name of 1 param is 'axisName'!"));
   FakeDoc flat("image id=0\n");
   void* flatArea = flat.Area(0, 0, 0);
   EXPECT_TRUE(Values(AreaSet(flatArea, L"Axes"), L"axisName").empty());
   OneParam z(L"axisName", L"ZSTACK");
-  AreaSet(flatArea, L"AxisInfo", &z.list, 1);
+  AreaSet(flatArea, L"AxisInfo", &z.list, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"The dimension specified is not applicable for this image!"));
-  AreaSet(flatArea, L"AxisInfo", nullptr, 8);
+  AreaSet(flatArea, L"AxisInfo", nullptr, AcResult::InternalFailure);
   OneParam any(L"x", L"y");
-  AreaSet(flatArea, L"Axes", &any.list, 8);
+  AreaSet(flatArea, L"Axes", &any.list, AcResult::InternalFailure);
 }
 
 TEST(ImageSets, WhatTheFakeImageAnswers) {
@@ -242,15 +243,15 @@ TEST(ImageSets, WhatTheFakeImageAnswers) {
   void* area = file.Area(0, 0, 0);
   EXPECT_EQ(Text(AreaSet(area, L"GroupName"), L"name"), L"fake image");
   EXPECT_EQ(Text(AreaSet(area, L"CreationDateTime"), L"dateTime"), L"1970-01-01T00:00:00+00:00");
-  AreaSet(area, L"ObjectiveLensInfo", nullptr, 3);
-  AreaSet(area, L"XYStagePosition", nullptr, 3);
+  AreaSet(area, L"ObjectiveLensInfo", nullptr, AcResult::NoData);
+  AreaSet(area, L"XYStagePosition", nullptr, AcResult::NoData);
   EXPECT_TRUE(Values(AreaSet(area, L"AnalysisROIList"), L"id").empty());
   EXPECT_EQ(Keys(AreaSet(area, L"ImagingROIList")), std::vector<std::wstring>{L"id"});
   OneParam param(L"roiId", L"1");
-  AreaSet(area, L"ImagingROIInfo", &param.list, 8);
-  AreaSet(area, L"ImagingROIList", &param.list, 8);
-  AreaSet(area, L"AnalysisROIList", &param.list, 1);
-  AreaSet(area, L"AnalysisROIInfo", &param.list, 1);
+  AreaSet(area, L"ImagingROIInfo", &param.list, AcResult::InternalFailure);
+  AreaSet(area, L"ImagingROIList", &param.list, AcResult::InternalFailure);
+  AreaSet(area, L"AnalysisROIList", &param.list, AcResult::InvalidParameter);
+  AreaSet(area, L"AnalysisROIInfo", &param.list, AcResult::InvalidParameter);
 }
 
 TEST(LevelAndAreaSets, PixelLengthAndImageSize) {
@@ -263,7 +264,7 @@ TEST(LevelAndAreaSets, PixelLengthAndImageSize) {
   tagAC_PARAM empty{0, nullptr};
   EXPECT_EQ(AreaSet(file.Area(0, 0, 0), L"PixelLength", &empty), level0);
   OneParam param(L"x", L"1");
-  AreaSet(file.Area(0, 0, 0), L"PixelLength", &param.list, 8);
+  AreaSet(file.Area(0, 0, 0), L"PixelLength", &param.list, AcResult::InternalFailure);
   void* area = file.Area(0, 0, 15);
   void* size = AreaSet(area, L"ImageSize");
   EXPECT_EQ(AreaSet(area, L"ImageSize"), size);
@@ -283,15 +284,15 @@ TEST(TileSets, AxisPositionJpegTablesAndStimulationRegions) {
   EXPECT_EQ(Real(TileSet(tile, L"AxisPosition", &t.list), L"position"), 2000.0) << "2 s in milliseconds";
   HostLog log;
   OneParam l(L"axisName", L"LAMBDA");
-  TileSet(tile, L"AxisPosition", &l.list, 1);
+  TileSet(tile, L"AxisPosition", &l.list, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"The specified dimension 'L' is not applicable for this image!"));
   OneParam lower(L"axisName", L"zstack");
-  TileSet(tile, L"AxisPosition", &lower.list, 1);
+  TileSet(tile, L"AxisPosition", &lower.list, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Value of the first parameter must be TIMELAPSE, ZSTACK or LAMBDA!"));
-  TileSet(tile, L"AxisPosition", nullptr, 1);
+  TileSet(tile, L"AxisPosition", nullptr, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"This function expects 1 AC_PARAM!"));
 
-  TileSet(tile, L"JpegTables", nullptr, 27);
+  TileSet(tile, L"JpegTables", nullptr, AcResult::NoCurrentTile);
   void* jpegTile = file.Tile(file.Area(1, 0, 0), L"0");
   void* tables = TileSet(jpegTile, L"JpegTables");
   EXPECT_EQ(TileSet(jpegTile, L"JpegTables"), tables);
@@ -302,14 +303,14 @@ TEST(TileSets, AxisPositionJpegTablesAndStimulationRegions) {
   ASSERT_EQ(length, static_cast<int32_t>(sizeof expected - 1));
   // The bytes are bytes, never text.
   EXPECT_EQ(std::memcmp(start[0].value.text, expected, sizeof expected - 1), 0);
-  TileSet(jpegTile, L"JpegTables", &z.list, 1);
+  TileSet(jpegTile, L"JpegTables", &z.list, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"This function takes no AC_PARAMS!"));
 
   EXPECT_TRUE(Values(TileSet(tile, L"StimulationROIList"), L"id").empty());
-  TileSet(tile, L"StimulationROIList", &z.list, 1);
+  TileSet(tile, L"StimulationROIList", &z.list, AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"This function expects no AC_PARAMS!"));
-  TileSet(tile, L"StimulationROIInfo", nullptr, 8);
-  TileSet(tile, L"StimulationROIInfo", &z.list, 8);
+  TileSet(tile, L"StimulationROIInfo", nullptr, AcResult::InternalFailure);
+  TileSet(tile, L"StimulationROIInfo", &z.list, AcResult::InternalFailure);
 }
 
 TEST(ReadingSets, ValuesAndKeysFollowTheBufferProtocol) {
@@ -318,31 +319,31 @@ TEST(ReadingSets, ValuesAndKeysFollowTheBufferProtocol) {
   void* set = AreaSet(file.Area(0, 0, 0), L"EnabledChannelIdList");
   tagAC_VALUE values[3] = {};
   int32_t count = -1;
-  EXPECT_EQ(p.GetPropertyValue(set, L"id", values, 1, &count), 0);
+  EXPECT_EQ(p.GetPropertyValue(set, L"id", values, 1, &count), AcResult::Success);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(values[0].value.text, nullptr) << "too small: nothing copied";
-  EXPECT_EQ(p.GetPropertyValue(set, L"id", nullptr, -1, &count), 0);
+  EXPECT_EQ(p.GetPropertyValue(set, L"id", nullptr, -1, &count), AcResult::Success);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(p.GetPropertyValue(set, L"id", values, 3, &count), 0);
+  EXPECT_EQ(p.GetPropertyValue(set, L"id", values, 3, &count), AcResult::Success);
   EXPECT_STREQ(values[2].value.text, L"2");
   HostLog log;
-  EXPECT_EQ(p.GetPropertyValue(set, L"id", values, -1, &count), 1);
+  EXPECT_EQ(p.GetPropertyValue(set, L"id", values, -1, &count), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: sizeOfListOfValues is negative!"));
   EXPECT_EQ(count, 0) << "the count is reset first";
-  EXPECT_EQ(p.GetPropertyValue(set, L"ids", values, 3, &count), 1);
+  EXPECT_EQ(p.GetPropertyValue(set, L"ids", values, 3, &count), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: key 'ids' provided is invalid!"));
   count = 5;
-  EXPECT_EQ(p.GetPropertyValue(nullptr, L"id", values, 3, &count), 1);
+  EXPECT_EQ(p.GetPropertyValue(nullptr, L"id", values, 3, &count), AcResult::InvalidParameter);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(p.GetPropertyValue(set, L"id", values, 3, nullptr), 1);
+  EXPECT_EQ(p.GetPropertyValue(set, L"id", values, 3, nullptr), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: params hPropSet or propertyKey or numOfValues are NULL!"));
 
   const wchar_t* keys[1] = {nullptr};
-  EXPECT_EQ(p.GetPropertyKeyList(set, keys, 1, &count), 0);
+  EXPECT_EQ(p.GetPropertyKeyList(set, keys, 1, &count), AcResult::Success);
   EXPECT_STREQ(keys[0], L"id");
-  EXPECT_EQ(p.GetPropertyKeyList(set, keys, -1, &count), 1);
+  EXPECT_EQ(p.GetPropertyKeyList(set, keys, -1, &count), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: param sizeOfKeysArr is negative!"));
-  EXPECT_EQ(p.GetPropertyKeyList(set, keys, 1, nullptr), 1);
+  EXPECT_EQ(p.GetPropertyKeyList(set, keys, 1, nullptr), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"params hPropset or numOfKeys are NULL!"));
 }
 
@@ -353,17 +354,17 @@ TEST(LookupTable, ArgumentChecksAndChannelsWithoutTable) {
   int32_t r[4], g[4], b[4];
   int32_t count = 77;
   HostLog log;
-  EXPECT_EQ(p.GetLUT(area, L"0", r, g, nullptr, 4, &count), 1);
+  EXPECT_EQ(p.GetLUT(area, L"0", r, g, nullptr, 4, &count), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(
       L"Error: pTableBufferR, pTableBufferG and pTableBufferG must all be uniformly NULL or non-NULL!"));
-  EXPECT_EQ(p.GetLUT(area, nullptr, r, g, b, 4, &count), 1);
+  EXPECT_EQ(p.GetLUT(area, nullptr, r, g, b, 4, &count), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: params hMultiDimTile or channelID or numOfElesare NULL!"));
   for (const wchar_t* bad : {L"abc", L"1x", L"", L"2"}) {
     log.Clear();
-    EXPECT_EQ(p.GetLUT(area, bad, r, g, b, 4, &count), 1) << bad;
+    EXPECT_EQ(p.GetLUT(area, bad, r, g, b, 4, &count), AcResult::InvalidParameter) << bad;
     EXPECT_TRUE(log.Contains(L"Invalid zozChannelID specified!")) << bad;
   }
   // A grey channel without table entries has no lookup table.
-  EXPECT_EQ(p.GetLUT(area, L"0x1", nullptr, nullptr, nullptr, 0, &count), 5);
+  EXPECT_EQ(p.GetLUT(area, L"0x1", nullptr, nullptr, nullptr, 0, &count), AcResult::NoLookupTable);
   EXPECT_EQ(count, 0);
 }

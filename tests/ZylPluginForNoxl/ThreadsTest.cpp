@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "PluginHost.h"
+#include "ResultCodes.h"
 
 namespace {
 int32_t MaxInside() {
@@ -35,8 +36,8 @@ TEST(Threads, CallsOnTwoDocumentsRunAtTheSameTime) {
   std::thread two([&] { results[1] = Thumbnail(b); });
   one.join();
   two.join();
-  EXPECT_EQ(results[0], 0);
-  EXPECT_EQ(results[1], 0);
+  EXPECT_EQ(results[0], AcResult::Success);
+  EXPECT_EQ(results[1], AcResult::Success);
   EXPECT_EQ(MaxInside(), 2);
 }
 
@@ -54,13 +55,14 @@ TEST(Threads, CallsOnOneDocumentAreServedOneAfterTheOther) {
         // Other calls on the same document build its model meanwhile.
         void* tile = nullptr;
         tagAC_AXIS_INFO z{AC_AT_Z, static_cast<int64_t>(i % 2)};
-        if (FakePlugin().GetImage(area, i % 2 ? L"1" : L"0", &z, 1, &tile) != 0 || tile == nullptr)
+        if (FakePlugin().GetImage(area, i % 2 ? L"1" : L"0", &z, 1, &tile) != AcResult::Success || tile == nullptr)
+
           results[i] = 99;
       }
     });
   for (std::thread& t : threads)
     t.join();
   for (int32_t result : results)
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, AcResult::Success);
   EXPECT_EQ(MaxInside(), 1);
 }

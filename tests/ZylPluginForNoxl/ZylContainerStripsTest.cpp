@@ -10,6 +10,7 @@
 #include "CommonUtil/TextHelpers.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "SampleDocument.h"
 #include "ZylImageWriter.h"
 
@@ -80,7 +81,7 @@ protected:
   void TearDown() override { Close(); }
   void Close() {
     if (doc != nullptr) {
-      EXPECT_EQ(p.Close(doc), 0);
+      EXPECT_EQ(p.Close(doc), AcResult::Success);
     }
     doc = group = nullptr;
   }
@@ -105,15 +106,15 @@ protected:
     container = (folder / "frame_t.tif").string();
     kbtwriter::WriteOmeTiff(container, {directory}, "");
     const std::wstring wide = ToWide(path);
-    ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), 0);
-    ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+    ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), AcResult::Success);
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
   }
   void* Tile(uint64_t areaId) {
     void* area = nullptr;
-    EXPECT_EQ(p.GetArea(group, 0, areaId, &area), 0);
+    EXPECT_EQ(p.GetArea(group, 0, areaId, &area), AcResult::Success);
     void* tile = nullptr;
     if (area != nullptr) {
-      EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+      EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
     }
     return tile;
   }
@@ -123,7 +124,8 @@ protected:
   int32_t Body(void* tile, tagAC_RECT rect, std::string& bytes) {
     uint64_t needed = 0;
     const int32_t asked = p.GetImageBody(tile, &rect, nullptr, 0, &needed);
-    if (asked != 0)
+    if (asked != AcResult::Success)
+
       return asked;
     bytes.assign(needed, '\x77');
     uint64_t filled = 0;
@@ -161,33 +163,33 @@ TEST_F(ZylContainerStrips, AStripIsRowsPerStripRowsHigh) {
     SCOPED_TRACE(c.what);
     Open(c.directory);
     int32_t areas = -1;
-    ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), 0);
+    ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::Success);
     ASSERT_EQ(areas, static_cast<int32_t>(c.cols * c.rows));
     tagAC_RECT level = {};
-    ASSERT_EQ(p.GetLevelImageSize(group, 0, &level), 0);
+    ASSERT_EQ(p.GetLevelImageSize(group, 0, &level), AcResult::Success);
     EXPECT_EQ(Describe(level), Describe({0, 0, c.cols * c.tileWidth, uint64_t{c.rows} * c.tileHeight}));
     for (uint32_t a = 0; a < c.cols * c.rows; ++a) {
       SCOPED_TRACE(a);
       const tagAC_RECT expected = {a % c.cols * c.tileWidth, a / c.cols * uint64_t{c.tileHeight}, c.tileWidth,
                                    c.tileHeight};
       void* area = nullptr;
-      ASSERT_EQ(p.GetArea(group, 0, a, &area), 0);
+      ASSERT_EQ(p.GetArea(group, 0, a, &area), AcResult::Success);
       tagAC_RECT position = {};
-      ASSERT_EQ(p.GetAreaPosition(area, &position), 0);
+      ASSERT_EQ(p.GetAreaPosition(area, &position), AcResult::Success);
       EXPECT_EQ(Describe(position), Describe(expected));
       void* sizeSet = nullptr;
-      ASSERT_EQ(p.GetAreaProperty(area, L"ImageSize", nullptr, &sizeSet), 0);
+      ASSERT_EQ(p.GetAreaProperty(area, L"ImageSize", nullptr, &sizeSet), AcResult::Success);
       tagAC_VALUE size = {};
       int32_t count = 0;
-      ASSERT_EQ(p.GetPropertyValue(sizeSet, L"size", &size, 1, &count), 0);
+      ASSERT_EQ(p.GetPropertyValue(sizeSet, L"size", &size, 1, &count), AcResult::Success);
       ASSERT_EQ(count, 1);
       EXPECT_EQ(size.value.point.x, static_cast<int32_t>(c.tileWidth));
       EXPECT_EQ(size.value.point.y, static_cast<int32_t>(c.tileHeight));
       void* tile = nullptr;
-      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
       ASSERT_NE(tile, nullptr);
       tagAC_RECT rect = {};
-      ASSERT_EQ(p.GetImageSize(tile, &rect), 0);
+      ASSERT_EQ(p.GetImageSize(tile, &rect), AcResult::Success);
       EXPECT_EQ(Describe(rect), Describe(expected));
     }
   }
@@ -237,7 +239,7 @@ TEST_F(ZylContainerStrips, EachBlockIsHandedOutWhole) {
       if (padded && i == last)
         expected.resize(stored[last - 1].size(), '\0');
       std::string bytes;
-      ASSERT_EQ(Body(tile, {0, 0, 0, 0}, bytes), 0);
+      ASSERT_EQ(Body(tile, {0, 0, 0, 0}, bytes), AcResult::Success);
       EXPECT_EQ(bytes.size(), expected.size());
       EXPECT_EQ(bytes, expected);
     }
@@ -283,13 +285,13 @@ TEST_F(ZylContainerStrips, RectanglesReadTheStripsOwnRows) {
                                : '\0');
       }
     std::string bytes;
-    ASSERT_EQ(Body(tile, c.rect, bytes), 0);
+    ASSERT_EQ(Body(tile, c.rect, bytes), AcResult::Success);
     EXPECT_EQ(bytes, expected);
   }
   // A strip has no ninth row.
   Open(strips);
   std::string bytes;
-  EXPECT_EQ(Body(Tile(0), {0, 7, 1, 2}, bytes), 1);
+  EXPECT_EQ(Body(Tile(0), {0, 7, 1, 2}, bytes), AcResult::InvalidParameter);
 }
 
 }  // namespace

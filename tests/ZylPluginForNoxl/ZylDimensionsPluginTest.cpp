@@ -6,6 +6,7 @@
 #include "CommonUtil/TextHelpers.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "SampleDocument.h"
 #include "ZylWriter.h"
 
@@ -79,24 +80,24 @@ TEST(ZylDimensionsThroughThePlugin, EachZIndexReachesItsOwnPlane) {
   Plugin& p = ShippedPlugin();
   void* doc = nullptr;
   const std::wstring wide = ToWide(path);
-  ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), 0);
+  ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), AcResult::Success);
   void* group = nullptr;
-  ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+  ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
   void* area = nullptr;
-  ASSERT_EQ(p.GetArea(group, 0, 0, &area), 0);
+  ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
   for (int z = 0; z < kPlanes; ++z) {
     SCOPED_TRACE(z);
     tagAC_AXIS_INFO axis = {AC_AT_Z, z};
     void* tile = nullptr;
-    ASSERT_EQ(p.GetImage(area, L"0", &axis, 1, &tile), 0);
+    ASSERT_EQ(p.GetImage(area, L"0", &axis, 1, &tile), AcResult::Success);
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(WholeTileBytes(p, tile), std::string(256 * 256, static_cast<char>('a' + z)));
   }
   // No fourth plane.
   tagAC_AXIS_INFO beyond = {AC_AT_Z, kPlanes};
   void* tile = nullptr;
-  EXPECT_NE(p.GetImage(area, L"0", &beyond, 1, &tile), 0);
-  EXPECT_EQ(p.Close(doc), 0);
+  EXPECT_NE(p.GetImage(area, L"0", &beyond, 1, &tile), AcResult::Success);
+  EXPECT_EQ(p.Close(doc), AcResult::Success);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "CommonUtil/TextHelpers.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "SampleDocument.h"
 #include "ZylVocabulary.h"
 
@@ -39,7 +40,7 @@ public:
 private:
   void Open() {
     const std::wstring wide = ToWide(path_);
-    EXPECT_EQ(ShippedPlugin().Open(wide.c_str(), 0, &doc_), 0);
+    EXPECT_EQ(ShippedPlugin().Open(wide.c_str(), 0, &doc_), AcResult::Success);
   }
   testsupport::TempDir dir_;
   std::string path_ = dir_.File("slide.zyl");
@@ -67,8 +68,9 @@ Volume WithThumb(const std::string* dib) {
 int32_t FetchThumbnail(void* doc, std::string& bmp) {
   int32_t count = -1;
   const int32_t result = ShippedPlugin().GetThumbnailData(doc, nullptr, 0, &count);
-  if (result != 0)
+  if (result != AcResult::Success)
     return result;
+
   bmp.assign(static_cast<size_t>(count), '\0');
   return ShippedPlugin().GetThumbnailData(doc, reinterpret_cast<uint8_t*>(&bmp[0]), count, &count);
 }
@@ -87,14 +89,14 @@ std::string DecodedRgb(const testsupport::TempDir& dir, const std::string& bmp) 
 TEST(ZylDocumentData, TheFormatVersionOfTheCollection) {
   const OpenedZyl opened(Collection(WithThumb(nullptr)));
   tagAC_FILE_VERSION version{};
-  ASSERT_EQ(ShippedPlugin().GetFileVersion(opened.Doc(), &version), 0);
+  ASSERT_EQ(ShippedPlugin().GetFileVersion(opened.Doc(), &version), AcResult::Success);
   EXPECT_EQ(version.product.unMajor, 2);
   EXPECT_EQ(version.product.unMinor, 7);
   // A version array of three numbers is a broken document.
   Volume three;
   three.Add(UInt32s(kVersionNumber, {2, 7, 1}));
   const OpenedZyl broken(Collection(three));
-  EXPECT_EQ(ShippedPlugin().GetFileVersion(broken.Doc(), &version), 8);
+  EXPECT_EQ(ShippedPlugin().GetFileVersion(broken.Doc(), &version), AcResult::InternalFailure);
 }
 
 TEST(ZylDocumentData, AStoredThumbnailDecodesAsABitmap) {
@@ -105,7 +107,7 @@ TEST(ZylDocumentData, AStoredThumbnailDecodesAsABitmap) {
   dib += std::string("\x07\x08\x09\x0A\x0B\x0C\0\0", 8);  // top row
   const OpenedZyl opened(Collection(WithThumb(&dib)));
   std::string bmp;
-  ASSERT_EQ(FetchThumbnail(opened.Doc(), bmp), 0);
+  ASSERT_EQ(FetchThumbnail(opened.Doc(), bmp), AcResult::Success);
   EXPECT_EQ(bmp.size(), dib.size() + 14);
   EXPECT_EQ(DecodedRgb(opened.Dir(), bmp), std::string("\x09\x08\x07\x0C\x0B\x0A\x03\x02\x01\x06\x05\x04", 12));
 }
@@ -122,7 +124,7 @@ TEST(ZylDocumentData, TheFirstTiffDirectoryDecodesAsTheThumbnail) {
   written.directories.push_back(rgb);
   const OpenedZyl opened(written);
   std::string bmp;
-  ASSERT_EQ(FetchThumbnail(opened.Doc(), bmp), 0);
+  ASSERT_EQ(FetchThumbnail(opened.Doc(), bmp), AcResult::Success);
   EXPECT_EQ(bmp.size(), 14u + 40u + 3u * 2u * 4u);
   EXPECT_EQ(DecodedRgb(opened.Dir(), bmp), pixels);
 }
@@ -135,7 +137,7 @@ TEST(ZylDocumentData, ACompressedFirstDirectoryGives29) {
   written.directories.push_back(jpeg);
   const OpenedZyl opened(written);
   int32_t count = -1;
-  EXPECT_EQ(ShippedPlugin().GetThumbnailData(opened.Doc(), nullptr, 0, &count), 29);
+  EXPECT_EQ(ShippedPlugin().GetThumbnailData(opened.Doc(), nullptr, 0, &count), AcResult::ThumbnailCompressed);
 }
 
 // The sample document stores no thumbnail; its image lies in a Kbt
@@ -143,7 +145,7 @@ TEST(ZylDocumentData, ACompressedFirstDirectoryGives29) {
 TEST(ZylDocumentData, TheSampleDocumentsThumbnail) {
   const OpenedZyl opened(&zylsample::Write);
   std::string bmp;
-  ASSERT_EQ(FetchThumbnail(opened.Doc(), bmp), 0);
+  ASSERT_EQ(FetchThumbnail(opened.Doc(), bmp), AcResult::Success);
   std::string expected;
   for (char grey : std::string("abcdefgh"))
     expected += std::string(3, grey);
@@ -154,10 +156,10 @@ TEST(ZylDocumentData, TheCustomDataKeys) {
   const OpenedZyl opened(&zylsample::Write);
   Plugin& p = ShippedPlugin();
   int32_t count = -1;
-  ASSERT_EQ(p.GetSupportedCustomData(opened.Doc(), nullptr, 0, &count), 0);
+  ASSERT_EQ(p.GetSupportedCustomData(opened.Doc(), nullptr, 0, &count), AcResult::Success);
   ASSERT_EQ(count, 2);
   tagAC_CUSTOM_DATA_INFO infos[2] = {};
-  ASSERT_EQ(p.GetSupportedCustomData(opened.Doc(), infos, 2, &count), 0);
+  ASSERT_EQ(p.GetSupportedCustomData(opened.Doc(), infos, 2, &count), AcResult::Success);
   EXPECT_STREQ(infos[0].key, L"CroppedLevelImageSize");
   EXPECT_STREQ(infos[0].description, L"Level image size of cropped image");
   EXPECT_STREQ(infos[1].key, L"SlideImage");
@@ -178,21 +180,22 @@ TEST(ZylDocumentData, TheSlideImageBytes) {
   Plugin& p = ShippedPlugin();
   tagAC_PARAM none{0, nullptr};
   uint64_t count = 0;
-  ASSERT_EQ(p.GetCustomData(opened.Doc(), L"SlideImage", &none, nullptr, 0, &count), 0);
+  ASSERT_EQ(p.GetCustomData(opened.Doc(), L"SlideImage", &none, nullptr, 0, &count), AcResult::Success);
   EXPECT_EQ(count, body.size());
   std::string buffer(body.size(), '#');
   ASSERT_EQ(p.GetCustomData(opened.Doc(), L"SlideImage", &none, reinterpret_cast<uint8_t*>(&buffer[0]),
                             buffer.size(), &count),
-            0);
+            AcResult::Success);
   EXPECT_EQ(buffer, body);
   OneParam param(L"groupId", L"0");
-  EXPECT_EQ(p.GetCustomData(opened.Doc(), L"SlideImage", &param.list, nullptr, 0, &count), 1);
-  EXPECT_EQ(p.GetCustomData(opened.Doc(), L"Unknown", &none, nullptr, 0, &count), 1);
-  EXPECT_EQ(p.GetCustomData(opened.Doc(), L"CroppedLevelImageSize", &none, nullptr, 0, &count), 1);
+  EXPECT_EQ(p.GetCustomData(opened.Doc(), L"SlideImage", &param.list, nullptr, 0, &count), AcResult::InvalidParameter);
+  EXPECT_EQ(p.GetCustomData(opened.Doc(), L"Unknown", &none, nullptr, 0, &count), AcResult::InvalidParameter);
+  EXPECT_EQ(p.GetCustomData(opened.Doc(), L"CroppedLevelImageSize", &none, nullptr, 0, &count),
+            AcResult::InvalidParameter);
   // The sample's first stack stores no blob in its first frame.
   const OpenedZyl sample(&zylsample::Write);
   count = 99;
-  ASSERT_EQ(p.GetCustomData(sample.Doc(), L"SlideImage", &none, nullptr, 0, &count), 0);
+  ASSERT_EQ(p.GetCustomData(sample.Doc(), L"SlideImage", &none, nullptr, 0, &count), AcResult::Success);
   EXPECT_EQ(count, 0u);
 }
 
@@ -209,14 +212,17 @@ TEST(ZylDocumentData, TheCroppedLevelImageSizeOfTheSample) {
   };
   wchar_t zero[] = L"0", one[] = L"1", two[] = L"2", minus[] = L"-1";
   const std::vector<Case> cases = {
-      {"group only", {{L"groupId", zero}}, 0, {0, 0, 512, 256}},
-      {"level 1", {{L"groupId", zero}, {L"levelId", one}}, 0, {0, 0, 256, 128}},
-      {"swapped keys read as 0", {{L"levelId", one}, {L"groupId", zero}}, 0, {0, 0, 512, 256}},
-      {"extra elements ignored", {{L"groupId", zero}, {L"levelId", one}, {L"other", two}}, 0, {0, 0, 256, 128}},
-      {"level past the levels", {{L"groupId", zero}, {L"levelId", two}}, 1, {}},
-      {"negative level", {{L"groupId", zero}, {L"levelId", minus}}, 1, {}},
-      {"group past the groups", {{L"groupId", one}}, 1, {}},
-      {"negative group", {{L"groupId", minus}}, 1, {}},
+      {"group only", {{L"groupId", zero}}, AcResult::Success, {0, 0, 512, 256}},
+      {"level 1", {{L"groupId", zero}, {L"levelId", one}}, AcResult::Success, {0, 0, 256, 128}},
+      {"swapped keys read as 0", {{L"levelId", one}, {L"groupId", zero}}, AcResult::Success, {0, 0, 512, 256}},
+      {"extra elements ignored",
+       {{L"groupId", zero}, {L"levelId", one}, {L"other", two}},
+       AcResult::Success,
+       {0, 0, 256, 128}},
+      {"level past the levels", {{L"groupId", zero}, {L"levelId", two}}, AcResult::InvalidParameter, {}},
+      {"negative level", {{L"groupId", zero}, {L"levelId", minus}}, AcResult::InvalidParameter, {}},
+      {"group past the groups", {{L"groupId", one}}, AcResult::InvalidParameter, {}},
+      {"negative group", {{L"groupId", minus}}, AcResult::InvalidParameter, {}},
   };
   for (const Case& c : cases) {
     std::vector<tagAC_PARAM_ELEMENT> elements = c.params;
@@ -227,7 +233,8 @@ TEST(ZylDocumentData, TheCroppedLevelImageSizeOfTheSample) {
                               &count),
               c.result)
         << c.name;
-    if (c.result == 0) {
+    if (c.result == AcResult::Success) {
+
       EXPECT_EQ(count, 16u) << c.name;
       EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), c.rect) << c.name;
     }
@@ -238,7 +245,7 @@ TEST(ZylDocumentData, TheCroppedLevelImageSizeOfTheSample) {
   uint64_t count = 0;
   ASSERT_EQ(p.GetCustomData(sample.Doc(), L"CroppedLevelImageSize", &group.list, reinterpret_cast<uint8_t*>(rect), 15,
                             &count),
-            0);
+            AcResult::Success);
   EXPECT_EQ(count, 16u);
   EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), std::vector<int32_t>(4, -7));
 }

@@ -5,6 +5,7 @@
 
 #include "CommonUtil/TextHelpers.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "ZylFixtures.h"
 
 namespace {
@@ -22,20 +23,20 @@ class ZylDocumentTiffTiles : public ::testing::Test {
 protected:
   void TearDown() override {
     if (doc != nullptr) {
-      EXPECT_EQ(p.Close(doc), 0);
+      EXPECT_EQ(p.Close(doc), AcResult::Success);
     }
   }
   void Open(const Document& written) {
     written.Write(dir.File("held.zyl"));
     const std::wstring path = ToWide(dir.File("held.zyl"));
-    ASSERT_EQ(p.Open(path.c_str(), 0, &doc), 0);
-    ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+    ASSERT_EQ(p.Open(path.c_str(), 0, &doc), AcResult::Success);
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
   }
   std::string AreaBytes(uint64_t areaId) {
     void* area = nullptr;
-    EXPECT_EQ(p.GetArea(group, 0, areaId, &area), 0);
+    EXPECT_EQ(p.GetArea(group, 0, areaId, &area), AcResult::Success);
     void* tile = nullptr;
-    EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+    EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
     if (tile == nullptr)
       return "";
     return WholeTileBytes(p, tile);
@@ -51,9 +52,9 @@ TEST_F(ZylDocumentTiffTiles, EachStripIsAnArea) {
   const std::vector<std::string> strips = {Block(256, 0), Block(256, 1), Block(256, 2)};
   Open(fixtures::HeldInDirectory1(strips, 0));
   int32_t levels = -1, areas = -1;
-  ASSERT_EQ(p.GetNumOfLevels(group, &levels), 0);
+  ASSERT_EQ(p.GetNumOfLevels(group, &levels), AcResult::Success);
   EXPECT_EQ(levels, 1);
-  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), 0);
+  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::Success);
   ASSERT_EQ(areas, 3);
   for (uint64_t a = 0; a < 3; ++a)
     EXPECT_EQ(AreaBytes(a), strips[a]) << a;
@@ -66,7 +67,7 @@ TEST_F(ZylDocumentTiffTiles, ALargeSingleStripIsOneArea) {
   doc.directories[1].rowsPerStrip = 128;
   Open(doc);
   int32_t areas = -1;
-  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), 0);
+  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::Success);
   ASSERT_EQ(areas, 1);
   EXPECT_EQ(AreaBytes(0), strip);
 }
@@ -77,7 +78,7 @@ TEST_F(ZylDocumentTiffTiles, EachTileIsAnAreaRowByRow) {
     tiles.push_back(Block(256, 10 + t));
   Open(fixtures::HeldInDirectory1(tiles, 16));  // 2 x 2 tiles, the last row half outside
   int32_t areas = -1;
-  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), 0);
+  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::Success);
   ASSERT_EQ(areas, 4);
   for (uint64_t a = 0; a < 4; ++a)
     EXPECT_EQ(AreaBytes(a), tiles[a]) << a;

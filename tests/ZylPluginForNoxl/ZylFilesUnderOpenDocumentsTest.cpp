@@ -12,6 +12,7 @@
 
 #include "CommonUtil/TextHelpers.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "SampleDocument.h"
 #include "ZylFixtures.h"
 
@@ -46,7 +47,7 @@ protected:
   void TearDown() override { Close(); }
   void Close() {
     if (doc != nullptr) {
-      EXPECT_EQ(p.Close(doc), 0);
+      EXPECT_EQ(p.Close(doc), AcResult::Success);
     }
     doc = nullptr;
   }
@@ -78,9 +79,9 @@ protected:
     void* group = nullptr;
     void* area = nullptr;
     void* tile = nullptr;
-    EXPECT_EQ(p.GetGroup(doc, 0, &group), 0);
-    EXPECT_EQ(p.GetArea(group, 0, 0, &area), 0);
-    EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+    EXPECT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
+    EXPECT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
+    EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
     return tile;
   }
   int32_t ReadWhole(void* tile, std::string& bytes) {
@@ -104,7 +105,7 @@ TEST_F(ZylFilesUnderOpenDocuments, ATileWhoseFileIsCutShortFailsWithAResultCode)
     Close();
     document = dir.File(std::string(NameOf(storage)) + ".zyl");
     const std::string pixels = Write(storage);
-    ASSERT_EQ(Open(), 0);
+    ASSERT_EQ(Open(), AcResult::Success);
     void* tile = FirstTile();
     ASSERT_NE(tile, nullptr);
     const std::string stored = WholeTileBytes(p, tile);
@@ -116,8 +117,8 @@ TEST_F(ZylFilesUnderOpenDocuments, ATileWhoseFileIsCutShortFailsWithAResultCode)
 
     ASSERT_EQ(truncate(pixels.c_str(), 0), 0);
     std::string bytes(stored.size(), '\x55');
-    EXPECT_EQ(ReadWhole(tile, bytes), 8);
-    EXPECT_EQ(ReadWhole(tile, bytes), 8);
+    EXPECT_EQ(ReadWhole(tile, bytes), AcResult::InternalFailure);
+    EXPECT_EQ(ReadWhole(tile, bytes), AcResult::InternalFailure);
   }
 }
 
@@ -129,7 +130,7 @@ TEST_F(ZylFilesUnderOpenDocuments, ADocumentThatIsNoRegularFileFailsTheOpenAtOnc
   ASSERT_EQ(mkdir(dir.File("folder.zyl").c_str(), 0700), 0);
   for (const char* name : {"fifo.zyl", "folder.zyl"}) {
     document = dir.File(name);
-    EXPECT_EQ(Open(), 1) << name;
+    EXPECT_EQ(Open(), AcResult::InvalidParameter) << name;
     EXPECT_EQ(doc, nullptr) << name;
   }
 }
@@ -140,13 +141,13 @@ TEST_F(ZylFilesUnderOpenDocuments, AContainerThatIsAFifoFailsTheImagesCallsAtOnc
   zylsample::Document().Write(document);
   std::filesystem::create_directories(StackFolder(document));
   ASSERT_EQ(mkfifo((StackFolder(document) + "/frame_t.kbt").c_str(), 0600), 0);
-  ASSERT_EQ(Open(), 0);
+  ASSERT_EQ(Open(), AcResult::Success);
   void* group = nullptr;
-  ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+  ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
   int32_t levels = -1;
-  EXPECT_EQ(p.GetNumOfLevels(group, &levels), 1);
+  EXPECT_EQ(p.GetNumOfLevels(group, &levels), AcResult::InvalidParameter);
   int32_t thumbnailBytes = 0;
-  EXPECT_EQ(p.GetThumbnailData(doc, nullptr, 0, &thumbnailBytes), 0);
+  EXPECT_EQ(p.GetThumbnailData(doc, nullptr, 0, &thumbnailBytes), AcResult::Success);
 }
 
 }  // namespace

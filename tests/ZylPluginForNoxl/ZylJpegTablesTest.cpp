@@ -10,6 +10,7 @@
 
 #include "CommonUtil/TextHelpers.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "TestSupport.h"
 #include "ZylFixtures.h"
 
@@ -33,18 +34,18 @@ TEST(ZylJpegTables, TheTablesAreTheirBytesAndATextReaderStopsInsideThem) {
     zylw::fixtures::JpegTablesApart(tables).Write(dir.File("jpeg.zyl"));
     const std::wstring path = ToWide(dir.File("jpeg.zyl"));
     void* doc = nullptr;
-    ASSERT_EQ(p.Open(path.c_str(), 0, &doc), 0);
+    ASSERT_EQ(p.Open(path.c_str(), 0, &doc), AcResult::Success);
     void* group = nullptr;
-    ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
     const void* first = nullptr;
     for (uint64_t strip = 0; strip < 3; ++strip) {
       void* area = nullptr;
-      ASSERT_EQ(p.GetArea(group, 0, strip, &area), 0);
+      ASSERT_EQ(p.GetArea(group, 0, strip, &area), AcResult::Success);
       void* tile = nullptr;
-      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
       ASSERT_NE(tile, nullptr);
       void* set = nullptr;
-      ASSERT_EQ(p.GetFrameProperty(tile, L"JpegTables", nullptr, &set), 0);
+      ASSERT_EQ(p.GetFrameProperty(tile, L"JpegTables", nullptr, &set), AcResult::Success);
       const std::vector<tagAC_VALUE> start = Values(set, L"bufPtr", p);
       const std::vector<tagAC_VALUE> size = Values(set, L"bufSize", p);
       ASSERT_EQ(start.size(), 1u);
@@ -59,7 +60,7 @@ TEST(ZylJpegTables, TheTablesAreTheirBytesAndATextReaderStopsInsideThem) {
         first = start[0].value.text;
       EXPECT_EQ(start[0].value.text, first) << "one frame, one copy of its tables";
     }
-    EXPECT_EQ(p.Close(doc), 0);
+    EXPECT_EQ(p.Close(doc), AcResult::Success);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "CommonUtil/TextHelpers.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "SampleDocument.h"
 #include "ZylFixtures.h"
 #include "ZylStackDocument.h"
@@ -38,7 +39,7 @@ public:
   }
   ~Slide() {
     if (doc_ != nullptr) {
-      EXPECT_EQ(p_.Close(doc_), 0);
+      EXPECT_EQ(p_.Close(doc_), AcResult::Success);
     }
   }
   std::string Folder() const { return dir_.File("_slide_/stack" + std::to_string(kStackId)); }
@@ -51,9 +52,9 @@ public:
   }
   void* Group() {
     const std::wstring path = ToWide(dir_.File("slide.zyl"));
-    EXPECT_EQ(p_.Open(path.c_str(), 0, &doc_), 0);
+    EXPECT_EQ(p_.Open(path.c_str(), 0, &doc_), AcResult::Success);
     void* group = nullptr;
-    EXPECT_EQ(p_.GetGroup(doc_, 0, &group), 0);
+    EXPECT_EQ(p_.GetGroup(doc_, 0, &group), AcResult::Success);
     return group;
   }
 
@@ -66,14 +67,14 @@ private:
 std::wstring ChannelOf(void* tile) {
   wchar_t text[16] = {};
   int32_t size = 0;
-  EXPECT_EQ(ShippedPlugin().GetImageChannelId(tile, text, 16, &size), 0);
+  EXPECT_EQ(ShippedPlugin().GetImageChannelId(tile, text, 16, &size), AcResult::Success);
   return text;
 }
 
 // Column and row of a tile, from its rectangle at its level.
 std::pair<uint64_t, uint64_t> CellOf(void* tile, uint64_t tileSize) {
   tagAC_RECT rect{};
-  EXPECT_EQ(ShippedPlugin().GetImageSize(tile, &rect), 0);
+  EXPECT_EQ(ShippedPlugin().GetImageSize(tile, &rect), AcResult::Success);
   return {rect.x / tileSize, rect.y / tileSize};
 }
 
@@ -102,20 +103,20 @@ TEST(ZylKbtSlide, EachAreaHandsOutItsOwnTileMadeOnce) {
   slide.WriteNative(Tiles16(records));
   void* group = slide.Group();
   int32_t areas = 0;
-  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), 0);
+  ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::Success);
   ASSERT_EQ(areas, 6);
   for (int32_t level = 0; level < 2; ++level)
     for (uint64_t index = 0; index < (level == 0 ? 6u : 1u); ++index) {
       void* area = nullptr;
-      ASSERT_EQ(p.GetArea(group, level, index, &area), 0);
+      ASSERT_EQ(p.GetArea(group, level, index, &area), AcResult::Success);
       void* tile = nullptr;
-      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
       ASSERT_NE(tile, nullptr);
       const int32_t col = static_cast<int32_t>(index % 3), row = static_cast<int32_t>(index / 3);
       EXPECT_EQ(WholeTileBytes(p, tile), Tile16(col, row, 0, level).bytes) << level << "/" << index;
-      EXPECT_EQ(p.ReleaseImage(tile), 0);
+      EXPECT_EQ(p.ReleaseImage(tile), AcResult::Success);
       void* again = nullptr;
-      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &again), 0);
+      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &again), AcResult::Success);
       EXPECT_EQ(again, tile) << "the same tile, the same handle";
     }
 }
@@ -169,21 +170,21 @@ TEST(ZylKbtSlide, TheWalkVisitsEveryStoredTileOfTheLevelInTheContainersOrder) {
     c.write(slide);
     void* group = slide.Group();
     void* area = nullptr;
-    ASSERT_EQ(p.GetArea(group, 0, 0, &area), 0) << c.name;
+    ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success) << c.name;
     void* tile = nullptr;
-    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0) << c.name;
+    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success) << c.name;
     ASSERT_NE(tile, nullptr) << c.name;
     const wchar_t* both[] = {L"0", L"1"};
     std::vector<std::tuple<uint64_t, uint64_t, std::wstring>> walked;
     int32_t result = 0;
-    while ((result = p.GetNextImage(area, both, 2, nullptr, 0, &tile)) == 0 && walked.size() < 20) {
+    while ((result = p.GetNextImage(area, both, 2, nullptr, 0, &tile)) == AcResult::Success && walked.size() < 20) {
       const auto cell = CellOf(tile, c.tileSize);
       walked.emplace_back(cell.first, cell.second, ChannelOf(tile));
     }
     EXPECT_EQ(walked, c.walk) << c.name;
-    EXPECT_EQ(result, 12) << c.name;
+    EXPECT_EQ(result, AcResult::NoFurtherTile) << c.name;
     EXPECT_EQ(tile, nullptr) << c.name;
-    EXPECT_EQ(p.GetNextImage(area, both, 2, nullptr, 0, &tile), 27) << c.name;
+    EXPECT_EQ(p.GetNextImage(area, both, 2, nullptr, 0, &tile), AcResult::NoCurrentTile) << c.name;
   }
 }
 
@@ -196,11 +197,11 @@ TEST(ZylKbtSlide, AGridTheContainerCannotBackIsRefusedWithItsKind) {
   void* group = slide.Group();
   for (int call = 0; call < 2; ++call) {
     int32_t areas = -1;
-    EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), 25) << call;
+    EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::MetadataMissing) << call;
     tagAC_RECT rect{};
-    EXPECT_EQ(p.GetLevelImageSize(group, 0, &rect), 25) << call;
+    EXPECT_EQ(p.GetLevelImageSize(group, 0, &rect), AcResult::MetadataMissing) << call;
     void* area = nullptr;
-    EXPECT_EQ(p.GetArea(group, 0, 0, &area), 25) << call;
+    EXPECT_EQ(p.GetArea(group, 0, 0, &area), AcResult::MetadataMissing) << call;
     EXPECT_EQ(area, nullptr) << call;
   }
 }
@@ -214,12 +215,12 @@ TEST(ZylKbtSlide, AFrameThatFailsTheTileCountFailsOnEveryRequest) {
   slide.WriteNative(Tiles16({Tile16(0, 0, 0, 0), Tile16(0, 0, 1, 0), Tile16(0, 0, 0, 1)}));
   void* group = slide.Group();
   void* area = nullptr;
-  ASSERT_EQ(p.GetArea(group, 0, 0, &area), 0);
+  ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
   for (int call = 0; call < 3; ++call) {
     void* tile = nullptr;
-    EXPECT_EQ(p.GetImage(area, L"1", nullptr, 0, &tile), 8) << call;
+    EXPECT_EQ(p.GetImage(area, L"1", nullptr, 0, &tile), AcResult::InternalFailure) << call;
     EXPECT_EQ(tile, nullptr) << call;
-    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0) << call;
+    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success) << call;
     EXPECT_EQ(WholeTileBytes(p, tile), Tile16(0, 0, 0, 0).bytes) << call;
   }
 }
@@ -249,30 +250,30 @@ TEST(ZylKbtSlide, NoFileOfASlideIsMapped) {
   for (const std::string& path : {dir.File("sample.zyl"), dir.File("held.zyl")}) {
     const std::wstring wide = ToWide(path);
     void* doc = nullptr;
-    ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), 0) << path;
+    ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), AcResult::Success) << path;
     docs.push_back(doc);
   }
   std::vector<void*> groups;
   for (void* doc : docs) {
     void* group = nullptr;
-    ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
     groups.push_back(group);
   }
   groups.push_back(tiff.Group());
   for (void* group : groups) {
     void* area = nullptr;
-    ASSERT_EQ(p.GetArea(group, 0, 0, &area), 0);
+    ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
     void* tile = nullptr;
-    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
     ASSERT_NE(tile, nullptr);
     EXPECT_FALSE(WholeTileBytes(p, tile).empty());
   }
   int32_t size = 0;
-  EXPECT_EQ(p.GetThumbnailData(docs[0], nullptr, 0, &size), 0);
+  EXPECT_EQ(p.GetThumbnailData(docs[0], nullptr, 0, &size), AcResult::Success);
   EXPECT_EQ(MappingsIn(dir.Path()), std::vector<std::string>{});
   EXPECT_EQ(MappingsIn(tiff.Folder()), std::vector<std::string>{});
   for (void* doc : docs)
-    EXPECT_EQ(p.Close(doc), 0);
+    EXPECT_EQ(p.Close(doc), AcResult::Success);
 }
 
 // Threads reading one document share its model, built on their first
@@ -302,22 +303,24 @@ protected:
     for (int n = 0; n < kSide * kSide; ++n) {
       const int index = (n + pass * 5) % (kSide * kSide);
       void* area = nullptr;
-      if (p.GetArea(group, 0, static_cast<uint64_t>(index), &area) != 0)
+      if (p.GetArea(group, 0, static_cast<uint64_t>(index), &area) != AcResult::Success)
         return false;
       for (int32_t ch = 0; ch < 2; ++ch) {
         void* tile = nullptr;
-        if (p.GetImage(area, ch == 0 ? L"0" : L"1", nullptr, 0, &tile) != 0 || tile == nullptr)
+        if (p.GetImage(area, ch == 0 ? L"0" : L"1", nullptr, 0, &tile) != AcResult::Success || tile == nullptr)
           return false;
         const std::string stored = Tile16(index % kSide, index / kSide, ch, 0).bytes;
         std::string bytes(stored.size(), '\0');
         tagAC_RECT whole{0, 0, 0, 0};
         uint64_t filled = 0;
-        if (p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled) != 0 ||
+        if (p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled) !=
+                AcResult::Success ||
             bytes != stored)
           return false;
         tagAC_RECT part{3, 5, 4, 2};
         std::string rows(8, '\0');
-        if (p.GetImageBody(tile, &part, reinterpret_cast<uint8_t*>(&rows[0]), rows.size(), &filled) != 0 ||
+        if (p.GetImageBody(tile, &part, reinterpret_cast<uint8_t*>(&rows[0]), rows.size(), &filled) !=
+                AcResult::Success ||
             rows != stored.substr(5 * 16 + 3, 4) + stored.substr(6 * 16 + 3, 4))
           return false;
       }
@@ -327,7 +330,7 @@ protected:
 
   static void* Group(void* doc) {
     void* group = nullptr;
-    EXPECT_EQ(ShippedPlugin().GetGroup(doc, 0, &group), 0);
+    EXPECT_EQ(ShippedPlugin().GetGroup(doc, 0, &group), AcResult::Success);
     return group;
   }
 };
@@ -359,7 +362,7 @@ TEST_F(ZylKbtReadingThreads, EightThreadsReadEightDocuments) {
     const std::string folder = copies.File("copy" + std::to_string(t));
     slide.CopyTo(folder);
     const std::wstring path = ToWide(folder + "/slide.zyl");
-    ASSERT_EQ(p.Open(path.c_str(), 0, &docs[t]), 0);
+    ASSERT_EQ(p.Open(path.c_str(), 0, &docs[t]), AcResult::Success);
   }
   std::vector<int> good(kThreads, 0);
   std::vector<std::thread> threads;
@@ -373,7 +376,7 @@ TEST_F(ZylKbtReadingThreads, EightThreadsReadEightDocuments) {
     thread.join();
   EXPECT_EQ(good, std::vector<int>(kThreads, 3));
   for (void* doc : docs)
-    EXPECT_EQ(p.Close(doc), 0);
+    EXPECT_EQ(p.Close(doc), AcResult::Success);
 }
 
 // A container in TIFF form is read through one libtiff handle, whose
@@ -392,19 +395,20 @@ TEST_F(ZylKbtReadingThreads, EightThreadsWalkATiffFormContainer) {
       // move one area's current tile.
       void* area = nullptr;
       void* tile = nullptr;
-      if (p.GetArea(group, 0, static_cast<uint64_t>(t), &area) != 0 ||
-          p.GetImage(area, L"0", nullptr, 0, &tile) != 0 || tile == nullptr)
+      if (p.GetArea(group, 0, static_cast<uint64_t>(t), &area) != AcResult::Success ||
+          p.GetImage(area, L"0", nullptr, 0, &tile) != AcResult::Success || tile == nullptr)
         return;
       const wchar_t* both[] = {L"0", L"1"};
       do {
         tagAC_RECT whole{0, 0, 0, 0};
         uint64_t filled = 0;
         std::string bytes(256, '\0');
-        if (p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled) != 0 ||
+        if (p.GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled) !=
+                AcResult::Success ||
             filled != 256)
           return;
         ++walked[t];
-      } while (p.GetNextImage(area, both, 2, nullptr, 0, &tile) == 0);
+      } while (p.GetNextImage(area, both, 2, nullptr, 0, &tile) == AcResult::Success);
     });
   for (std::thread& thread : threads)
     thread.join();

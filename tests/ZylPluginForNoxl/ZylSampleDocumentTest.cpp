@@ -5,6 +5,7 @@
 
 #include "CommonUtil/TextHelpers.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "SampleDocument.h"
 
 namespace {
@@ -14,23 +15,23 @@ protected:
   void SetUp() override {
     zylsample::Write(dir.File("sample.zyl"));
     const std::wstring path = ToWide(dir.File("sample.zyl"));
-    ASSERT_EQ(p.Open(path.c_str(), 0, &doc), 0);
+    ASSERT_EQ(p.Open(path.c_str(), 0, &doc), AcResult::Success);
   }
   void TearDown() override {
     if (doc != nullptr) {
-      EXPECT_EQ(p.Close(doc), 0);
+      EXPECT_EQ(p.Close(doc), AcResult::Success);
     }
   }
   void* Group() {
     void* group = nullptr;
-    EXPECT_EQ(p.GetGroup(doc, 0, &group), 0);
+    EXPECT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
     return group;
   }
   // The whole stored tile at the area's position: asked once for the size,
   // once for the bytes.
   std::string TileBytes(void* area) {
     void* tile = nullptr;
-    EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+    EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
     if (tile == nullptr)
       return "";
     return WholeTileBytes(p, tile);
@@ -43,12 +44,12 @@ protected:
 
 TEST_F(ZylSampleDocument, ShowsOneGroupWithItsLevelsAndAreas) {
   int32_t groups = -1;
-  ASSERT_EQ(p.GetNumOfGroups(doc, &groups), 0);
+  ASSERT_EQ(p.GetNumOfGroups(doc, &groups), AcResult::Success);
   ASSERT_EQ(groups, 1);
   void* group = Group();
   ASSERT_NE(group, nullptr);
   int32_t levels = -1;
-  ASSERT_EQ(p.GetNumOfLevels(group, &levels), 0);
+  ASSERT_EQ(p.GetNumOfLevels(group, &levels), AcResult::Success);
   ASSERT_EQ(levels, 2);
   // A level spans whole tiles: level 1 is one 256 x 256 tile.
   const struct {
@@ -58,17 +59,17 @@ TEST_F(ZylSampleDocument, ShowsOneGroupWithItsLevelsAndAreas) {
   for (int32_t level = 0; level < levels; ++level) {
     SCOPED_TRACE(level);
     tagAC_RECT rect = {};
-    ASSERT_EQ(p.GetLevelImageSize(group, level, &rect), 0);
+    ASSERT_EQ(p.GetLevelImageSize(group, level, &rect), AcResult::Success);
     EXPECT_EQ(rect.width, expected[level].width);
     EXPECT_EQ(rect.height, expected[level].height);
     int32_t areas = -1;
-    ASSERT_EQ(p.GetNumOfArea(group, static_cast<uint32_t>(level), &areas), 0);
+    ASSERT_EQ(p.GetNumOfArea(group, static_cast<uint32_t>(level), &areas), AcResult::Success);
     EXPECT_EQ(areas, expected[level].areas);
     void* area = nullptr;
-    EXPECT_EQ(p.GetArea(group, level, static_cast<uint64_t>(areas), &area), 1);
+    EXPECT_EQ(p.GetArea(group, level, static_cast<uint64_t>(areas), &area), AcResult::InvalidParameter);
   }
   void* again = nullptr;
-  EXPECT_EQ(p.GetGroup(doc, 0, &again), 0);
+  EXPECT_EQ(p.GetGroup(doc, 0, &again), AcResult::Success);
   EXPECT_EQ(again, group);
 }
 
@@ -84,7 +85,7 @@ TEST_F(ZylSampleDocument, EachAreaHandsOutItsStoredTile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record);
     void* area = nullptr;
-    ASSERT_EQ(p.GetArea(group, c.level, c.area, &area), 0);
+    ASSERT_EQ(p.GetArea(group, c.level, c.area, &area), AcResult::Success);
     EXPECT_EQ(TileBytes(area), container.records[c.record].bytes);
   }
 }

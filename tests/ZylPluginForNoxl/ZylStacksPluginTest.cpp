@@ -4,6 +4,7 @@
 
 #include "CommonUtil/TextHelpers.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "ZylImageWriter.h"
 
 namespace {
@@ -62,27 +63,27 @@ TEST(ZylStacksThroughThePlugin, AStackWhoseFirstFrameNamesNoStorage) {
       BesideASoundStack(c.frame0).Write(path);
       const std::wstring wide = ToWide(path);
       void* doc = nullptr;
-      ASSERT_EQ(p.Open(wide.c_str(), mode, &doc), 0);
+      ASSERT_EQ(p.Open(wide.c_str(), mode, &doc), AcResult::Success);
       int32_t groups = -1;
       void* group = nullptr;
       if (c.damaged && mode == kStrict) {
         for (int request = 0; request < 2; ++request) {
-          EXPECT_EQ(p.GetNumOfGroups(doc, &groups), 25);
+          EXPECT_EQ(p.GetNumOfGroups(doc, &groups), AcResult::MetadataMissing);
           EXPECT_EQ(LastInternalError(p),
                     "Error: the first frame of stack 'stackID 1, Stack' names no storage for its pixels!");
-          EXPECT_EQ(p.GetGroup(doc, 0, &group), 25);
+          EXPECT_EQ(p.GetGroup(doc, 0, &group), AcResult::MetadataMissing);
         }
       } else {
-        ASSERT_EQ(p.GetNumOfGroups(doc, &groups), 0);
+        ASSERT_EQ(p.GetNumOfGroups(doc, &groups), AcResult::Success);
         EXPECT_EQ(groups, 1);
-        ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+        ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
         tagAC_RECT rect{};
-        ASSERT_EQ(p.GetLevelImageSize(group, 0, &rect), 0);
+        ASSERT_EQ(p.GetLevelImageSize(group, 0, &rect), AcResult::Success);
         EXPECT_EQ(rect.width, 32u) << "the group is the sound stack";
         EXPECT_EQ(rect.height, 24u);
-        EXPECT_EQ(p.GetGroup(doc, 1, &group), 1);
+        EXPECT_EQ(p.GetGroup(doc, 1, &group), AcResult::InvalidParameter);
       }
-      EXPECT_EQ(p.Close(doc), 0);
+      EXPECT_EQ(p.Close(doc), AcResult::Success);
     }
   }
 }

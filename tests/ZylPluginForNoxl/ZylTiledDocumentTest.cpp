@@ -5,6 +5,7 @@
 
 #include "CommonUtil/TextHelpers.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "SampleDocument.h"
 
 namespace {
@@ -28,29 +29,29 @@ TEST(ZylTiledDocument, EachAreaHandsOutTheBytesAtItsTilesOffset) {
     const std::string container = testsupport::ReadFile(zylsample::ContainerPath(path, zylsample::kStackId));
 
     void* doc = nullptr;
-    ASSERT_EQ(p.Open(ToWide(path).c_str(), 0, &doc), 0);
+    ASSERT_EQ(p.Open(ToWide(path).c_str(), 0, &doc), AcResult::Success);
     void* group = nullptr;
-    ASSERT_EQ(p.GetGroup(doc, 0, &group), 0);
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
     int32_t levels = -1;
-    EXPECT_EQ(p.GetNumOfLevels(group, &levels), 0);
+    EXPECT_EQ(p.GetNumOfLevels(group, &levels), AcResult::Success);
     EXPECT_EQ(levels, 1);
     tagAC_RECT size = {};
-    EXPECT_EQ(p.GetLevelImageSize(group, 0, &size), 0);
+    EXPECT_EQ(p.GetLevelImageSize(group, 0, &size), AcResult::Success);
     EXPECT_EQ(size.width, uint64_t{c.columns} * c.tileWidth);
     EXPECT_EQ(size.height, uint64_t{c.rows} * c.tileHeight);
     int32_t areas = -1;
-    EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), 0);
+    EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::Success);
     ASSERT_EQ(areas, static_cast<int32_t>(c.columns * c.rows));
     for (uint64_t index = 0; index < static_cast<uint64_t>(areas); ++index) {
       SCOPED_TRACE(index);
       void* area = nullptr;
-      ASSERT_EQ(p.GetArea(group, 0, index, &area), 0);
+      ASSERT_EQ(p.GetArea(group, 0, index, &area), AcResult::Success);
       tagAC_RECT position = {};
-      EXPECT_EQ(p.GetAreaPosition(area, &position), 0);
+      EXPECT_EQ(p.GetAreaPosition(area, &position), AcResult::Success);
       EXPECT_EQ(position.x, index % c.columns * c.tileWidth);
       EXPECT_EQ(position.y, index / c.columns * c.tileHeight);
       void* tile = nullptr;
-      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), 0);
+      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
       ASSERT_NE(tile, nullptr);
       std::string expected(grid.tileBytes, '\0');
       Fill(index, &expected[0], expected.size());
@@ -58,7 +59,7 @@ TEST(ZylTiledDocument, EachAreaHandsOutTheBytesAtItsTilesOffset) {
       EXPECT_EQ(bytes, expected);
       EXPECT_EQ(container.substr(kbtwriter::GridTileOffset(grid, index), grid.tileBytes), bytes);
     }
-    EXPECT_EQ(p.Close(doc), 0);
+    EXPECT_EQ(p.Close(doc), AcResult::Success);
   }
 }
 

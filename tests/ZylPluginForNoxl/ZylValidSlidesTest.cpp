@@ -17,6 +17,7 @@
 #include "CommonUtil/TextHelpers.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "SampleDocument.h"
 #include "ZylImageWriter.h"
 #include "ZylRegionWriter.h"
@@ -78,11 +79,11 @@ StackPlan GreyStack() {
 // object.
 class Session {
 public:
-  explicit Session(const std::wstring& path) { EXPECT_EQ(p.Open(path.c_str(), 0, &doc_), 0); }
+  explicit Session(const std::wstring& path) { EXPECT_EQ(p.Open(path.c_str(), 0, &doc_), AcResult::Success); }
   explicit Session(const std::string& path) : Session(ToWide(path)) {}
   ~Session() {
     if (doc_ != nullptr) {
-      EXPECT_EQ(p.Close(doc_), 0);
+      EXPECT_EQ(p.Close(doc_), AcResult::Success);
     }
   }
   Session(const Session&) = delete;
@@ -91,12 +92,12 @@ public:
   bool Opened() const { return doc_ != nullptr; }
   void* Group() {
     void* group = nullptr;
-    EXPECT_EQ(p.GetGroup(doc_, 0, &group), 0);
+    EXPECT_EQ(p.GetGroup(doc_, 0, &group), AcResult::Success);
     return group;
   }
   void* Area(uint64_t index) {
     void* area = nullptr;
-    EXPECT_EQ(p.GetArea(Group(), 0, index, &area), 0);
+    EXPECT_EQ(p.GetArea(Group(), 0, index, &area), AcResult::Success);
     return area;
   }
   // The stored bytes of a tile of level 0, or "<no tile>".
@@ -104,7 +105,7 @@ public:
     void* tile = nullptr;
     const int32_t result =
         p.GetImage(Area(area), channel, axes.empty() ? nullptr : axes.data(), static_cast<int32_t>(axes.size()), &tile);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, AcResult::Success);
     return tile != nullptr ? WholeTileBytes(p, tile) : "<no tile>";
   }
 
@@ -191,7 +192,7 @@ TEST(ZylValidStacks, ReadDownToTheirTileBytes) {
     Session session(path);
     ASSERT_TRUE(session.Opened());
     int32_t levels = -1;
-    ASSERT_EQ(session.p.GetNumOfLevels(session.Group(), &levels), 0);
+    ASSERT_EQ(session.p.GetNumOfLevels(session.Group(), &levels), AcResult::Success);
     EXPECT_EQ(levels, 1);
     for (const TileRead& read : c.reads)
       EXPECT_EQ(session.Bytes(read.area, read.channel, read.axes), read.bytes)
@@ -253,7 +254,7 @@ TEST(ZylDocumentPaths, EveryFormOfThePathFindsTheSameContainer) {
     Session session(c.path);
     ASSERT_TRUE(session.Opened());
     int32_t levels = -1;
-    ASSERT_EQ(session.p.GetNumOfLevels(session.Group(), &levels), 0);
+    ASSERT_EQ(session.p.GetNumOfLevels(session.Group(), &levels), AcResult::Success);
     EXPECT_EQ(levels, 2);
     EXPECT_EQ(session.Bytes(0, L"0"), kbt.records[0].bytes);
     EXPECT_EQ(session.Bytes(1, L"0"), kbt.records[1].bytes);
@@ -278,9 +279,10 @@ TEST(ZylCreationDateTime, TheDocumentsTimeElseTheImagesElseNone) {
     const wchar_t* text;
   };
   const Case cases[] = {
-      {86399, 0, 0, L"1970-01-01T23:59:59+00:00"},
-      {std::nullopt, 86400, 0, L"1970-01-02T00:00:00+00:00"},
-      {std::nullopt, std::nullopt, 25, nullptr},
+      {86399, 0, AcResult::Success, L"1970-01-01T23:59:59+00:00"},
+      {std::nullopt, 86400, AcResult::Success, L"1970-01-02T00:00:00+00:00"},
+      {std::nullopt, std::nullopt, AcResult::MetadataMissing, nullptr},
+
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
@@ -337,7 +339,7 @@ Field V4RegionsBlob() {
 std::vector<std::pair<int32_t, int32_t>> Data(Session& session, void* area, const wchar_t* roiId) {
   OneParam id(L"roiId", roiId);
   void* info = nullptr;
-  EXPECT_EQ(session.p.GetAreaProperty(area, L"AnalysisROIInfo", &id.list, &info), 0);
+  EXPECT_EQ(session.p.GetAreaProperty(area, L"AnalysisROIInfo", &id.list, &info), AcResult::Success);
   std::vector<std::pair<int32_t, int32_t>> points;
   if (info == nullptr)
     return points;

@@ -27,6 +27,7 @@
 #include "CommonImageAccess/VectorGraphicsImage.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/ThreadSafe.h"
+#include "ResultCodes.h"
 #include "ZylLoader/ZylImgDoc.h"
 
 namespace zylw {
@@ -108,7 +109,8 @@ inline void Propsets(CNoxPropsetProvider& provider, const std::unordered_set<std
     for (tagAC_PARAM* params : {static_cast<tagAC_PARAM*>(nullptr), &one})
       Request([&] {
         void* handle = nullptr;
-        if (provider.NoxPropset(key.c_str(), params, &handle) == 0 && handle != nullptr)
+        if (provider.NoxPropset(key.c_str(), params, &handle) == AcResult::Success && handle != nullptr)
+
           Touch(*static_cast<const CPropsetFields*>(handle));
       });
   }

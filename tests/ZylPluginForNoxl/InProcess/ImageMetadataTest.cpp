@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CommonImageAccess/NoxPropsetProvider.h"
+#include "ResultCodes.h"
 #include "ShapedImages.h"
 
 using shaped::AreaSet;
@@ -25,7 +26,7 @@ TEST(ObjectiveLensInfo, WorkingDistanceInMillimetres) {
   shape.hasLens = true;
   shaped::Document doc(shape);
   void* set = nullptr;
-  ASSERT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", nullptr, &set), 0);
+  ASSERT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", nullptr, &set), AcResult::Success);
   EXPECT_DOUBLE_EQ(Real(set, L"wd"), 0.17);
   EXPECT_DOUBLE_EQ(Real(set, L"magnification"), 20.0);
   EXPECT_DOUBLE_EQ(Real(set, L"na"), 0.8);
@@ -35,7 +36,7 @@ TEST(ObjectiveLensInfo, WorkingDistanceInMillimetres) {
   shape.lens.wdUnits = L"10^-3m^1";
   shape.lens.wd = 0.25;
   shaped::Document mm(shape);
-  ASSERT_EQ(AreaSet(mm.Area(0), L"ObjectiveLensInfo", nullptr, &set), 0);
+  ASSERT_EQ(AreaSet(mm.Area(0), L"ObjectiveLensInfo", nullptr, &set), AcResult::Success);
   EXPECT_DOUBLE_EQ(Real(set, L"wd"), 0.25);
 }
 
@@ -45,7 +46,7 @@ TEST(ObjectiveLensInfo, ADistanceWithoutUnitIsUnknownNotAFailure) {
   shape.lens.wdUnits = L"";
   shaped::Document doc(shape);
   void* set = nullptr;
-  ASSERT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", nullptr, &set), 0);
+  ASSERT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", nullptr, &set), AcResult::Success);
   EXPECT_EQ(Real(set, L"wd"), 0.0);
   EXPECT_DOUBLE_EQ(Real(set, L"na"), 0.8) << "the rest of the lens is still answered";
 }
@@ -53,9 +54,9 @@ TEST(ObjectiveLensInfo, ADistanceWithoutUnitIsUnknownNotAFailure) {
 TEST(ObjectiveLensInfo, NoLensIsNoData) {
   shaped::Document doc(shaped::Shape{});
   void* set = nullptr;
-  EXPECT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", nullptr, &set), 3);
+  EXPECT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", nullptr, &set), AcResult::NoData);
   shaped::OneParam param(L"x", L"1");
-  EXPECT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", &param.list, &set), 8);
+  EXPECT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", &param.list, &set), AcResult::InternalFailure);
 }
 
 TEST(XYStagePosition, NanometresRoundedHalfUp) {
@@ -71,7 +72,7 @@ TEST(XYStagePosition, NanometresRoundedHalfUp) {
     shape.stageUnits = L"10^-6m^1";
     shaped::Document doc(shape);
     void* set = nullptr;
-    ASSERT_EQ(AreaSet(doc.Area(0), L"XYStagePosition", nullptr, &set), 0) << c.x;
+    ASSERT_EQ(AreaSet(doc.Area(0), L"XYStagePosition", nullptr, &set), AcResult::Success) << c.x;
     EXPECT_EQ(Point(Values(set, L"position").at(0)), c.expected) << c.x;
   }
 }
@@ -84,11 +85,12 @@ TEST(XYStagePosition, AbsentOrUnrepresentablePositionsAreNoData) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {nan, nan, L"", 3},
-      {1.0, nan, L"10^-6m^1", 3},
-      {5000000.0, 0.0, L"10^-6m^1", 3},   // 5 m: beyond int32 nanometres
-      {-3000000.0, 0.0, L"10^-6m^1", 3},  // and below
-      {2147483647.0, 0.0, L"10^-9m^1", 8},
+      {nan, nan, L"", AcResult::NoData},
+      {1.0, nan, L"10^-6m^1", AcResult::NoData},
+      {5000000.0, 0.0, L"10^-6m^1", AcResult::NoData},   // 5 m: beyond int32 nanometres
+      {-3000000.0, 0.0, L"10^-6m^1", AcResult::NoData},  // and below
+      {2147483647.0, 0.0, L"10^-9m^1", AcResult::InternalFailure},
+
   };
   for (const Case& c : cases) {
     shaped::Shape shape;
@@ -113,7 +115,7 @@ TEST(Regions, AnalysisRoiInfoInPixelsOfTheArea) {
   // Level 1 is zoomed out twice; its area (2, 4) starts at pixel (512, 1024).
   void* area = doc.Area(4 * 8 + 2, 1);
   void* list = nullptr;
-  ASSERT_EQ(AreaSet(area, L"AnalysisROIList", nullptr, &list), 0);
+  ASSERT_EQ(AreaSet(area, L"AnalysisROIList", nullptr, &list), AcResult::Success);
   const std::vector<tagAC_VALUE> ids = Values(list, L"id");
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_STREQ(ids[0].value.text, L"12");
@@ -121,7 +123,7 @@ TEST(Regions, AnalysisRoiInfoInPixelsOfTheArea) {
 
   shaped::OneParam seven(L"roiId", L"7");
   void* set = nullptr;
-  ASSERT_EQ(AreaSet(area, L"AnalysisROIInfo", &seven.list, &set), 0);
+  ASSERT_EQ(AreaSet(area, L"AnalysisROIInfo", &seven.list, &set), AcResult::Success);
   const std::vector<tagAC_VALUE> data = Values(set, L"data");
   ASSERT_EQ(data.size(), 2u);
   EXPECT_EQ(Point(data[0]), std::make_pair(-12, -24));
@@ -133,16 +135,17 @@ TEST(Regions, AnalysisRoiInfoInPixelsOfTheArea) {
   for (const wchar_t* same : {L"0x7", L"007"}) {
     shaped::OneParam p(L"roiId", same);
     void* other = nullptr;
-    ASSERT_EQ(AreaSet(area, L"AnalysisROIInfo", &p.list, &other), 0) << same;
+    ASSERT_EQ(AreaSet(area, L"AnalysisROIInfo", &p.list, &other), AcResult::Success) << same;
     EXPECT_NE(other, set);
   }
   for (const wchar_t* bad : {L"9", L"abc", L"7xyz", L""}) {
     shaped::OneParam p(L"roiId", bad);
     void* none = nullptr;
-    EXPECT_EQ(AreaSet(area, L"AnalysisROIInfo", &p.list, &none), 1) << bad;
+    EXPECT_EQ(AreaSet(area, L"AnalysisROIInfo", &p.list, &none), AcResult::InvalidParameter) << bad;
   }
   shaped::OneParam misnamed(L"roiID", L"7");
-  EXPECT_EQ(AreaSet(area, L"AnalysisROIInfo", &misnamed.list, &set), 1) << "never served from the cache";
+  EXPECT_EQ(AreaSet(area, L"AnalysisROIInfo", &misnamed.list, &set), AcResult::InvalidParameter)
+      << "never served from the cache";
 }
 
 TEST(ChannelInfo, ColorSpaceNames) {
@@ -157,15 +160,15 @@ TEST(ChannelInfo, ColorSpaceNames) {
   for (const auto& c : named) {
     shaped::OneParam p(L"channelId", c.first);
     void* set = nullptr;
-    ASSERT_EQ(AreaSet(area, L"ChannelInfo", &p.list, &set), 0) << c.first;
+    ASSERT_EQ(AreaSet(area, L"ChannelInfo", &p.list, &set), AcResult::Success) << c.first;
     EXPECT_STREQ(Values(set, L"colorSpace").at(0).value.text, c.second);
     EXPECT_EQ(Values(set, L"depth").at(0).value.integer, c.first[0] == L'0' ? 1 : 3);
   }
   for (const wchar_t* unnamed : {L"4", L"5"}) {
     shaped::OneParam p(L"channelId", unnamed);
     void* set = nullptr;
-    EXPECT_EQ(AreaSet(area, L"ChannelInfo", &p.list, &set), 8) << unnamed;
-    EXPECT_EQ(AreaSet(area, L"ChannelInfo", &p.list, &set), 8) << "nothing cached";
+    EXPECT_EQ(AreaSet(area, L"ChannelInfo", &p.list, &set), AcResult::InternalFailure) << unnamed;
+    EXPECT_EQ(AreaSet(area, L"ChannelInfo", &p.list, &set), AcResult::InternalFailure) << "nothing cached";
   }
 }
 
@@ -177,14 +180,14 @@ TEST(LookupTable, GreyChannelsHandOutTheirTable) {
   void* area = doc.Area(0);
   int32_t r[3] = {}, g[3] = {}, b[3] = {};
   int32_t count = 0;
-  EXPECT_EQ(_AC_GetLUT(area, L"0", nullptr, nullptr, nullptr, 0, &count), 0);
+  EXPECT_EQ(_AC_GetLUT(area, L"0", nullptr, nullptr, nullptr, 0, &count), AcResult::Success);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(_AC_GetLUT(area, L"00", r, g, b, 2, &count), 0);
+  EXPECT_EQ(_AC_GetLUT(area, L"00", r, g, b, 2, &count), AcResult::Success);
   EXPECT_EQ(r[0], 0) << "too small: nothing written";
-  EXPECT_EQ(_AC_GetLUT(area, L"0x0", r, g, b, 3, &count), 0);
+  EXPECT_EQ(_AC_GetLUT(area, L"0x0", r, g, b, 3, &count), AcResult::Success);
   EXPECT_EQ((std::vector<int32_t>{r[2], g[2], b[2]}), (std::vector<int32_t>{7, 8, 9}));
   count = 42;
-  EXPECT_EQ(_AC_GetLUT(area, L"1", r, g, b, 3, &count), 5);
+  EXPECT_EQ(_AC_GetLUT(area, L"1", r, g, b, 3, &count), AcResult::NoLookupTable);
   EXPECT_EQ(count, 42) << "no count for a channel without a table";
 }
 
@@ -206,15 +209,15 @@ TEST(ReadingSets, ALoneNoValueMarkerIsNoValueAndAMarkerAmongValuesRaises) {
   tagAC_VALUE out[2] = {};
   int32_t count = -1;
   for (const wchar_t* field : {L"alone", L"point"}) {
-    EXPECT_EQ(_AC_GetPropertyValue(&fields, field, out, 2, &count), 0);
+    EXPECT_EQ(_AC_GetPropertyValue(&fields, field, out, 2, &count), AcResult::Success);
     EXPECT_EQ(count, 0) << field;
     EXPECT_EQ(out[0].type, AC_VT_INTEGER) << "buffer untouched";
     EXPECT_EQ(out[0].value.integer, 0);
   }
-  EXPECT_EQ(_AC_GetPropertyValue(&fields, L"real", out, 2, &count), 0);
+  EXPECT_EQ(_AC_GetPropertyValue(&fields, L"real", out, 2, &count), AcResult::Success);
   EXPECT_EQ(count, 1) << "reals are never markers";
   errno = 0;
-  EXPECT_EQ(_AC_GetPropertyValue(&fields, L"mixed", out, 2, &count), 8);
+  EXPECT_EQ(_AC_GetPropertyValue(&fields, L"mixed", out, 2, &count), AcResult::InternalFailure);
 }
 
 TEST(DocumentSets, AParameterIsAnInternalErrorAndNothingIsCached) {
@@ -222,7 +225,7 @@ TEST(DocumentSets, AParameterIsAnInternalErrorAndNothingIsCached) {
   void* area = doc.Area(0);
   shaped::OneParam param(L"x", L"1");
   void* set = nullptr;
-  EXPECT_EQ(AreaSet(area, L"UserComment", &param.list, &set), 8);
-  EXPECT_EQ(AreaSet(area, L"UserComment", nullptr, &set), 0);
+  EXPECT_EQ(AreaSet(area, L"UserComment", &param.list, &set), AcResult::InternalFailure);
+  EXPECT_EQ(AreaSet(area, L"UserComment", nullptr, &set), AcResult::Success);
   EXPECT_NE(set, nullptr);
 }

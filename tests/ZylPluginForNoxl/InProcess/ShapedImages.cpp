@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CommonImageAccess/PixelFrameFormat.h"
+#include "ResultCodes.h"
 
 namespace shaped {
 namespace {
@@ -131,9 +132,9 @@ bool Document::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& imag
 
 void* Document::Area(uint64_t index, int32_t level) {
   void* group = nullptr;
-  EXPECT_EQ(_AC_GetGroup(static_cast<CImgDoc*>(this), 0, &group), 0);
+  EXPECT_EQ(_AC_GetGroup(static_cast<CImgDoc*>(this), 0, &group), AcResult::Success);
   void* area = nullptr;
-  EXPECT_EQ(_AC_GetArea(group, level, index, &area), 0);
+  EXPECT_EQ(_AC_GetArea(group, level, index, &area), AcResult::Success);
   return area;
 }
 
@@ -144,10 +145,10 @@ int32_t AreaSet(void* area, const wchar_t* key, tagAC_PARAM* params, void** set)
 
 std::vector<tagAC_VALUE> Values(void* set, const wchar_t* field) {
   int32_t count = -1;
-  EXPECT_EQ(_AC_GetPropertyValue(set, field, nullptr, 0, &count), 0) << field;
+  EXPECT_EQ(_AC_GetPropertyValue(set, field, nullptr, 0, &count), AcResult::Success) << field;
   std::vector<tagAC_VALUE> values(static_cast<size_t>(count > 0 ? count : 0));
   if (count > 0) {
-    EXPECT_EQ(_AC_GetPropertyValue(set, field, values.data(), count, &count), 0) << field;
+    EXPECT_EQ(_AC_GetPropertyValue(set, field, values.data(), count, &count), AcResult::Success) << field;
   }
   return values;
 }
