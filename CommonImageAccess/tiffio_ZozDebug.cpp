@@ -51,6 +51,10 @@ struct CTiffClient {
   const CommonUtil::CBinaryFileReader* reader = nullptr;
   std::unique_ptr<CommonUtil::CBinaryFileReader> owned;
   int64_t position = 0;
+  // The directory last read in full (the open reads the first); -1 while a
+  // selection is under way or failed, which leaves libtiff counting the
+  // directory it could not read as current.
+  int64_t wholeDirectory = 0;
 };
 
 CTiffClient& ClientOf(thandle_t handle) { return *static_cast<CTiffClient*>(handle); }
@@ -131,6 +135,11 @@ TIFF* OpenClient(std::unique_ptr<CTiffClient> client, const char* mode) {
   return tif;
 }
 
+// The client of a handle opened here; null for any other handle.
+CTiffClient* OwnClient(TIFF* tif) {
+  return TIFFGetReadProc(tif) == ReadProc ? &ClientOf(TIFFClientdata(tif)) : nullptr;
+}
+
 }  // namespace
 
 namespace ZOZ {
@@ -164,11 +173,16 @@ uint16_t TIFFNumberOfDirectories(TIFF* tif) {
 int TIFFSetDirectory(TIFF* tif, uint16_t dirIdx) {
   // Reading a directory again costs a pass over its tables and changes
   // nothing: the handle only reads.
-  if (::TIFFCurrentDirectory(tif) == dirIdx)
+  CTiffClient* client = OwnClient(tif);
+  if (client != nullptr && client->wholeDirectory == dirIdx && ::TIFFCurrentDirectory(tif) == dirIdx)
     return 1;
   CErrnoKeeper keeper;
+  if (client != nullptr)
+    client->wholeDirectory = -1;
   const int result = ::TIFFSetDirectory(tif, dirIdx);
   ZYL_ASSERT(result == 1, kSource, 183);
+  if (client != nullptr)
+    client->wholeDirectory = dirIdx;
   return result;
 }
 
