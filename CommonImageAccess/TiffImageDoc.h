@@ -34,6 +34,7 @@ private:
 };
 
 // The Compression tag of the handle's current directory as the model's type:
-// 1 RAW, 6 JPEG, 7 JPEG7, 34712 J2K. Any other value is not supported and
-// raises after "abort() called.".
+// COMPRESSION_NONE RAW, COMPRESSION_OJPEG JPEG, COMPRESSION_JPEG JPEG7,
+// COMPRESSION_JP2000 J2K. Any other value is not supported and raises after
+// "abort() called.".
 PixelFrameCompressionType::E GetPixelFrameCompressionTypeOfCurrentTiffIfd(TIFF* tif);

@@ -66,7 +66,10 @@ TEST_F(TiffAccess, UnsupportedCompressionsRaiseAfterNamingTheirLine) {
   const struct {
     uint16_t tiff;
     int line;
-  } cases[] = {{5, 113}, {8, 155}, {32773, 128}, {32946, 152}, {34677, 167}, {99, 183}};
+  } cases[] = {{5, 113},     {8, 155},     {32773, 128}, {32946, 152}, {34677, 167}, {99, 183},
+               {2, 104},     {3, 107},     {4, 110},     {32766, 122}, {32771, 125}, {32809, 131},
+               {32895, 134}, {32896, 137}, {32897, 140}, {32898, 143}, {32908, 146}, {32909, 149},
+               {32947, 158}, {34661, 161}, {34676, 164}, {0, 183},     {34925, 183}};
   for (const auto& c : cases) {
     tifftest::WriteRawStrip(File("c.tif"), c.tiff, std::string(16, 'x'));
     OpenTiff f(File("c.tif"));
