@@ -388,10 +388,9 @@ TEST_F(TiffClient, OnlyADirectoryNotCurrentIsReadAndAFailedOneIsNeverTakenAsCurr
   tifftest::Write(File("three.tif"), {first, second, first});
   std::string bytes = testsupport::ReadFile(File("three.tif"));
   // Directory 1 loses its StripOffsets entry, which libtiff requires.
-  const auto u32 = [&bytes](size_t at) { return CommonUtil::LoadLittleEndian<uint32_t>(
-                                             reinterpret_cast<const unsigned char*>(bytes.data()) + at); };
-  const auto u16 = [&bytes](size_t at) { return CommonUtil::LoadLittleEndian<uint16_t>(
-                                             reinterpret_cast<const unsigned char*>(bytes.data()) + at); };
+  const auto at = [&bytes](size_t offset) { return reinterpret_cast<const unsigned char*>(bytes.data()) + offset; };
+  const auto u32 = [&at](size_t offset) { return CommonUtil::LoadLittleEndian<uint32_t>(at(offset)); };
+  const auto u16 = [&at](size_t offset) { return CommonUtil::LoadLittleEndian<uint16_t>(at(offset)); };
   const uint32_t ifd0 = u32(4);
   const uint32_t ifd1 = u32(ifd0 + 2 + 12 * u16(ifd0));
   for (uint32_t i = 0; i < u16(ifd1); ++i)

@@ -128,9 +128,15 @@ TEST_F(FileTest, AFileExistsUnlessItIsMissingOrAFolder) {
     std::string path;
     bool exists;
   } cases[] = {
-      {path, true},          {dir_.File("link"), true},     {dir_.File("fifo"), true},
-      {dir_.File("socket"), true}, {"/dev/null", true},     {dir_.File("missing"), false},
-      {dir_.Path(), false},  {dir_.File("dangling"), false}, {"", false},
+      {path, true},
+      {dir_.File("link"), true},
+      {dir_.File("fifo"), true},
+      {dir_.File("socket"), true},
+      {"/dev/null", true},
+      {dir_.File("missing"), false},
+      {dir_.Path(), false},
+      {dir_.File("dangling"), false},
+      {"", false},
   };
   for (const auto& c : cases) {
     errno = EDOM;
