@@ -8,16 +8,18 @@
 
 #include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "DeepZoomPyramidLevel.h"
 #include "Frame.h"
 #include "MultiDimImage.h"
 #include "PixelFrameFormat.h"
+#include "TiffStrile.h"
 #include "tiffio_ZozDebug.h"
 
 namespace {
 
 const char kSource[] = "TiffDeepZoomTile";
-constexpr uint64_t kMaxBufferBytes = 0xFFFFFFFFull;  // buffer views count in 32 bits
+constexpr uint64_t kMaxBufferBytes = UINT32_MAX;  // buffer views count in 32 bits
 
 CDeepZoomPyramidLevel& OnlyLevel(CFrame& frame) {
   std::vector<CDeepZoomPyramidLevel*>& levels = frame.ParentMultiDimImg().DeepZoomPyramidLevels();
@@ -42,19 +44,12 @@ std::vector<uint8_t> WorkingBuffer(uint64_t size) {
 // The stored byte count of a tile or strip, checked against the directory
 // and against the bytes the file holds, so that no buffer is sized past them.
 uint32_t StoredSize(TIFF* tif, bool tiled, uint64_t index) {
-  const uint64_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  ZYL_ASSERT(index < count, kSource, 40);
-  uint64_t* offsets = nullptr;
-  uint64_t* byteCounts = nullptr;
-  ZOZ::TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets);
-  ZOZ::TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byteCounts);
-  ZYL_ASSERT(offsets != nullptr && byteCounts != nullptr, kSource, 41);
-  const uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
-  const uint64_t offset = offsets[index];
-  const uint64_t size = byteCounts[index];
-  ZYL_ASSERT(size > 0 && size <= kMaxBufferBytes, kSource, 42);
-  ZYL_ASSERT(offset <= fileSize && size <= fileSize - offset, kSource, 43);
-  return static_cast<uint32_t>(size);
+  // The source line of each refusal, in the order of ZOZ::StrileCheck.
+  static constexpr int kLines[] = {0, 40, 41, 42, 43};
+  uint32_t size = 0;
+  const ZOZ::StrileCheck check = ZOZ::StoredStrileSize(tif, tiled, index, size);
+  ZYL_ASSERT(check == ZOZ::StrileCheck::Ok, kSource, kLines[static_cast<int>(check)]);
+  return size;
 }
 
 // a x b, which must fit a buffer view.
@@ -63,11 +58,6 @@ uint64_t BufferBytes(uint64_t a, uint64_t b, int line) {
   return a * b;
 }
 
-tmsize_t ReadRaw(TIFF* tif, bool tiled, uint64_t index, void* into, uint64_t size) {
-  CErrnoKeeper keeper;
-  return tiled ? TIFFReadRawTile(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size))
-               : TIFFReadRawStrip(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size));
-}
 
 }  // namespace
 
@@ -90,7 +80,7 @@ PixelFrameCompressionType::E CTiffDeepZoomTile::ChannelCompression() {
 
 uint64_t CTiffDeepZoomTile::TileNumber() {
   const unsigned int cols = ParentLevel().NumOfCols();
-  ZYL_ASSERT(cols != 0xFFFFFFFFu, kSource, 55);
+  ZYL_ASSERT(cols != kUnset, kSource, 55);
   return static_cast<uint64_t>(RowIdx()) * cols + static_cast<uint64_t>(ColIdx());
 }
 
@@ -119,7 +109,7 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
     CPixelFormat* format = channel ? channel->PixelFormat() : nullptr;
     bpp = format ? format->NumOfBytes() : 0;
   }
-  ZYL_ASSERT(bpp != 0 && bpp != 0xFFFFFFFFu, kSource, 70);
+  ZYL_ASSERT(bpp != 0 && bpp != kUnset, kSource, 70);
   const uint64_t x = rect.X(), y = rect.Y(), w = rect.Width(), h = rect.Height();
   const uint64_t rowBytes = BufferBytes(w, bpp, 71);
   const uint64_t needed = BufferBytes(h, rowBytes, 71);
@@ -127,7 +117,7 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
   if (capacity < needed || buf.start == nullptr)
     return true;
   const uint64_t tileWidth = PixelWidth();
-  ZYL_ASSERT(tileWidth != 0xFFFFFFFFu, kSource, 72);
+  ZYL_ASSERT(tileWidth != kUnset, kSource, 72);
   // Below 2^64: the tile's width and the rectangle's bottom fit 32 bits.
   const uint64_t prefix = BufferBytes(w + x + tileWidth * (y + h - 1), bpp, 77);
   const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
@@ -143,9 +133,9 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
   }
   ZYL_ASSERT(StoredSize(tif, tiled, index) >= prefix, kSource, 75);
   std::vector<uint8_t> stored = WorkingBuffer(prefix);
-  ZYL_ASSERT(ReadRaw(tif, tiled, index, stored.data(), prefix) == static_cast<tmsize_t>(prefix), kSource, 76);
-  for (uint64_t r = 0; r < h; ++r)
-    std::memcpy(buf.start + r * rowBytes, stored.data() + ((y + r) * tileWidth + x) * bpp, rowBytes);
+  ZYL_ASSERT(ZOZ::ReadRawStrile(tif, tiled, index, stored.data(), prefix) == static_cast<tmsize_t>(prefix), kSource,
+             76);
+  ZOZ::CopyStoredRows(stored.data(), prefix, {(y * tileWidth + x) * bpp, tileWidth * bpp, rowBytes, h}, buf.start);
   return true;
 }
 
@@ -161,7 +151,7 @@ bool CTiffDeepZoomTile::ReadWholeTile(TIFF* tif, CArrayStartAndSize<unsigned cha
   const uint32_t count = StoredSize(tif, true, index);
   buf.size = count;
   if (capacity >= count && buf.start != nullptr)
-    ZYL_ASSERT(ReadRaw(tif, true, index, buf.start, count) == static_cast<tmsize_t>(count), kSource, 81);
+    ZYL_ASSERT(ZOZ::ReadRawStrile(tif, true, index, buf.start, count) == static_cast<tmsize_t>(count), kSource, 81);
   return true;
 }
 
@@ -176,7 +166,7 @@ bool CTiffDeepZoomTile::ReadWholeStrip(TIFF* tif, CArrayStartAndSize<unsigned ch
   buf.size = count;
   if (capacity < count || buf.start == nullptr)
     return true;
-  ZYL_ASSERT(ReadRaw(tif, false, strip, buf.start, count) == static_cast<tmsize_t>(count), kSource, 92);
+  ZYL_ASSERT(ZOZ::ReadRawStrile(tif, false, strip, buf.start, count) == static_cast<tmsize_t>(count), kSource, 92);
   return true;
 }
 
@@ -197,8 +187,8 @@ bool CTiffDeepZoomTile::AssembleJpeg(TIFF* tif, CArrayStartAndSize<unsigned char
   ZYL_ASSERT(tables[tablesCount - 2] == 0xFF && tables[tablesCount - 1] == 0xD9, kSource, 102);
   const uint32_t stripSize = StoredSize(tif, false, strip);
   std::vector<uint8_t> stripBytes = WorkingBuffer(stripSize);
-  ZYL_ASSERT(ReadRaw(tif, false, strip, stripBytes.data(), stripSize) == static_cast<tmsize_t>(stripSize), kSource,
-             103);
+  ZYL_ASSERT(ZOZ::ReadRawStrile(tif, false, strip, stripBytes.data(), stripSize) == static_cast<tmsize_t>(stripSize),
+             kSource, 103);
   uint16_t photometric = 0;
   ZOZ::TIFFGetField_mayFail(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   // Without this a decoder takes three components as RGB and skips the

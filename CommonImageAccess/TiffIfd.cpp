@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 
@@ -63,7 +64,7 @@ CTiffIfd* CTiffIfd::NextIfd(CommonUtil::CBinaryFileReader& reader) {
     return next_;
   if (chain_->count(OffsetOfNextIfdOr0IfNone_) != 0) {
     LOG_A(L"Error: the chain of TIFF directories returns to offset %u!", OffsetOfNextIfdOr0IfNone_);
-    errno = ENOEXEC;
+    errno = FailureKind::MetadataMissing;
     return nullptr;
   }
   next_ = new CTiffIfd(OffsetOfNextIfdOr0IfNone_, reader, chain_);

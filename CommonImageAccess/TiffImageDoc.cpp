@@ -22,46 +22,56 @@ TIFF* CTiffImageDoc::TiffFilePtr() {
 
 namespace {
 
-// The source line that names each unsupported compression in the log.
-int UnsupportedCompressionLine(uint16_t compression) {
-  switch (compression) {
-    case 2: return 104;
-    case 3: return 107;
-    case 4: return 110;
-    case 5: return 113;
-    case 32766: return 122;
-    case 32771: return 125;
-    case 32773: return 128;
-    case 32809: return 131;
-    case 32895: return 134;
-    case 32896: return 137;
-    case 32897: return 140;
-    case 32898: return 143;
-    case 32908: return 146;
-    case 32909: return 149;
-    case 32946: return 152;
-    case 8: return 155;
-    case 32947: return 158;
-    case 34661: return 161;
-    case 34676: return 164;
-    case 34677: return 167;
-    default: return 183;
-  }
-}
+// What the model makes of each TIFF compression: a type, or, for the ones
+// it does not read, the source line that the refusal names in the log.
+struct CTiffCompression {
+  uint16_t tiff;
+  PixelFrameCompressionType::E model;
+  int unsupportedLine;
+};
+
+constexpr CTiffCompression kCompressions[] = {
+    {COMPRESSION_NONE, PixelFrameCompressionType::RAW, 0},
+    {COMPRESSION_OJPEG, PixelFrameCompressionType::JPEG, 0},
+    {COMPRESSION_JPEG, PixelFrameCompressionType::JPEG7, 0},
+    {COMPRESSION_JP2000, PixelFrameCompressionType::J2K, 0},
+    {COMPRESSION_CCITTRLE, PixelFrameCompressionType::Unset, 104},
+    {COMPRESSION_CCITTFAX3, PixelFrameCompressionType::Unset, 107},
+    {COMPRESSION_CCITTFAX4, PixelFrameCompressionType::Unset, 110},
+    {COMPRESSION_LZW, PixelFrameCompressionType::Unset, 113},
+    {COMPRESSION_NEXT, PixelFrameCompressionType::Unset, 122},
+    {COMPRESSION_CCITTRLEW, PixelFrameCompressionType::Unset, 125},
+    {COMPRESSION_PACKBITS, PixelFrameCompressionType::Unset, 128},
+    {COMPRESSION_THUNDERSCAN, PixelFrameCompressionType::Unset, 131},
+    {COMPRESSION_IT8CTPAD, PixelFrameCompressionType::Unset, 134},
+    {COMPRESSION_IT8LW, PixelFrameCompressionType::Unset, 137},
+    {COMPRESSION_IT8MP, PixelFrameCompressionType::Unset, 140},
+    {COMPRESSION_IT8BL, PixelFrameCompressionType::Unset, 143},
+    {COMPRESSION_PIXARFILM, PixelFrameCompressionType::Unset, 146},
+    {COMPRESSION_PIXARLOG, PixelFrameCompressionType::Unset, 149},
+    {COMPRESSION_DEFLATE, PixelFrameCompressionType::Unset, 152},
+    {COMPRESSION_ADOBE_DEFLATE, PixelFrameCompressionType::Unset, 155},
+    {COMPRESSION_DCS, PixelFrameCompressionType::Unset, 158},
+    {COMPRESSION_JBIG, PixelFrameCompressionType::Unset, 161},
+    {COMPRESSION_SGILOG, PixelFrameCompressionType::Unset, 164},
+    {COMPRESSION_SGILOG24, PixelFrameCompressionType::Unset, 167},
+};
+// Any compression the table does not name.
+constexpr int kOtherCompressionLine = 183;
 
 }  // namespace
 
 PixelFrameCompressionType::E GetPixelFrameCompressionTypeOfCurrentTiffIfd(TIFF* tif) {
   uint16_t compression = 0;
   ZOZ::TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
-  switch (compression) {
-    case 1: return PixelFrameCompressionType::RAW;
-    case 6: return PixelFrameCompressionType::JPEG;
-    case 7: return PixelFrameCompressionType::JPEG7;
-    case 34712: return PixelFrameCompressionType::J2K;
-    default: break;
-  }
-  pw_flf(false, "TiffImageDoc.cpp", "GetPixelFrameCompressionTypeOfCurrentTiffIfd", L"abort() called.",
-         UnsupportedCompressionLine(compression));
+  int line = kOtherCompressionLine;
+  for (const CTiffCompression& row : kCompressions)
+    if (row.tiff == compression) {
+      if (row.unsupportedLine == 0)
+        return row.model;
+      line = row.unsupportedLine;
+      break;
+    }
+  pw_flf(false, "TiffImageDoc.cpp", "GetPixelFrameCompressionTypeOfCurrentTiffIfd", L"abort() called.", line);
   oldAbortCommonUtil();
 }

@@ -15,8 +15,10 @@ class CBinaryFileReader;
 class CTiffImageDoc {
 public:
   // Takes the arguments of the file-unit base beside it and that unit's
-  // reader, through which libtiff then reads the file the unit has open;
-  // without a reader the handle opens the path itself. Opens nothing.
+  // reader, through which libtiff then reads the file the unit has open, so
+  // that the unit and its handle share one open file. Without a reader (an
+  // object that is no file unit) the handle opens the path through a reader
+  // of its own. Opens nothing.
   CTiffImageDoc(std::wstring path, std::vector<std::wstring>& acceptedExtensions, bool readerFlag,
                 bool strictMode, const CommonUtil::CBinaryFileReader* reader = nullptr);
   virtual ~CTiffImageDoc();
@@ -34,6 +36,7 @@ private:
 };
 
 // The Compression tag of the handle's current directory as the model's type:
-// 1 RAW, 6 JPEG, 7 JPEG7, 34712 J2K. Any other value is not supported and
-// raises after "abort() called.".
+// COMPRESSION_NONE RAW, COMPRESSION_OJPEG JPEG, COMPRESSION_JPEG JPEG7,
+// COMPRESSION_JP2000 J2K. Any other value is not supported and raises after
+// "abort() called.".
 PixelFrameCompressionType::E GetPixelFrameCompressionTypeOfCurrentTiffIfd(TIFF* tif);

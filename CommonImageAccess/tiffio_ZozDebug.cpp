@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -50,6 +51,10 @@ struct CTiffClient {
   const CommonUtil::CBinaryFileReader* reader = nullptr;
   std::unique_ptr<CommonUtil::CBinaryFileReader> owned;
   int64_t position = 0;
+  // The directory last read in full (the open reads the first); -1 while a
+  // selection is under way or failed, which leaves libtiff counting the
+  // directory it could not read as current.
+  int64_t wholeDirectory = 0;
 };
 
 CTiffClient& ClientOf(thandle_t handle) { return *static_cast<CTiffClient*>(handle); }
@@ -95,6 +100,21 @@ toff_t SizeProc(thandle_t handle) { return ClientOf(handle).reader->FileSize(); 
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+// The most libtiff may allocate at once for a handle on a file of that
+// size. What it allocates in one go while reading a directory (the decoded
+// entries, a tag's values, the offset and byte-count tables) grows with what
+// the file stores, by at most a small factor: a stored 2-byte count becomes
+// 8 bytes, a 12-byte entry a 24-byte one. The floor keeps the small
+// fixed-size buffers of a tiny file. A directory whose counts claim more
+// than that is refused instead of allocated.
+tmsize_t SingleAllocationBound(uint64_t fileSize) {
+  constexpr uint64_t kFloor = uint64_t{1} << 20;
+  constexpr uint64_t kFactor = 4;
+  constexpr uint64_t kMost = static_cast<uint64_t>(INT64_MAX);
+  const uint64_t bound = fileSize > kMost / kFactor ? kMost : fileSize * kFactor;
+  return static_cast<tmsize_t>(bound < kFloor ? kFloor : bound);
+}
+
 TIFF* OpenClient(std::unique_ptr<CTiffClient> client, const char* mode) {
   if (mode == nullptr || mode[0] != 'r' || std::strchr(mode, '+') != nullptr)
     return nullptr;
@@ -103,6 +123,7 @@ TIFF* OpenClient(std::unique_ptr<CTiffClient> client, const char* mode) {
     return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnLibtiffError, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnLibtiffWarning, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), SingleAllocationBound(client->reader->FileSize()));
   // "m": no mapping even if a map procedure answered; "c": strips as stored.
   const std::string modes = std::string(mode) + "mc";
   const std::string name = Utf16ToUtf8(client->reader->FileName());
@@ -112,6 +133,11 @@ TIFF* OpenClient(std::unique_ptr<CTiffClient> client, const char* mode) {
   if (tif != nullptr)
     client.release();
   return tif;
+}
+
+// The client of a handle opened here; null for any other handle.
+CTiffClient* OwnClient(TIFF* tif) {
+  return TIFFGetReadProc(tif) == ReadProc ? &ClientOf(TIFFClientdata(tif)) : nullptr;
 }
 
 }  // namespace
@@ -145,9 +171,18 @@ uint16_t TIFFNumberOfDirectories(TIFF* tif) {
 }
 
 int TIFFSetDirectory(TIFF* tif, uint16_t dirIdx) {
+  // Reading a directory again costs a pass over its tables and changes
+  // nothing: the handle only reads.
+  CTiffClient* client = OwnClient(tif);
+  if (client != nullptr && client->wholeDirectory == dirIdx && ::TIFFCurrentDirectory(tif) == dirIdx)
+    return 1;
   CErrnoKeeper keeper;
+  if (client != nullptr)
+    client->wholeDirectory = -1;
   const int result = ::TIFFSetDirectory(tif, dirIdx);
   ZYL_ASSERT(result == 1, kSource, 183);
+  if (client != nullptr)
+    client->wholeDirectory = dirIdx;
   return result;
 }
 

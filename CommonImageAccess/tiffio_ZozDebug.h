@@ -21,7 +21,10 @@ namespace ZOZ {
 // file that shrinks or fails under an open handle gives failed reads, never
 // a fault in the process. A file is read as it stores its strips: libtiff
 // does not cut a single large uncompressed strip into pieces of its own
-// choosing. Only read modes ("r") are accepted.
+// choosing. No single allocation of libtiff's may pass a bound that grows
+// with the file's size, so a directory that claims more values than the
+// file could hold fails the open or the selection instead of allocating
+// them. Only read modes ("r") are accepted.
 //
 // A handle on a reader's open file. Handles on one reader (and the reader's
 // own reads) do not disturb each other; the reader must outlive the handle.
@@ -35,7 +38,8 @@ void TIFFClose(TIFF* tif);
 // Raises for a file without directories or with more than a 16-bit index
 // can reach.
 uint16_t TIFFNumberOfDirectories(TIFF* tif);
-// Raises unless the directory was made current.
+// Raises unless the directory was made current; a directory that is
+// current already is not read again.
 int TIFFSetDirectory(TIFF* tif, uint16_t dirIdx);
 // The output arguments are those libtiff expects for the tag. Raises when the
 // tag cannot be read.

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_File.h"
 
@@ -53,7 +54,7 @@ CBinaryFileReader::CBinaryFileReader(std::wstring path, bool mode) {
   }
   pw_flf(false, __FILE__, "CBinaryFileReader", L"Error in Opening file:", 37);
   pw_flf(false, __FILE__, "CBinaryFileReader", L"File=%S\n", 38, m_Path.c_str());
-  if (errno == 0) errno = ENOENT;
+  if (errno == 0) errno = FailureKind::FileNotOpened;
   StopOnUnexpectedErrorsV2();
 }
 

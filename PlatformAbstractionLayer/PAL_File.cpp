@@ -87,10 +87,26 @@ FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode) {
   return _wfopen(path, mode);
 }
 
+bool PAL_FileExists(const wchar_t* path) {
+  if (!path) return false;
+  const int saved = errno;
+  struct stat status;
+  const bool exists = stat(ToSystemText(path).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+  errno = saved;
+  return exists;
+}
+
 FILE* PAL_OpenRegularFile(const wchar_t* path) {
   if (!path) return nullptr;
-  const int fd = open(ToSystemText(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  const std::string systemPath = ToSystemText(path);
+  const int fd = open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    // What cannot be opened at all (a socket, a device without its driver)
+    // is as much no regular file as what opens.
+    struct stat status;
+    if (stat(systemPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) errno = EINVAL;
+    return nullptr;
+  }
   struct stat status;
   if (fstat(fd, &status) != 0) {
     CloseKeepingErrno(fd);

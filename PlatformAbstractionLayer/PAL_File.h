@@ -27,9 +27,14 @@ FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode);
 // A regular file opened read-only as a binary stream, or null with errno.
 // The open never waits: a FIFO or a device would hold an ordinary open until
 // a writer or the device answers, so the path is opened without blocking and
-// refused with EINVAL unless it names a regular file. Reads through the
+// refused with EINVAL unless it names a regular file (a socket, which the
+// system does not open at all, is refused the same way). Reads through the
 // stream then block as usual.
 FILE* PAL_OpenRegularFile(const wchar_t* path);
+// Whether the path names something other than a folder: a file of any type
+// (a FIFO or a device too), which opening may still refuse. False for a null
+// path and for anything the system cannot see; errno is left as it was.
+bool PAL_FileExists(const wchar_t* path);
 // 1 for a null stream; else closes it and answers 0, or 1 with errno when
 // the close failed (buffered bytes that could not be written).
 int PAL_CloseFile(FILE* stream);

@@ -5,8 +5,8 @@
 // image shares the first one's geometry.
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "KbtFile.h"
@@ -20,13 +20,8 @@ using xercesc::DOMElement;
 
 bool Refused(const wchar_t* why) {
   LOG_W(L"KBT OME-TIFF container refused: %s", why);
-  errno = ENOEXEC;
-  return false;
+  return RecordFailure(FailureKind::MetadataMissing);
 }
-
-struct TiffCloser {
-  void operator()(TIFF* tif) const { ZOZ::TIFFClose(tif); }
-};
 
 // The Z, T, C and L indexes of one plane; false for a negative one.
 bool PlaneIndexes(DOMElement* plane, CDecompressedKbtTileIdx& idx) {
@@ -62,17 +57,18 @@ std::wstring CKbtFile::GetXmlMetadataString() {
   return Utf8ToUtf16(text);
 }
 
+// The walk goes through the container's own handle, the one its tiles read
+// through later, and leaves it on the first directory, where it stood after
+// the open.
 bool CKbtFile::ReadOmeTiffMetaData() {
-  if (TiffFilePtr() == nullptr)
+  TIFF* tif = TiffFilePtr();
+  if (tif == nullptr)
     return Refused(L"not a TIFF file");
   const bool hasXml = CXmlImageDoc::ReadFileMetadata();
   std::vector<DOMElement*> images;
   if (hasXml)
     images = ChildXmlTags(*ChildXmlTag(*XmlDoc(), L"OME"), L"OME:Image");
-  std::unique_ptr<TIFF, TiffCloser> walk(ZOZ::TIFFClientOpen(*this, "r"));
-  if (!walk)
-    return Refused(L"not a TIFF file");
-  const uint32_t numOfDirs = ZOZ::TIFFNumberOfDirectories(walk.get());
+  const uint32_t numOfDirs = ZOZ::TIFFNumberOfDirectories(tif);
   // Every record names a tile or strip that some directory's offset table
   // lists, at four bytes or more an entry.
   const uint64_t maxRecords = FileSize() / 4 + 1;
@@ -108,7 +104,6 @@ bool CKbtFile::ReadOmeTiffMetaData() {
         return Refused(L"a negative plane index");
       planeIdx[static_cast<size_t>(k)].PIdx = static_cast<uint32_t>(image);
     }
-    TIFF* tif = walk.get();
     ZOZ::TIFFSetDirectory(tif, static_cast<uint16_t>(firstDir));
     uint32_t width = 0, height = 0, tileWidth = 0, tileHeight = 0;
     ZOZ::TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -147,6 +142,7 @@ bool CKbtFile::ReadOmeTiffMetaData() {
         }
     firstDir += static_cast<uint32_t>(numOfSteps);
   }
+  ZOZ::TIFFSetDirectory(tif, 0);
   errno = 0;
   return true;
 }

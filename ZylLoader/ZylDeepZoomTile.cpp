@@ -12,8 +12,11 @@
 #include "CommonImageAccess/Frame.h"
 #include "CommonImageAccess/PixelFormat.h"
 #include "CommonImageAccess/PixelFrameFormat.h"
+#include "CommonImageAccess/TiffStrile.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
 #include "KbtTile.h"
@@ -23,40 +26,19 @@
 namespace {
 
 const char kSource[] = "ZylDeepZoomTile";
-constexpr uint64_t kMaxBufferBytes = 0xFFFFFFFFull;  // buffer views count in 32 bits
+constexpr uint64_t kMaxBufferBytes = UINT32_MAX;  // buffer views count in 32 bits
 
-// The stored byte count of a tile or strip of the current directory, which
-// must lie within the file, so that nothing is sized or read past it.
-bool StoredSize(TIFF* tif, bool tiled, uint64_t index, uint64_t& size) {
-  const uint64_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  if (index >= count)
-    return false;
-  uint64_t* offsets = nullptr;
-  uint64_t* byteCounts = nullptr;
-  ZOZ::TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets);
-  ZOZ::TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byteCounts);
-  if (offsets == nullptr || byteCounts == nullptr)
-    return false;
-  const uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
-  size = byteCounts[index];
-  return size > 0 && size <= kMaxBufferBytes && offsets[index] <= fileSize && size <= fileSize - offsets[index];
-}
-
-tmsize_t ReadRaw(TIFF* tif, bool tiled, uint64_t index, void* into, uint64_t size) {
-  const int savedErrno = errno;
-  const tmsize_t read = tiled ? TIFFReadRawTile(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size))
-                              : TIFFReadRawStrip(tif, static_cast<uint32_t>(index), into, static_cast<tmsize_t>(size));
-  errno = savedErrno;
-  return read;
+bool HasStoredSize(TIFF* tif, bool tiled, uint64_t index, uint32_t& size) {
+  return ZOZ::StoredStrileSize(tif, tiled, index, size) == ZOZ::StrileCheck::Ok;
 }
 
 // The last of several strips is handed out no shorter than the strip before
 // it, its missing rows as zero bytes, so that a host sees whole strips; a
 // longer one (compressed) keeps every byte. A strip before it whose stored
 // bytes are not in the file sets no size.
-uint64_t HandedOutStripSize(TIFF* tif, uint64_t index, uint64_t stored) {
-  uint64_t before = 0;
-  if (index == 0 || index + 1 != TIFFNumberOfStrips(tif) || !StoredSize(tif, false, index - 1, before))
+uint64_t HandedOutStripSize(TIFF* tif, uint64_t index, uint32_t stored) {
+  uint32_t before = 0;
+  if (index == 0 || index + 1 != TIFFNumberOfStrips(tif) || !HasStoredSize(tif, false, index - 1, before))
     return stored;
   return std::max(stored, before);
 }
@@ -72,20 +54,15 @@ uint64_t PrefixEnd(CPixelRect& rect, uint64_t tileWidth, uint64_t bpp) {
   return lastRow * tileRow + within;
 }
 
-bool Fail(int kind) {
-  errno = kind;
-  return false;
-}
-
 }  // namespace
 
 // The pixel size of the tile's channel; the format must know it.
 bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
   CPixelFrameFormat* channel = Channel();
   CPixelFormat* format = channel ? channel->PixelFormat() : nullptr;
-  const unsigned int bytes = format ? format->NumOfBytes() : 0xFFFFFFFFu;
-  if (bytes == 0 || bytes == 0xFFFFFFFFu)
-    return Fail(ENOEXEC);
+  const unsigned int bytes = format ? format->NumOfBytes() : kUnset;
+  if (bytes == 0 || bytes == kUnset)
+    return RecordFailure(FailureKind::MetadataMissing);
   bpp = bytes;
   return true;
 }
@@ -126,7 +103,7 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
   // read would, before the host is told to allocate its stated size.
   const uint64_t fileSize = kbt->FileSize();
   if (recordOffset > fileSize || recordSize > fileSize - recordOffset)
-    return Fail(EIO);
+    return RecordFailure(FailureKind::ReadFailed);
   if (!partial) {
     buf.size = recordSize;
     if (capacity < recordSize || buf.start == nullptr)
@@ -138,8 +115,8 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
   if (!BytesPerPixel(bpp))
     return false;
   const uint64_t tileWidth = PixelWidth(), tileHeight = PixelHeight();
-  if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu || tileWidth * tileHeight > recordSize / bpp)
-    return Fail(ENOEXEC);
+  if (tileWidth == kUnset || tileHeight == kUnset || tileWidth * tileHeight > recordSize / bpp)
+    return RecordFailure(FailureKind::MetadataMissing);
   const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
   const uint64_t needed = rowBytes * rect.Height();  // within the record's size, so within 32 bits
   buf.size = static_cast<uint32_t>(needed);
@@ -159,7 +136,7 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   const uint16_t directory = kbt->Records().TiffIfd(m_Record);
   TIFF* tif = kbt->TiffFilePtr();
   if (tif == nullptr)
-    return Fail(ENOEXEC);
+    return RecordFailure(FailureKind::MetadataMissing);
   uint64_t bpp = 0;
   uint64_t tileWidth = 0, tileHeight = 0;
   if (partial) {
@@ -168,15 +145,17 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
       return false;
     tileWidth = PixelWidth();
     tileHeight = PixelHeight();
-    if (tileWidth == 0xFFFFFFFFu || tileHeight == 0xFFFFFFFFu)
-      return Fail(ENOEXEC);
+    if (tileWidth == kUnset || tileHeight == kUnset)
+      return RecordFailure(FailureKind::MetadataMissing);
   }
   ZOZ::TIFFSetDirectory(tif, directory);
   const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
   uint64_t index = 0;
   if (tiled) {
     const unsigned int cols = ParentLevel().NumOfCols();
-    ZYL_ASSERT(cols != 0xFFFFFFFFu, kSource, 41);
+    ZYL_ASSERT(cols != kUnset, kSource, 41);
+    // Counting the columns may have read another directory; a directory
+    // already current is not read again.
     ZOZ::TIFFSetDirectory(tif, directory);
     index = static_cast<uint64_t>(RowIdx()) * cols + static_cast<uint64_t>(ColIdx());
   } else {
@@ -184,44 +163,39 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
     ZYL_ASSERT(strips != 0 && ColIdx() == 0 && static_cast<uint32_t>(RowIdx()) < strips, kSource, 42);
     index = static_cast<uint64_t>(RowIdx());
   }
-  uint64_t stored = 0;
-  if (!StoredSize(tif, tiled, index, stored))
-    return Fail(ENOEXEC);
+  uint32_t stored = 0;
+  if (!HasStoredSize(tif, tiled, index, stored))
+    return RecordFailure(FailureKind::MetadataMissing);
   if (!partial) {
     const uint64_t size = tiled ? stored : HandedOutStripSize(tif, index, stored);
     buf.size = static_cast<uint32_t>(size);
     if (capacity < size || buf.start == nullptr)
       return true;
     std::memset(buf.start + stored, 0, size - stored);
-    return ReadRaw(tif, tiled, index, buf.start, stored) == static_cast<tmsize_t>(stored) || Fail(EIO);
+    return ZOZ::ReadRawStrile(tif, tiled, index, buf.start, stored) == static_cast<tmsize_t>(stored) ||
+           RecordFailure(FailureKind::ReadFailed);
   }
   const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
   const uint64_t needed = rowBytes * rect.Height();
   if (needed > kMaxBufferBytes)
-    return Fail(EINVAL);
+    return RecordFailure(FailureKind::InvalidParameter);
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
   // Only the stored bytes up to the rectangle's last pixel are read, so a
   // rectangle at the top of one large strip reads little of it; a short last
   // strip holds fewer bytes, and pixels beyond them are zeros.
-  const uint64_t readSize = std::min(stored, PrefixEnd(rect, tileWidth, bpp));
+  const uint64_t readSize = std::min<uint64_t>(stored, PrefixEnd(rect, tileWidth, bpp));
   std::vector<unsigned char> tile;
   try {
     tile.resize(static_cast<size_t>(readSize));
   } catch (const std::bad_alloc&) {
-    return Fail(ENOMEM);
+    return RecordFailure(ENOMEM);
   }
-  const tmsize_t read = ReadRaw(tif, tiled, index, tile.data(), readSize);
+  const tmsize_t read = ZOZ::ReadRawStrile(tif, tiled, index, tile.data(), readSize);
   ZYL_ASSERT(read >= 0 && static_cast<uint64_t>(read) == readSize, kSource, 43);
-  for (uint64_t r = 0; r < rect.Height(); ++r) {
-    unsigned char* to = buf.start + r * rowBytes;
-    const uint64_t from = ((rect.Y() + r) * tileWidth + rect.X()) * bpp;
-    const uint64_t available = from >= readSize ? 0 : std::min(rowBytes, readSize - from);
-    if (available != 0)
-      std::memcpy(to, tile.data() + from, available);
-    std::memset(to + available, 0, rowBytes - available);
-  }
+  const uint64_t first = (static_cast<uint64_t>(rect.Y()) * tileWidth + rect.X()) * bpp;
+  ZOZ::CopyStoredRows(tile.data(), readSize, {first, tileWidth * bpp, rowBytes, rect.Height()}, buf.start);
   return true;
 }
 

@@ -1,13 +1,13 @@
 // Where a stack keeps its pixels: in the document's TIFF directories, or in a
 // Kbt container in the stack's folder beside the document.
 #include <cerrno>
-#include <sys/stat.h>
 
 #include "CommonImageAccess/AcResult.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "KbtFile.h"
+#include "PlatformAbstractionLayer/PAL_File.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 #include "ZylFormat.h"
 #include "ZylImgDoc.h"
@@ -18,9 +18,8 @@ const char kSource[] = "ZylMultiDimImage_Kbt";
 }
 
 bool FileExists(const std::wstring& name, const wchar_t* folder) {
-  std::wstring path = folder != nullptr ? std::wstring(folder) + L"/" + name : name;
-  struct stat info;
-  return stat(Utf16ToUtf8(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  const std::wstring path = folder != nullptr ? std::wstring(folder) + L"/" + name : name;
+  return PAL_FileExists(path.c_str());
 }
 
 // The flag is set only once the decision is made, so a decision that raised

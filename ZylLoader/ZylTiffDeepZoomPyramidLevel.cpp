@@ -4,7 +4,9 @@
 
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonImageAccess/ImgDoc.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "ZylMultiDimImage.h"
 
 CZylTiffDeepZoomPyramidLevel::CZylTiffDeepZoomPyramidLevel(CMultiDimImage& image) : CDeepZoomPyramidLevel(0, image) {}
@@ -25,9 +27,8 @@ bool CZylTiffDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
   if (!AxisCount(cols, false) || !AxisCount(numOfRows, true))
     return false;
   if (uint64_t{cols} * numOfRows > ParentMultiDimImg().ParentImgDoc().FileSize() / 4) {
-    LOG_A(L"The directory's grid has more cells than the document can hold tiles for!");
-    errno = ENOEXEC;
-    return false;
+    return ZYL_FAIL(FailureKind::MetadataMissing,
+                    L"The directory's grid has more cells than the document can hold tiles for!");
   }
   out = rows ? numOfRows : cols;
   return true;
@@ -44,9 +45,9 @@ bool CZylTiffDeepZoomPyramidLevel::AxisCount(unsigned int& out, bool rows) {
   CMultiDimImage& image = ParentMultiDimImg();
   unsigned int size = rows ? image.PixelHeight() : image.PixelWidth();
   unsigned int tile = rows ? image.DeepZoomTilePixelHeight(0) : image.DeepZoomTilePixelWidth(0);
-  if (tile == 0 || tile == 0xFFFFFFFFu) {
-    if (errno == 0)
-      errno = ENOEXEC;
+  if (tile == 0 || tile == kUnset) {
+    if (errno == FailureKind::None)
+      errno = FailureKind::MetadataMissing;
     return false;
   }
   out = size / tile + (size % tile != 0 ? 1 : 0);

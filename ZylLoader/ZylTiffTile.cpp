@@ -2,6 +2,7 @@
 
 #include "CommonImageAccess/DeepZoomPyramidLevel.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "ZylFormat.h"
 #include "ZylFrame.h"
 #include "ZylMultiDimImage.h"
@@ -32,7 +33,7 @@ CDeepZoomTile* CZylTiffTile::NextTileOnDisk() {
   ZYL_ASSERT(levels.size() == 1 && levels[0] != nullptr, kSource, 21);
   const unsigned int cols = levels[0]->NumOfCols();
   const unsigned int rows = levels[0]->NumOfRows();
-  ZYL_ASSERT(cols != 0xFFFFFFFFu && rows != 0xFFFFFFFFu, kSource, 22);
+  ZYL_ASSERT(cols != kUnset && rows != kUnset, kSource, 22);
   const unsigned int col = static_cast<unsigned int>(ColIdx());
   const unsigned int row = static_cast<unsigned int>(RowIdx());
   if (row + 1 != rows || col + 1 != cols) {

@@ -1,11 +1,14 @@
 #include "TiffImageDoc.h"
 #include "tiffio_ZozDebug.h"
+#include "TiffStrile.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -63,7 +66,10 @@ TEST_F(TiffAccess, UnsupportedCompressionsRaiseAfterNamingTheirLine) {
   const struct {
     uint16_t tiff;
     int line;
-  } cases[] = {{5, 113}, {8, 155}, {32773, 128}, {32946, 152}, {34677, 167}, {99, 183}};
+  } cases[] = {{5, 113},     {8, 155},     {32773, 128}, {32946, 152}, {34677, 167}, {99, 183},
+               {2, 104},     {3, 107},     {4, 110},     {32766, 122}, {32771, 125}, {32809, 131},
+               {32895, 134}, {32896, 137}, {32897, 140}, {32898, 143}, {32908, 146}, {32909, 149},
+               {32947, 158}, {34661, 161}, {34676, 164}, {0, 183},     {34925, 183}};
   for (const auto& c : cases) {
     tifftest::WriteRawStrip(File("c.tif"), c.tiff, std::string(16, 'x'));
     OpenTiff f(File("c.tif"));
@@ -218,6 +224,94 @@ TEST_F(TiffAccess, FileHandleReadsThroughTheUnitsReader) {
   EXPECT_EQ(ZOZ::TIFFNumberOfDirectories(tif), 1);
 }
 
+// A classic little-endian TIFF of one directory with the given entries (tag,
+// type, count, value or offset), followed by 16 zero bytes that the
+// entries' offsets may point at.
+std::string HandWrittenTiff(std::vector<std::array<uint32_t, 4>> entries) {
+  std::sort(entries.begin(), entries.end());
+  std::string bytes("II*\0\x08\0\0\0", 8);
+  const auto put = [&bytes](uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(static_cast<uint32_t>(entries.size()), 2);
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+    put(e[3], 4);
+  }
+  put(0, 4);
+  return bytes + std::string(16, '\0');
+}
+
+// A directory that claims more values than its file holds is refused by a
+// result (no handle, or no tag) without libtiff allocating what it claims;
+// valid files whose tables pass the small floor of the allocation bound
+// still open and read to their last strip.
+TEST_F(TiffAccess, ClaimsBeyondTheFileAreRefusedAndLargeValidTablesStillRead) {
+  constexpr uint32_t kHuge = 0x10000000;
+  const uint32_t data = 8 + 2 + 12 * 11 + 4;  // where the 16 zero bytes start, for 11 entries
+  const std::vector<std::array<uint32_t, 4>> base = {{256, 4, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                                                     {262, 3, 1, 1}, {277, 3, 1, 1}, {278, 4, 1, 1},
+                                                     {284, 3, 1, 1}};
+  const auto with = [&](std::vector<std::array<uint32_t, 4>> more) {
+    std::vector<std::array<uint32_t, 4>> all = base;
+    all.insert(all.end(), more.begin(), more.end());
+    while (all.size() < 11) all.push_back({65000 + static_cast<uint32_t>(all.size()), 1, 1, 0});
+    return HandWrittenTiff(all);
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool opens;
+  } cases[] = {
+      {"strip tables of 2^28 entries", with({{257, 4, 1, kHuge}, {273, 4, kHuge, data}, {279, 4, kHuge, data}}),
+       false},
+      {"2^31 strips with one offset", with({{257, 4, 1, 0x7FFFFFFF}, {273, 4, 1, data}, {279, 4, 1, 1}}), false},
+      {"a GiB of JPEG tables", with({{257, 4, 1, 1}, {273, 4, 1, data}, {279, 4, 1, 1}, {347, 7, 0x40000000, data}}),
+       true},
+      {"a GiB of description", with({{257, 4, 1, 1}, {273, 4, 1, data}, {279, 4, 1, 1}, {270, 2, 0x40000000, data}}),
+       true},
+  };
+  for (const auto& c : cases) {
+    testsupport::WriteFile(File("claims.tif"), c.bytes);
+    CommonUtil::CBinaryFileReader reader(tifftest::Wide(File("claims.tif")), false);
+    ASSERT_EQ(errno, 0) << c.what;
+    PAL_LogCapture log;
+    OpenTiff handle(ZOZ::TIFFClientOpen(reader, "r"));
+    ASSERT_EQ(handle.tif != nullptr, c.opens) << c.what;
+    if (handle.tif == nullptr) continue;
+    void* values = nullptr;
+    uint32_t count = 0;
+    const char* text = nullptr;
+    EXPECT_EQ(ZOZ::TIFFGetField_mayFail(handle.tif, TIFFTAG_JPEGTABLES, &count, &values), 0) << c.what;
+    EXPECT_EQ(ZOZ::TIFFGetField_mayFail(handle.tif, TIFFTAG_IMAGEDESCRIPTION, &text), 0) << c.what;
+  }
+
+  // One row a strip: offset and byte-count tables of 8 bytes an entry in
+  // memory, together above the bound's floor.
+  tifftest::Layout tall;
+  tall.width = 1;
+  tall.samples = 1;
+  tall.photometric = PHOTOMETRIC_MINISBLACK;
+  tall.height = 300000;
+  tall.rowsPerStrip = 1;
+  tall.pixel = [](uint32_t, uint32_t y, uint16_t) { return static_cast<uint8_t>(y * 7); };
+  tifftest::Write(File("tall.tif"), {tall, tall});
+  CommonUtil::CBinaryFileReader reader(tifftest::Wide(File("tall.tif")), false);
+  ASSERT_EQ(errno, 0);
+  ASSERT_LT(reader.FileSize(), uint64_t{300000} * 8 * 2);
+  OpenTiff handle(ZOZ::TIFFClientOpen(reader, "r"));
+  ASSERT_NE(handle.tif, nullptr);
+  ZOZ::TIFFSetDirectory(handle.tif, 1);
+  uint32_t size = 0;
+  ASSERT_EQ(ZOZ::StoredStrileSize(handle.tif, false, tall.height - 1, size), ZOZ::StrileCheck::Ok);
+  ASSERT_EQ(size, 1u);
+  uint8_t last = 0;
+  EXPECT_EQ(ZOZ::ReadRawStrile(handle.tif, false, tall.height - 1, &last, 1), 1);
+  EXPECT_EQ(last, static_cast<uint8_t>((tall.height - 1) * 7));
+}
+
 // Two directories whose single strips hold different bytes.
 class TiffClient : public TiffAccess {
 protected:
@@ -285,6 +379,40 @@ TEST_F(TiffClient, AFileCutShortUnderAnOpenHandleFailsItsReadsAndNothingIsMapped
         << byPath;
     EXPECT_GE(log.Entries().size(), 1u) << byPath;
   }
+}
+
+// Selecting the current directory reads nothing: it still answers once the
+// file is gone. A directory that failed to read is read again, and fails
+// again, however often it is asked for.
+TEST_F(TiffClient, OnlyADirectoryNotCurrentIsReadAndAFailedOneIsNeverTakenAsCurrent) {
+  tifftest::Write(File("three.tif"), {first, second, first});
+  std::string bytes = testsupport::ReadFile(File("three.tif"));
+  // Directory 1 loses its StripOffsets entry, which libtiff requires.
+  const auto at = [&bytes](size_t offset) { return reinterpret_cast<const unsigned char*>(bytes.data()) + offset; };
+  const auto u32 = [&at](size_t offset) { return CommonUtil::LoadLittleEndian<uint32_t>(at(offset)); };
+  const auto u16 = [&at](size_t offset) { return CommonUtil::LoadLittleEndian<uint16_t>(at(offset)); };
+  const uint32_t ifd0 = u32(4);
+  const uint32_t ifd1 = u32(ifd0 + 2 + 12 * u16(ifd0));
+  for (uint32_t i = 0; i < u16(ifd1); ++i)
+    if (u16(ifd1 + 2 + 12 * i) == TIFFTAG_STRIPOFFSETS) bytes[ifd1 + 2 + 12 * i + 1] = '\x70';
+  testsupport::WriteFile(File("three.tif"), bytes);
+  CommonUtil::CBinaryFileReader reader(tifftest::Wide(File("three.tif")), false);
+  ASSERT_EQ(errno, 0);
+  OpenTiff handle(ZOZ::TIFFClientOpen(reader, "r"));
+  ASSERT_NE(handle.tif, nullptr);
+  PAL_LogCapture log;
+  const std::string refused = "Assertion failed: file tiffio_ZozDebug, line 183";
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(RaisedText([&] { ZOZ::TIFFSetDirectory(handle.tif, 1); }), refused) << round;
+    EXPECT_EQ(RaisedText([&] { ZOZ::TIFFSetDirectory(handle.tif, 1); }), refused) << round;
+    EXPECT_EQ(ZOZ::TIFFSetDirectory(handle.tif, 2), 1) << round;
+  }
+  EXPECT_EQ(ReadStrip(handle.tif, first), Strip(first));
+  ASSERT_EQ(truncate(File("three.tif").c_str(), 0), 0);
+  errno = EDOM;
+  EXPECT_EQ(ZOZ::TIFFSetDirectory(handle.tif, 2), 1);
+  EXPECT_EQ(errno, EDOM);
+  EXPECT_EQ(RaisedText([&] { ZOZ::TIFFSetDirectory(handle.tif, 0); }), refused);
 }
 
 TEST_F(TiffClient, OnlyRegularFilesAndReadModesOpen) {

@@ -347,6 +347,7 @@ TEST_F(BinaryFileReaderTest, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
   ASSERT_EQ(symlink(dir_.File("target.bin").c_str(), dir_.File("link.bin").c_str()), 0);
   ASSERT_EQ(mkfifo(dir_.File("fifo.bin").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir_.File("folder.bin").c_str(), 0700), 0);
+  testsupport::MakeSocketFile(dir_.File("socket.bin"));
   const struct {
     std::string path;
     int errnoAfter;
@@ -356,6 +357,7 @@ TEST_F(BinaryFileReaderTest, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
       {dir_.File("fifo.bin"), EINVAL, 0},
       {dir_.File("folder.bin"), EINVAL, 0},
       {"/dev/null", EINVAL, 0},
+      {dir_.File("socket.bin"), EINVAL, 0},
   };
   for (const auto& c : cases) {
     LogRecorder log;

@@ -86,6 +86,7 @@ TEST_F(FileTest, OpenAndCloseByWidePath) {
 TEST_F(FileTest, RegularFileOpenRefusesOtherFilesWithoutWaiting) {
   const std::string path = Make("r.bin", "bytes");
   ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+  testsupport::MakeSocketFile(dir_.File("socket"));
   const struct {
     std::string path;
     int errnoAfter;
@@ -95,6 +96,7 @@ TEST_F(FileTest, RegularFileOpenRefusesOtherFilesWithoutWaiting) {
       {dir_.File("fifo"), EINVAL},
       {dir_.Path(), EINVAL},
       {"/dev/zero", EINVAL},
+      {dir_.File("socket"), EINVAL},  // the system opens no socket at all
   };
   const int descriptors = OpenDescriptorCount();
   for (const auto& c : cases) {
@@ -112,6 +114,36 @@ TEST_F(FileTest, RegularFileOpenRefusesOtherFilesWithoutWaiting) {
   }
   EXPECT_EQ(PAL_OpenRegularFile(nullptr), nullptr);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+// What a lookup of a file by name finds: anything but a folder, whether it
+// can then be opened or not. The caller's errno survives the look.
+TEST_F(FileTest, AFileExistsUnlessItIsMissingOrAFolder) {
+  const std::string path = Make("e.bin", "bytes");
+  ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+  testsupport::MakeSocketFile(dir_.File("socket"));
+  ASSERT_EQ(symlink(path.c_str(), dir_.File("link").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.File("missing").c_str(), dir_.File("dangling").c_str()), 0);
+  const struct {
+    std::string path;
+    bool exists;
+  } cases[] = {
+      {path, true},
+      {dir_.File("link"), true},
+      {dir_.File("fifo"), true},
+      {dir_.File("socket"), true},
+      {"/dev/null", true},
+      {dir_.File("missing"), false},
+      {dir_.Path(), false},
+      {dir_.File("dangling"), false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    errno = EDOM;
+    EXPECT_EQ(PAL_FileExists(ToWide(c.path).c_str()), c.exists) << c.path;
+    EXPECT_EQ(errno, EDOM) << c.path;
+  }
+  EXPECT_FALSE(PAL_FileExists(nullptr));
 }
 
 // Wide paths reach the system as UTF-8.

@@ -59,6 +59,19 @@ TEST_F(KbtOmeTiffTest, WithoutDescriptionEachDirectoryIsALevel) {
                                                              "2/2/0,0/0 0 0 0"}));
 }
 
+// The directories are walked through the container's own handle, which the
+// tiles and the channel's compression read later: it is left on the first
+// directory, where the open put it.
+TEST_F(KbtOmeTiffTest, TheWalkLeavesTheContainersHandleOnTheFirstDirectory) {
+  const kbttest::Opened opened = Open({{32, 32, true, 16, 16}, {32, 16, true, 16, 16}, {16, 16, false, 0, 0}}, "");
+  ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
+  TIFF* tif = opened.kbt->TiffFilePtr();
+  ASSERT_NE(tif, nullptr);
+  EXPECT_EQ(TIFFCurrentDirectory(tif), 0);
+  EXPECT_NE(TIFFIsTiled(tif), 0);
+  EXPECT_EQ(opened.kbt->TiffFilePtr(), tif);
+}
+
 TEST_F(KbtOmeTiffTest, PlanesOfAnImageFollowInDirectories) {
   const std::string xml = kbtwriter::OmeXml({{ZPlanes(4)}, {ZPlanes(1)}});
   std::vector<Directory> dirs(4, Directory{32, 16, true, 16, 16});

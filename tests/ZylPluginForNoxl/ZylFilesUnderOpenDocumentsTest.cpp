@@ -122,13 +122,15 @@ TEST_F(ZylFilesUnderOpenDocuments, ATileWhoseFileIsCutShortFailsWithAResultCode)
   }
 }
 
-// A document path that names a FIFO or a folder fails the open at once with
-// EINVAL's code: the name has the document's extension, but it is not a
-// file of any type the plug-in reads.
+// A document path that names a FIFO, a folder, a device or a socket fails
+// the open at once with EINVAL's code: the name has the document's
+// extension, but it is not a file of any type the plug-in reads.
 TEST_F(ZylFilesUnderOpenDocuments, ADocumentThatIsNoRegularFileFailsTheOpenAtOnce) {
   ASSERT_EQ(mkfifo(dir.File("fifo.zyl").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.File("folder.zyl").c_str(), 0700), 0);
-  for (const char* name : {"fifo.zyl", "folder.zyl"}) {
+  ASSERT_EQ(symlink("/dev/null", dir.File("device.zyl").c_str()), 0);
+  testsupport::MakeSocketFile(dir.File("socket.zyl"));
+  for (const char* name : {"fifo.zyl", "folder.zyl", "device.zyl", "socket.zyl"}) {
     document = dir.File(name);
     EXPECT_EQ(Open(), AcResult::InvalidParameter) << name;
     EXPECT_EQ(doc, nullptr) << name;

@@ -19,6 +19,9 @@ private:
 // Writes bytes to a file, replacing it.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// Binds a Unix socket to the path, leaving a socket file there; the
+// descriptor is closed, the file stays.
+void MakeSocketFile(const std::string& path);
 // Whether some mapping of this process is backed by the file at the path.
 bool IsMappedInThisProcess(const std::string& path);
 }
