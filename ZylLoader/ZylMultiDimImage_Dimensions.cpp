@@ -72,8 +72,8 @@ bool IsAmongMonotonicPoints(const std::vector<double>& points, double value) {
 void Put(CZylDimDataMap& data, const Record& record) { data.insert_or_assign(record.DimType(), record); }
 
 template <class W>
-W& CoordVolumeAs(CZylDataFieldNodeWrapper& coord, uint32_t tag) {
-  ZYL_ASSERT(coord.DbgNode() != nullptr && coord.DbgNode()->Tag() == tag, kSource, 80);
+W& CoordVolumeAs(CZylDataFieldNodeWrapper& coord) {
+  ZYL_ASSERT(coord.DbgNode() != nullptr && coord.DbgNode()->Tag() == W::kTag, kSource, 80);
   return static_cast<W&>(coord);
 }
 }  // namespace
@@ -509,9 +509,9 @@ CZylDataFieldNodeWrapper* CZylMultiDimImage::FrameCoordMetaData(DimensionType::E
 const wchar_t* CZylMultiDimImage::NativeUnitsOfFrameCoord(DimensionType::E type, CZylDataFieldNodeWrapper& coord) {
   const CArrayStartAndSize<wchar_t>* units = nullptr;
   switch (type) {
-  case DimensionType::Z: units = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord, 2014).Units(); break;
-  case DimensionType::T: units = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord, 2017).Units(); break;
-  case DimensionType::L: units = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord, 2041).Units(); break;
+  case DimensionType::Z: units = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord).Units(); break;
+  case DimensionType::T: units = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord).Units(); break;
+  case DimensionType::L: units = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord).Units(); break;
   default: ZYL_ABORT();
   }
   ZYL_ASSERT(units != nullptr && units->start != nullptr, kSource, 541);
@@ -522,9 +522,9 @@ const wchar_t* CZylMultiDimImage::NativeUnitsOfFrameCoord(DimensionType::E type,
 double CZylMultiDimImage::GetCoordValueFromFrameCoordMetaData(DimensionType::E type, CZylDataFieldNodeWrapper& coord) {
   const double* value = nullptr;
   switch (type) {
-  case DimensionType::Z: value = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord, 2014).Value(); break;
-  case DimensionType::T: value = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord, 2017).Value(); break;
-  case DimensionType::L: value = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord, 2041).Value(); break;
+  case DimensionType::Z: value = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord).Value(); break;
+  case DimensionType::T: value = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord).Value(); break;
+  case DimensionType::L: value = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord).Value(); break;
   default: ZYL_ABORT();
   }
   ZYL_ASSERT(value != nullptr, kSource, 554);
