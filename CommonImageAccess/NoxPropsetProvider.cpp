@@ -14,11 +14,6 @@ std::unordered_set<std::wstring> Built(void (*init)(std::unordered_set<std::wstr
   return keys;
 }
 
-void Insert(std::unordered_set<std::wstring>& keys, std::initializer_list<const wchar_t*> list) {
-  for (const wchar_t* key : list)
-    keys.insert(key);
-}
-
 // The parameter goes into the cache key with its name, so that a request
 // whose parameter is misnamed is never served an answer given to a correctly
 // named one. The NUL cannot occur in either text.
@@ -42,26 +37,12 @@ bool HasNullParameterValue(tagAC_PARAM* params) {
 }
 }  // namespace
 
-void InitValidMultiDimImgPropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"EnabledChannelIdList", L"ImageChannelIdList", L"ChannelInfo", L"Axes", L"AxisInfo",
-                L"ObjectiveLensInfo", L"XYStagePosition", L"AnalysisROIList", L"ImagingROIList", L"ImagingROIInfo",
-                L"GroupName", L"CreationDateTime"});
-}
-void InitValidImgDocPropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"SystemInfo", L"UserComment"});
-}
-void InitValidDeepZoomPyramidLevelPropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"PixelLength"});
-}
-void InitValidMultiDimTilePropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"AnalysisROIInfo", L"ImageSize"});
-}
-void InitValidTilePropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"StimulationROIList", L"StimulationROIInfo", L"AxisPosition", L"JpegTables"});
-}
+// The key sets of the answering classes are made from their producer tables
+// (with the classes' property sets); this one says how a parameter is read.
 void InitSingleInputParamPropsetKeysWhoseInputParamIsString(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"ChannelInfo", L"AxisInfo", L"AnalysisROIInfo", L"ImagingROIInfo", L"StimulationROIInfo",
-                L"AxisPosition", L"ImageChannelIdList"});
+  for (const wchar_t* key : {L"ChannelInfo", L"AxisInfo", L"AnalysisROIInfo", L"ImagingROIInfo", L"StimulationROIInfo",
+                             L"AxisPosition", L"ImageChannelIdList"})
+    keys.insert(key);
 }
 
 const std::unordered_set<std::wstring> ValidMultiDimImgPropsetKeys = Built(InitValidMultiDimImgPropsetKeys);
