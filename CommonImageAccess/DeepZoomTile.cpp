@@ -6,6 +6,7 @@
 
 #include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
 #include "Dimension.h"
@@ -60,7 +61,7 @@ bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect&
       return false;
     }
     // Without a known tile size no rectangle can be checked against it.
-    if (PixelWidth() == 0xFFFFFFFFu || PixelHeight() == 0xFFFFFFFFu) {
+    if (PixelWidth() == kUnset || PixelHeight() == kUnset) {
       errno = ENOEXEC;
       return false;
     }
@@ -100,12 +101,12 @@ bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type
   CDimension& dim = it->second->Dimension();
   const unsigned int base = it->second->Index();
   ZYL_ASSERT(base < dim.NumOfPoints(), "DeepZoomTile", notBelowCountLine);
-  if ((step == 0xFFFFFFFFu && cell != 0) || cell < 0) {
+  if ((step == kUnset && cell != 0) || cell < 0) {
     errno = ENOEXEC;
     return false;
   }
   const uint64_t index = cell == 0 ? base : base + static_cast<uint64_t>(step) * static_cast<uint64_t>(cell);
-  if (index >= 0xFFFFFFFFull) {
+  if (index >= UINT32_MAX) {
     errno = ENOEXEC;
     return false;
   }
@@ -116,7 +117,7 @@ bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type
 bool CDeepZoomTile::Coords_init(CCoordMap& coords) {
   ZYL_ASSERT(coords.empty(), "DeepZoomTile", 5);
   const unsigned int rows = level_->NumOfRows();
-  ZYL_ASSERT(rows != 0xFFFFFFFFu && row_ >= 0 && static_cast<unsigned int>(row_) < rows, "DeepZoomTile", 6);
+  ZYL_ASSERT(rows != kUnset && row_ >= 0 && static_cast<unsigned int>(row_) < rows, "DeepZoomTile", 6);
   CCoordMap& frameCoords = frame_->Coords();
   if (frameCoords.empty())
     return false;
@@ -135,7 +136,7 @@ bool CDeepZoomTile::Coords_init(CCoordMap& coords) {
 
 bool CDeepZoomTile::PixelOrRealWorldWidth_init(double& width) {
   const unsigned int size = level_->ParentMultiDimImg().DeepZoomTilePixelWidth(level_->getTiffIfd());
-  if (size == 0xFFFFFFFFu)
+  if (size == kUnset)
     return false;
   width = size;
   return true;
@@ -143,7 +144,7 @@ bool CDeepZoomTile::PixelOrRealWorldWidth_init(double& width) {
 
 bool CDeepZoomTile::PixelOrRealWorldHeight_init(double& height) {
   const unsigned int size = level_->ParentMultiDimImg().DeepZoomTilePixelHeight(level_->getTiffIfd());
-  if (size == 0xFFFFFFFFu)
+  if (size == kUnset)
     return false;
   height = size;
   return true;

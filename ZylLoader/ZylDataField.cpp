@@ -77,7 +77,7 @@ CTiffIfd* CZylDataFieldForTiffIfd::TiffIfd(CZylImgDoc& doc) {
     doc.Seek(next, CommonUtil::BfrSeekDirection::FromStart);
     offset = doc.ReadUInt32();
   }
-  ZYL_ASSERT(offset != 0 && offset <= 0xFFFFFFFFu, kBlobSource, 104);
+  ZYL_ASSERT(offset != 0 && offset <= UINT32_MAX, kBlobSource, 104);
   // Every node may name the same directory: each copy is paid for with the
   // document's bytes like any value, so that copies cannot outgrow the file.
   // A directory that passes the end of the file raises as it is built.

@@ -15,6 +15,7 @@
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
+#include "CommonUtil/Unset.h"
 #include "ZylDimensionWithPixels.h"
 #include "ZylFormat.h"
 #include "ZylMultiDimImage.h"
@@ -22,7 +23,6 @@
 
 namespace {
 constexpr const char* kSource = "ZylMultiDimImage_Dimensions";
-constexpr uint32_t kUnsetCount = 0xFFFFFFFFu;
 constexpr int32_t kMeaningOfChannelDim = 4;
 
 using Record = CZylNonPixDimWithUnits_MetaData;
@@ -255,20 +255,20 @@ bool CZylMultiDimImage::GetLDimDataFromDimChannel(CZylDimDataMap& data, CZylMeta
 
 // ---- the kind lists ----
 
-void CZylMultiDimImage::Init_DimensionsRelated() { m_NumOfImgDimMeaningTags = kUnsetCount; }
+void CZylMultiDimImage::Init_DimensionsRelated() { m_NumOfImgDimMeaningTags = kUnset; }
 
 const std::vector<DimensionType::E>& CZylMultiDimImage::ExistenceAndIdxOfZylZtlcDims() {
-  ZYL_ASSERT(m_NumOfImgDimMeaningTags != kUnsetCount, kSource, 301);
+  ZYL_ASSERT(m_NumOfImgDimMeaningTags != kUnset, kSource, 301);
   return m_ExistenceAndIdxOfZylZtlcDims;
 }
 
 std::vector<DimensionType::E> CZylMultiDimImage::ExistenceAndIdxOfZylZtlcDimsIncludingDummyDims() {
-  ZYL_ASSERT(m_NumOfImgDimMeaningTags != kUnsetCount, kSource, 306);
+  ZYL_ASSERT(m_NumOfImgDimMeaningTags != kUnset, kSource, 306);
   return m_ExistenceAndIdxOfZylZtlcDimsIncludingDummyDims;
 }
 
 uint32_t CZylMultiDimImage::NumOfImgDimMeaningTags() {
-  if (m_NumOfImgDimMeaningTags == kUnsetCount)
+  if (m_NumOfImgDimMeaningTags == kUnset)
     NumOfImgDimMeaningTags_init(m_NumOfImgDimMeaningTags);
   return m_NumOfImgDimMeaningTags;
 }

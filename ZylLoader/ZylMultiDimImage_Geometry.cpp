@@ -7,6 +7,7 @@
 #include "CommonImageAccess/PixelDimension.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
 #include "ZylFormat.h"
@@ -16,7 +17,6 @@
 
 namespace {
 const char kSource[] = "ZylMultiDimImage_Geometry";
-const unsigned int kUnset = 0xFFFFFFFFu;
 const unsigned int kMaxLevels = 100;
 
 [[noreturn]] void KbtFileMissing() {
@@ -260,7 +260,8 @@ namespace {
 unsigned int ContainerStripHeight(TIFF* tif) {
   const uint32_t length = TiffTag32(tif, TIFFTAG_IMAGELENGTH);
   ZYL_ASSERT(ZOZ::TIFFNumberOfStrips(tif) != 0, kSource, 293);
-  uint32_t rows = 0xFFFFFFFFu;
+  // Without the tag, the whole image is one strip.
+  uint32_t rows = UINT32_MAX;
   ZOZ::TIFFGetField_mayFail(tif, TIFFTAG_ROWSPERSTRIP, &rows);
   return length < rows ? length : rows;
 }

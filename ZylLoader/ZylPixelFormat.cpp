@@ -11,6 +11,7 @@
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "KbtFile.h"
 #include "ZylChannel.h"
 #include "ZylFormat.h"
@@ -19,7 +20,6 @@
 
 namespace {
 const char kSource[] = "ZylPixelFormat";
-constexpr unsigned int kUnset = 0xFFFFFFFFu;
 
 enum class CSource { DocumentTiff, OmeTiff, NativeKbt };
 
