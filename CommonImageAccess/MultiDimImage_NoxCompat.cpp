@@ -10,30 +10,34 @@
 #include "MultiDimImage.h"
 #include "PixelFrameFormat.h"
 
+namespace ImagePropsets {
 namespace {
 // In the order the image's keys have always been listed.
 constexpr CPropsetProducer<CMultiDimImage> kImagePropsets[] = {
-    {L"EnabledChannelIdList", ImagePropsets::NoxPropset_EnabledChannelIdList},
-    {L"ImageChannelIdList", ImagePropsets::NoxPropset_ImageChannelIdList},
-    {L"ChannelInfo", ImagePropsets::NoxPropset_ChannelInfo},
-    {L"Axes", ImagePropsets::NoxPropset_Axes},
-    {L"AxisInfo", ImagePropsets::NoxPropset_AxisInfo},
-    {L"ObjectiveLensInfo", ImagePropsets::NoxPropset_ObjectiveLensInfo},
-    {L"XYStagePosition", ImagePropsets::NoxPropset_XYStagePosition},
-    {L"AnalysisROIList", ImagePropsets::NoxPropset_AnalysisRoiList},
-    {L"ImagingROIList", ImagePropsets::NoxPropset_ImagingRoiList},
-    {L"ImagingROIInfo", ImagePropsets::NoxPropset_ImagingRoiInfo},
-    {L"GroupName", ImagePropsets::NoxPropset_GroupName},
-    {L"CreationDateTime", ImagePropsets::NoxPropset_CreationDateTime},
+    {L"EnabledChannelIdList", NoxPropset_EnabledChannelIdList},
+    {L"ImageChannelIdList", NoxPropset_ImageChannelIdList},
+    {L"ChannelInfo", NoxPropset_ChannelInfo},
+    {L"Axes", NoxPropset_Axes},
+    {L"AxisInfo", NoxPropset_AxisInfo},
+    {L"ObjectiveLensInfo", NoxPropset_ObjectiveLensInfo},
+    {L"XYStagePosition", NoxPropset_XYStagePosition},
+    {L"AnalysisROIList", NoxPropset_AnalysisRoiList},
+    {L"ImagingROIList", NoxPropset_ImagingRoiList},
+    {L"ImagingROIInfo", NoxPropset_ImagingRoiInfo},
+    {L"GroupName", NoxPropset_GroupName},
+    {L"CreationDateTime", NoxPropset_CreationDateTime},
 };
 }  // namespace
+}  // namespace ImagePropsets
 
-void InitValidMultiDimImgPropsetKeys(std::unordered_set<std::wstring>& keys) { InsertPropsetKeys(kImagePropsets, keys); }
+void InitValidMultiDimImgPropsetKeys(std::unordered_set<std::wstring>& keys) {
+  InsertPropsetKeys(ImagePropsets::kImagePropsets, keys);
+}
 
 bool CMultiDimImage::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "MultiDimImage", 1101);
   errno = 0;
-  if (const CPropsetProducer<CMultiDimImage>* producer = FindPropsetProducer(kImagePropsets, key)) {
+  if (const CPropsetProducer<CMultiDimImage>* producer = FindPropsetProducer(ImagePropsets::kImagePropsets, key)) {
     const bool filled = producer->produce(*this, params, fields);
     // A producer that fails records why.
     ZYL_ASSERT(filled || errno != 0, "MultiDimImage", 1131);
