@@ -2,6 +2,7 @@
 
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
+#include "CommonUtil/Unset.h"
 #include "MultiDimImage.h"
 
 const wchar_t* CChannelDimension::Name() {
@@ -9,7 +10,7 @@ const wchar_t* CChannelDimension::Name() {
 }
 
 bool CChannelDimension::NumOfPoints_init(unsigned int& count) {
-  ZYL_ASSERT(count == 0xFFFFFFFFu, "ChannelDimension", 12);
+  ZYL_ASSERT(count == kUnset, "ChannelDimension", 12);
   count = ToUint32WithCheck(ParentMultiDimImg().Channels().size());
   return true;
 }

@@ -28,10 +28,10 @@ CCoordinate::CCoordinate(unsigned int idx, CDimension& dim, ObjThatHasCoords* cr
 }
 
 void CCoordinate::CheckIndex(unsigned int idx, CDimension& dim) {
-  ZYL_ASSERT(idx != 0xFFFFFFFFu, "Coordinate", 24);
+  ZYL_ASSERT(idx != kUnset, "Coordinate", 24);
   if (!IsPixelAxis(dim.Type())) {
     const unsigned int count = dim.NumOfPoints();
-    ZYL_ASSERT(count != 0xFFFFFFFFu && idx < count, "Coordinate", 27);
+    ZYL_ASSERT(count != kUnset && idx < count, "Coordinate", 27);
   }
 }
 
@@ -64,9 +64,9 @@ double CCoordinate::Value() {
 
 // The index is checked before it is kept, so a bad one is never served.
 unsigned int CCoordinate::Index() {
-  if (idx_ == 0xFFFFFFFFu) {
+  if (idx_ == kUnset) {
     const unsigned int idx = dim_.Idx(value_);
-    ZYL_ASSERT(idx != 0xFFFFFFFFu, "Coordinate", 65);
+    ZYL_ASSERT(idx != kUnset, "Coordinate", 65);
     ZYL_ASSERT(idx < dim_.NumOfPoints(), "Coordinate", 66);
     idx_ = idx;
   }

@@ -3,6 +3,7 @@
 // from the axis on first use and never changes afterwards.
 #include <cstdint>
 
+#include "CommonUtil/Unset.h"
 #include "DimensionType.h"
 
 class CDimension;
@@ -32,7 +33,7 @@ public:
 
 private:
   CDimension& dim_;
-  unsigned int idx_ = 0xFFFFFFFFu;
+  unsigned int idx_ = kUnset;
   double value_;
   ObjThatHasCoords* creator_;
   bool createdByIndex_;

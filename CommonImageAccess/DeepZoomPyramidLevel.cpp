@@ -20,10 +20,10 @@ CDeepZoomPyramidLevel::CDeepZoomPyramidLevel(unsigned short level, CMultiDimImag
 CDeepZoomPyramidLevel::~CDeepZoomPyramidLevel() {}
 
 unsigned int CDeepZoomPyramidLevel::Count(unsigned int& cell, bool rows) {
-  if (cell != 0xFFFFFFFFu)
+  if (cell != kUnset)
     return cell;
   if (!(rows ? NumOfRows_init(cell) : NumOfCols_init(cell)))
-    cell = 0xFFFFFFFFu;
+    cell = kUnset;
   return cell;
 }
 
@@ -49,7 +49,7 @@ unsigned int CDeepZoomPyramidLevel::NumOfRows() { return Count(numOfRows_, true)
 uint64_t CDeepZoomPyramidLevel::NumOfAreas() {
   const unsigned int cols = NumOfCols();
   const unsigned int rows = NumOfRows();
-  if (cols == 0xFFFFFFFFu || rows == 0xFFFFFFFFu)
+  if (cols == kUnset || rows == kUnset)
     return 0;
   return static_cast<uint64_t>(cols) * rows;
 }
@@ -59,7 +59,7 @@ CMultiDimTile* CDeepZoomPyramidLevel::MultiDimTile(int index) {
   if (CMultiDimTile* area = MadeArea(key))
     return area;
   const unsigned int cols = NumOfCols();
-  if (cols == 0 || cols == 0xFFFFFFFFu || NumOfRows() == 0xFFFFFFFFu) {
+  if (cols == 0 || cols == kUnset || NumOfRows() == kUnset) {
     errno = FailureKind::MetadataMissing;
     return nullptr;
   }
@@ -96,11 +96,11 @@ bool CDeepZoomPyramidLevel::LevelSize(double& out, bool height) {
   const unsigned short ifd = getTiffIfd();
   const unsigned int tile = height ? image_->DeepZoomTilePixelHeight(ifd) : image_->DeepZoomTilePixelWidth(ifd);
   const unsigned int count = height ? NumOfRows() : NumOfCols();
-  if (tile == 0xFFFFFFFFu || count == 0xFFFFFFFFu)
+  if (tile == kUnset || count == kUnset)
     return false;
   const uint64_t size = static_cast<uint64_t>(tile) * count;
   ZYL_ASSERT(size != 0, "DeepZoomPyramidLevel", height ? 100 : 86);
-  if (size >= 0xFFFFFFFFull)
+  if (size >= UINT32_MAX)
     return RecordFailure(FailureKind::MetadataMissing);
   out = static_cast<double>(size);
   return true;
@@ -112,14 +112,14 @@ bool CDeepZoomPyramidLevel::PixelOrRealWorldHeight_init(double& height) { return
 bool CDeepZoomPyramidLevel::ZoomoutFactor_init(double& factor) {
   const unsigned int full = image_->PixelWidth();
   const unsigned int atLevel = image_->PixelWidthForLevel(level_);
-  if (full == 0xFFFFFFFFu || atLevel == 0 || atLevel == 0xFFFFFFFFu)
+  if (full == kUnset || atLevel == 0 || atLevel == kUnset)
     return false;
   factor = static_cast<double>(full) / atLevel;
   return true;
 }
 
 namespace {
-// The index of the tile's coordinate on that axis, or 0xFFFFFFFF when the
+// The index of the tile's coordinate on that axis, or kUnset when the
 // tile has none there. A tile's Z, T, L and C coordinates are its frame's,
 // which its frame index gives without the tile's coordinates being made.
 unsigned int IndexOn(CDeepZoomTile& tile, DimensionType::E type, CDimensionMap& dims) {
@@ -127,11 +127,11 @@ unsigned int IndexOn(CDeepZoomTile& tile, DimensionType::E type, CDimensionMap& 
   const bool planeAxis = type == DimensionType::Z || type == DimensionType::T || type == DimensionType::L ||
                          type == DimensionType::C;
   if (frame != nullptr && planeAxis)
-    return Exists(dims, type) ? frame->SubIdx(type) : 0xFFFFFFFFu;
+    return Exists(dims, type) ? frame->SubIdx(type) : kUnset;
   CCoordMap& coords = tile.Coords();
   auto it = coords.find(type);
   if (it == coords.end() || it->second == nullptr)
-    return 0xFFFFFFFFu;
+    return kUnset;
   return it->second->Index();
 }
 
@@ -142,7 +142,7 @@ bool MatchesWanted(CDeepZoomTile& tile, const CAxisIndices& wanted, CDimensionMa
       continue;
     const unsigned int have = IndexOn(tile, type, dims);
     // An axis the tile has no coordinate on takes no part.
-    if (have != 0xFFFFFFFFu && have != wanted.Index(type))
+    if (have != kUnset && have != wanted.Index(type))
       return false;
   }
   return true;
@@ -166,7 +166,7 @@ CDeepZoomTile* CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& curr
     // A negative row lies in no grid: such a tile is passed over.
     if (tile->RowIdx() < 0)
       continue;
-    if (rows == 0xFFFFFFFFu || static_cast<unsigned int>(tile->RowIdx()) >= rows)
+    if (rows == kUnset || static_cast<unsigned int>(tile->RowIdx()) >= rows)
       return nullptr;
     if (level.Level() != level_) {
       if (DeepZoomTilesAreTogetherOnDisk())
@@ -177,7 +177,7 @@ CDeepZoomTile* CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& curr
     if (!MatchesWanted(*tile, wanted, dims))
       continue;
     const unsigned int channel = IndexOn(*tile, DimensionType::C, dims);
-    if (channel != 0xFFFFFFFFu && channels.Contains(channel))
+    if (channel != kUnset && channels.Contains(channel))
       return tile;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "AxisIndices.h"
 #include "CommonUtil/LazyTable.h"
+#include "CommonUtil/Unset.h"
 #include "NoxPropsetProvider.h"
 #include "ObjThatHasCoords.h"
 
@@ -43,7 +44,7 @@ public:
   // The level property sets.
   bool NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) override;
 
-  // 0xFFFFFFFF while unknown (asked again next time).
+  // kUnset while unknown (asked again next time).
   unsigned int NumOfCols();
   unsigned int NumOfRows();
   // rows x columns in 64 bits; 0 while either count is unknown.
@@ -83,8 +84,8 @@ private:
   DimensionType::E planeAxes_[DimensionType::Count] = {};
   unsigned int numOfPlaneAxes_ = 0;
   bool dimensionsKnown_ = false;
-  unsigned int numOfCols_ = 0xFFFFFFFFu;
-  unsigned int numOfRows_ = 0xFFFFFFFFu;
+  unsigned int numOfCols_ = kUnset;
+  unsigned int numOfRows_ = kUnset;
   unsigned short level_;
   // One slot per cell of the grid, made with the first area asked for.
   CLazyObjects<CMultiDimTile> areas_;

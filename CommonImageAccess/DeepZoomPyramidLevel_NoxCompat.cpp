@@ -34,13 +34,25 @@ void NoxPropset_OpticalResolution(CDeepZoomPyramidLevel& level, tagAC_PARAM* par
   fields[L"xLength"] = {AcDouble(xLength)};
   fields[L"yLength"] = {AcDouble(yLength)};
 }
+
+constexpr CPropsetProducer<CDeepZoomPyramidLevel> kLevelPropsets[] = {
+    {L"PixelLength",
+     [](CDeepZoomPyramidLevel& level, tagAC_PARAM* params, CPropsetFields& fields) {
+       NoxPropset_OpticalResolution(level, params, fields);
+       return true;
+     }},
+};
 }  // namespace
+
+void InitValidDeepZoomPyramidLevelPropsetKeys(std::unordered_set<std::wstring>& keys) {
+  InsertPropsetKeys(kLevelPropsets, keys);
+}
 
 bool CDeepZoomPyramidLevel::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "DeepZoomPyramidLevel", 281);
   errno = 0;
-  if (!Equals(key, L"PixelLength"))
+  const CPropsetProducer<CDeepZoomPyramidLevel>* producer = FindPropsetProducer(kLevelPropsets, key);
+  if (producer == nullptr)
     return RecordFailure(FailureKind::InvalidParameter);
-  NoxPropset_OpticalResolution(*this, params, fields);
-  return true;
+  return producer->produce(*this, params, fields);
 }

@@ -7,6 +7,7 @@
 #include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
 #include "Dimension.h"
@@ -58,7 +59,7 @@ bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect&
       return RecordFailure(FailureKind::InvalidParameter);
     }
     // Without a known tile size no rectangle can be checked against it.
-    if (PixelWidth() == 0xFFFFFFFFu || PixelHeight() == 0xFFFFFFFFu)
+    if (PixelWidth() == kUnset || PixelHeight() == kUnset)
       return RecordFailure(FailureKind::MetadataMissing);
     const uint64_t x = rect.X();
     const uint64_t width = rect.Width();
@@ -96,10 +97,10 @@ bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type
   CDimension& dim = it->second->Dimension();
   const unsigned int base = it->second->Index();
   ZYL_ASSERT(base < dim.NumOfPoints(), "DeepZoomTile", notBelowCountLine);
-  if ((step == 0xFFFFFFFFu && cell != 0) || cell < 0)
+  if ((step == kUnset && cell != 0) || cell < 0)
     return RecordFailure(FailureKind::MetadataMissing);
   const uint64_t index = cell == 0 ? base : base + static_cast<uint64_t>(step) * static_cast<uint64_t>(cell);
-  if (index >= 0xFFFFFFFFull)
+  if (index >= UINT32_MAX)
     return RecordFailure(FailureKind::MetadataMissing);
   it->second = new CCoordinate(static_cast<unsigned int>(index), dim, this);
   return true;
@@ -108,7 +109,7 @@ bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type
 bool CDeepZoomTile::Coords_init(CCoordMap& coords) {
   ZYL_ASSERT(coords.empty(), "DeepZoomTile", 5);
   const unsigned int rows = level_->NumOfRows();
-  ZYL_ASSERT(rows != 0xFFFFFFFFu && row_ >= 0 && static_cast<unsigned int>(row_) < rows, "DeepZoomTile", 6);
+  ZYL_ASSERT(rows != kUnset && row_ >= 0 && static_cast<unsigned int>(row_) < rows, "DeepZoomTile", 6);
   CCoordMap& frameCoords = frame_->Coords();
   if (frameCoords.empty())
     return false;
@@ -127,7 +128,7 @@ bool CDeepZoomTile::Coords_init(CCoordMap& coords) {
 
 bool CDeepZoomTile::PixelOrRealWorldWidth_init(double& width) {
   const unsigned int size = level_->ParentMultiDimImg().DeepZoomTilePixelWidth(level_->getTiffIfd());
-  if (size == 0xFFFFFFFFu)
+  if (size == kUnset)
     return false;
   width = size;
   return true;
@@ -135,7 +136,7 @@ bool CDeepZoomTile::PixelOrRealWorldWidth_init(double& width) {
 
 bool CDeepZoomTile::PixelOrRealWorldHeight_init(double& height) {
   const unsigned int size = level_->ParentMultiDimImg().DeepZoomTilePixelHeight(level_->getTiffIfd());
-  if (size == 0xFFFFFFFFu)
+  if (size == kUnset)
     return false;
   height = size;
   return true;

@@ -78,22 +78,22 @@ bool NoxPropset_JpegTables(CDeepZoomTile& tile, tagAC_PARAM* params, CPropsetFie
   fields[L"bufSize"] = {AcInteger(static_cast<int32_t>(tables.size))};
   return true;
 }
+
+constexpr CPropsetProducer<CDeepZoomTile> kTilePropsets[] = {
+    {L"StimulationROIList", NoxPropset_StimulationRoiList},
+    {L"StimulationROIInfo", NoxPropset_StimulationRoiInfo},
+    {L"AxisPosition", NoxPropset_ZtlCoords},
+    {L"JpegTables", NoxPropset_JpegTables},
+};
 }  // namespace
 
+void InitValidTilePropsetKeys(std::unordered_set<std::wstring>& keys) { InsertPropsetKeys(kTilePropsets, keys); }
+
 bool CDeepZoomTile::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
-  using Producer = bool (*)(CDeepZoomTile&, tagAC_PARAM*, CPropsetFields&);
-  static const std::pair<const wchar_t*, Producer> producers[] = {
-      {L"StimulationROIList", NoxPropset_StimulationRoiList},
-      {L"StimulationROIInfo", NoxPropset_StimulationRoiInfo},
-      {L"AxisPosition", NoxPropset_ZtlCoords},
-      {L"JpegTables", NoxPropset_JpegTables},
-  };
   ZYL_ASSERT(fields.empty(), "DeepZoomTile", 391);
   errno = 0;
-  for (const auto& producer : producers) {
-    if (!Equals(key, producer.first))
-      continue;
-    const bool filled = producer.second(*this, params, fields);
+  if (const CPropsetProducer<CDeepZoomTile>* producer = FindPropsetProducer(kTilePropsets, key)) {
+    const bool filled = producer->produce(*this, params, fields);
     ZYL_ASSERT(filled || errno != 0, "DeepZoomTile", 399);
     return filled;
   }

@@ -14,7 +14,6 @@
 
 namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const unsigned int kUnset = 0xFFFFFFFFu;
 
 bool SameUnits(const wchar_t* a, const wchar_t* b) {
   if (a == nullptr || b == nullptr)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CommonUtil/Unset.h"
 #include "DimensionType.h"
 
 class CMultiDimImage;
@@ -34,7 +35,7 @@ public:
   DimensionType::E Type() const { return type_; }
   CMultiDimImage& ParentMultiDimImg() const { return parent_; }
 
-  // 0xFFFFFFFF when unknown.
+  // kUnset when unknown.
   unsigned int NumOfPoints();
   // NumOfPoints() - 1; a count of 0 raises.
   unsigned int MaxIdx();
@@ -52,7 +53,7 @@ public:
   // One of the canonical unit texts, or null.
   const wchar_t* Units();
   double Value(unsigned int idx);
-  // 0xFFFFFFFF when the value is off the axis or the axis' end is unknown.
+  // kUnset when the value is off the axis or the axis' end is unknown.
   unsigned int Idx(double value);
   // False for every index while the count is 0 or unknown.
   bool IsValidCoordIdx(unsigned int idx);
@@ -90,7 +91,7 @@ private:
   double firstPoint_;
   double lastPoint_;
   double gapBetweenPoints_;
-  unsigned int numOfPoints_ = 0xFFFFFFFFu;
+  unsigned int numOfPoints_ = kUnset;
   const wchar_t* units_ = nullptr;
   std::vector<double> points_;
   bool evenlySpaced_ = false;

@@ -6,6 +6,7 @@
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
 #include "Dimension.h"
@@ -110,7 +111,7 @@ bool CFrame::Coords_init(CCoordMap& coords) {
 
 bool CFrame::PixelOrRealWorldWidth_init(double& width) {
   const unsigned int pixels = image_->PixelWidth();
-  if (pixels == 0xFFFFFFFFu)
+  if (pixels == kUnset)
     return false;
   width = pixels;
   return true;
@@ -118,7 +119,7 @@ bool CFrame::PixelOrRealWorldWidth_init(double& width) {
 
 bool CFrame::PixelOrRealWorldHeight_init(double& height) {
   const unsigned int pixels = image_->PixelHeight();
-  if (pixels == 0xFFFFFFFFu)
+  if (pixels == kUnset)
     return false;
   height = pixels;
   return true;
@@ -210,7 +211,7 @@ void CFrame::AllDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
       continue;
     const unsigned int cols = level->NumOfCols();
     const unsigned int rows = level->NumOfRows();
-    if (cols == 0xFFFFFFFFu || rows == 0xFFFFFFFFu)
+    if (cols == kUnset || rows == kUnset)
       continue;
     for (unsigned int row = 0; row < rows; ++row)
       for (unsigned int col = 0; col < cols; ++col) {

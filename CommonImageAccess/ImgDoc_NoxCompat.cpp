@@ -38,15 +38,20 @@ bool NoxPropset_UserComment(CImgDoc& doc, tagAC_PARAM* params, CPropsetFields& f
   fields[L"comment"] = {AcString(doc.Description())};
   return true;
 }
+
+constexpr CPropsetProducer<CImgDoc> kDocPropsets[] = {
+    {L"SystemInfo", NoxPropset_SystemInfo},
+    {L"UserComment", NoxPropset_UserComment},
+};
 }  // namespace
+
+void InitValidImgDocPropsetKeys(std::unordered_set<std::wstring>& keys) { InsertPropsetKeys(kDocPropsets, keys); }
 
 bool CImgDoc::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "ImgDoc", 366);
   errno = 0;
-  if (Equals(key, L"SystemInfo"))
-    return NoxPropset_SystemInfo(*this, params, fields);
-  if (Equals(key, L"UserComment"))
-    return NoxPropset_UserComment(*this, params, fields);
+  if (const CPropsetProducer<CImgDoc>* producer = FindPropsetProducer(kDocPropsets, key))
+    return producer->produce(*this, params, fields);
   return RecordFailure(FailureKind::InvalidParameter);
 }
 

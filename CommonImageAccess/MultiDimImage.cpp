@@ -99,7 +99,7 @@ bool CMultiDimImage::SignificantDimensions_init(CDimensionMap& out) {
     const DimensionType::E type = entry.first;
     const bool alwaysShown = type == DimensionType::X || type == DimensionType::Y || type == DimensionType::C ||
                              type == DimensionType::P;
-    if (alwaysShown || (entry.second->NumOfPoints() > 1 && entry.second->NumOfPoints() != 0xFFFFFFFFu))
+    if (alwaysShown || (entry.second->NumOfPoints() > 1 && entry.second->NumOfPoints() != kUnset))
       out[type] = entry.second;
   }
   return true;
@@ -137,16 +137,16 @@ CObjectiveLens* CMultiDimImage::ObjectiveLens() {
 
 // A hook that fails must not leave a half-written cell behind as an answer.
 unsigned int CMultiDimImage::DeepZoomTilePixelWidth(unsigned short level) {
-  tileWidthCell_ = 0xFFFFFFFFu;
+  tileWidthCell_ = kUnset;
   if (!DeepZoomTilePixelWidth_init(tileWidthCell_, level))
-    tileWidthCell_ = 0xFFFFFFFFu;
+    tileWidthCell_ = kUnset;
   return tileWidthCell_;
 }
 
 unsigned int CMultiDimImage::DeepZoomTilePixelHeight(unsigned short level) {
-  tileHeightCell_ = 0xFFFFFFFFu;
+  tileHeightCell_ = kUnset;
   if (!DeepZoomTilePixelHeight_init(tileHeightCell_, level))
-    tileHeightCell_ = 0xFFFFFFFFu;
+    tileHeightCell_ = kUnset;
   return tileHeightCell_;
 }
 
@@ -193,7 +193,7 @@ bool CMultiDimImage::FrameCountFitsFiles(const std::vector<CDimension*>& dims) {
   uint64_t count = 1;
   for (CDimension* dim : dims) {
     const unsigned int points = dim->NumOfPoints();
-    if (points == 0 || points == 0xFFFFFFFFu || points > limit / count)
+    if (points == 0 || points == kUnset || points > limit / count)
       return ZYL_FAIL(FailureKind::MetadataMissing, L"Error: the image's axes give more frames than its files hold!");
     count *= points;
   }

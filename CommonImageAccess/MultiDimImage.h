@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CommonUtil/Unset.h"
 #include "DimensionType.h"
 #include "FrameIdx.h"
 #include "NoxPropsetProvider.h"
@@ -49,7 +50,7 @@ public:
   virtual CDimension* PyramidDimension_init();
   // By level number; null entries for levels without data.
   virtual bool DeepZoomPyramidLevels_init(std::vector<CDeepZoomPyramidLevel*>& levels) = 0;
-  // The cell holds 0xFFFFFFFF on entry; written only on success.
+  // The cell holds kUnset on entry; written only on success.
   virtual bool DeepZoomTilePixelWidth_init(unsigned int& width, unsigned short level) = 0;
   virtual bool DeepZoomTilePixelHeight_init(unsigned int& height, unsigned short level) = 0;
   virtual bool LeftCroppingOfLevel0TileMatrixInPixels_init(int& left) = 0;
@@ -81,7 +82,7 @@ public:
   std::vector<CVectorGraphicsImage*>& VectorGraphicsImages();
   // Null (after the log line) while the hook fails.
   CObjectiveLens* ObjectiveLens();
-  // Asked of the format on every call; 0xFFFFFFFF when it has no answer.
+  // Asked of the format on every call; kUnset when it has no answer.
   unsigned int DeepZoomTilePixelWidth(unsigned short level);
   unsigned int DeepZoomTilePixelHeight(unsigned short level);
   // 0x7FFFFFFF while not available.
@@ -106,8 +107,8 @@ private:
   std::map<CFrameIdx, CFrame*> frames_;
   std::vector<CVectorGraphicsImage*> regions_;
   std::vector<CDeepZoomPyramidLevel*> levels_;
-  unsigned int tileWidthCell_ = 0xFFFFFFFFu;
-  unsigned int tileHeightCell_ = 0xFFFFFFFFu;
+  unsigned int tileWidthCell_ = kUnset;
+  unsigned int tileHeightCell_ = kUnset;
   int leftCropping_ = 0x7FFFFFFF;
   int topCropping_ = 0x7FFFFFFF;
   std::map<unsigned int, CPixelFrameFormat*> channels_;

@@ -11,29 +11,35 @@
 #include "MultiDimImage.h"
 #include "PixelFrameFormat.h"
 
+namespace ImagePropsets {
+namespace {
+// In the order the image's keys have always been listed.
+constexpr CPropsetProducer<CMultiDimImage> kImagePropsets[] = {
+    {L"EnabledChannelIdList", NoxPropset_EnabledChannelIdList},
+    {L"ImageChannelIdList", NoxPropset_ImageChannelIdList},
+    {L"ChannelInfo", NoxPropset_ChannelInfo},
+    {L"Axes", NoxPropset_Axes},
+    {L"AxisInfo", NoxPropset_AxisInfo},
+    {L"ObjectiveLensInfo", NoxPropset_ObjectiveLensInfo},
+    {L"XYStagePosition", NoxPropset_XYStagePosition},
+    {L"AnalysisROIList", NoxPropset_AnalysisRoiList},
+    {L"ImagingROIList", NoxPropset_ImagingRoiList},
+    {L"ImagingROIInfo", NoxPropset_ImagingRoiInfo},
+    {L"GroupName", NoxPropset_GroupName},
+    {L"CreationDateTime", NoxPropset_CreationDateTime},
+};
+}  // namespace
+}  // namespace ImagePropsets
+
+void InitValidMultiDimImgPropsetKeys(std::unordered_set<std::wstring>& keys) {
+  InsertPropsetKeys(ImagePropsets::kImagePropsets, keys);
+}
+
 bool CMultiDimImage::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
-  using namespace ImagePropsets;
-  using Producer = bool (*)(CMultiDimImage&, tagAC_PARAM*, CPropsetFields&);
-  static const std::pair<const wchar_t*, Producer> producers[] = {
-      {L"CreationDateTime", NoxPropset_CreationDateTime},
-      {L"EnabledChannelIdList", NoxPropset_EnabledChannelIdList},
-      {L"ImageChannelIdList", NoxPropset_ImageChannelIdList},
-      {L"ChannelInfo", NoxPropset_ChannelInfo},
-      {L"Axes", NoxPropset_Axes},
-      {L"AxisInfo", NoxPropset_AxisInfo},
-      {L"ObjectiveLensInfo", NoxPropset_ObjectiveLensInfo},
-      {L"XYStagePosition", NoxPropset_XYStagePosition},
-      {L"GroupName", NoxPropset_GroupName},
-      {L"AnalysisROIList", NoxPropset_AnalysisRoiList},
-      {L"ImagingROIList", NoxPropset_ImagingRoiList},
-      {L"ImagingROIInfo", NoxPropset_ImagingRoiInfo},
-  };
   ZYL_ASSERT(fields.empty(), "MultiDimImage", 1101);
   errno = 0;
-  for (const auto& producer : producers) {
-    if (!Equals(key, producer.first))
-      continue;
-    const bool filled = producer.second(*this, params, fields);
+  if (const CPropsetProducer<CMultiDimImage>* producer = FindPropsetProducer(ImagePropsets::kImagePropsets, key)) {
+    const bool filled = producer->produce(*this, params, fields);
     // A producer that fails records why.
     ZYL_ASSERT(filled || errno != 0, "MultiDimImage", 1131);
     return filled;

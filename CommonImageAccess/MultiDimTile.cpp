@@ -6,6 +6,7 @@
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "Coordinate.h"
 #include "DeepZoomPyramidLevel.h"
 #include "DeepZoomTile.h"
@@ -22,7 +23,7 @@ bool IsPositionAxis(DimensionType::E type) {
 // against a division by an unknown or empty column count.
 unsigned int CheckedCols(CDeepZoomPyramidLevel& level) {
   const unsigned int cols = level.NumOfCols();
-  ZYL_ASSERT(cols != 0 && cols != 0xFFFFFFFFu, "MultiDimTile", 20);
+  ZYL_ASSERT(cols != 0 && cols != kUnset, "MultiDimTile", 20);
   return cols;
 }
 }  // namespace
@@ -138,10 +139,10 @@ namespace {
 // size is unknown (the first cell needs none) or the position leaves the
 // 32-bit pixel space.
 bool TileOrigin(unsigned int tileSize, unsigned int cell, unsigned int& out) {
-  if (tileSize == 0xFFFFFFFFu && cell != 0)
+  if (tileSize == kUnset && cell != 0)
     return RecordFailure(FailureKind::MetadataMissing);
   const uint64_t origin = cell == 0 ? 0 : static_cast<uint64_t>(tileSize) * cell;
-  if (origin >= 0xFFFFFFFFull)
+  if (origin >= UINT32_MAX)
     return RecordFailure(FailureKind::MetadataMissing);
   out = static_cast<unsigned int>(origin);
   return true;
@@ -170,7 +171,7 @@ bool CMultiDimTile::Coords_init(CCoordMap& coords) {
 namespace {
 // An unknown tile size is no size: the accessor then answers its unset value.
 bool KnownSize(unsigned int size, double& out) {
-  if (size == 0xFFFFFFFFu)
+  if (size == kUnset)
     return false;
   out = size;
   return true;

@@ -66,19 +66,28 @@ void NoxPropset_DeepZoomTileSize(CMultiDimTile& area, tagAC_PARAM* params, CProp
   const unsigned int height = image.DeepZoomTilePixelHeight(level.getTiffIfd());
   fields[L"size"] = {AcPoint(static_cast<int32_t>(width), static_cast<int32_t>(height))};
 }
+
+constexpr CPropsetProducer<CMultiDimTile> kAreaPropsets[] = {
+    {L"AnalysisROIInfo", NoxPropset_AnalysisRoiInfo},
+    {L"ImageSize",
+     [](CMultiDimTile& area, tagAC_PARAM* params, CPropsetFields& fields) {
+       NoxPropset_DeepZoomTileSize(area, params, fields);
+       return true;
+     }},
+};
 }  // namespace
+
+void InitValidMultiDimTilePropsetKeys(std::unordered_set<std::wstring>& keys) {
+  InsertPropsetKeys(kAreaPropsets, keys);
+}
 
 bool CMultiDimTile::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "MultiDimTile", 291);
   errno = 0;
-  if (Equals(key, L"AnalysisROIInfo")) {
-    const bool filled = NoxPropset_AnalysisRoiInfo(*this, params, fields);
+  if (const CPropsetProducer<CMultiDimTile>* producer = FindPropsetProducer(kAreaPropsets, key)) {
+    const bool filled = producer->produce(*this, params, fields);
     ZYL_ASSERT(filled || errno != 0, "MultiDimTile", 297);
     return filled;
-  }
-  if (Equals(key, L"ImageSize")) {
-    NoxPropset_DeepZoomTileSize(*this, params, fields);
-    return true;
   }
   return RecordFailure(FailureKind::InvalidParameter);
 }

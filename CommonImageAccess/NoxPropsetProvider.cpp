@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "AcResult.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 
@@ -12,11 +13,6 @@ std::unordered_set<std::wstring> Built(void (*init)(std::unordered_set<std::wstr
   std::unordered_set<std::wstring> keys;
   init(keys);
   return keys;
-}
-
-void Insert(std::unordered_set<std::wstring>& keys, std::initializer_list<const wchar_t*> list) {
-  for (const wchar_t* key : list)
-    keys.insert(key);
 }
 
 // The parameter goes into the cache key with its name, so that a request
@@ -42,26 +38,12 @@ bool HasNullParameterValue(tagAC_PARAM* params) {
 }
 }  // namespace
 
-void InitValidMultiDimImgPropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"EnabledChannelIdList", L"ImageChannelIdList", L"ChannelInfo", L"Axes", L"AxisInfo",
-                L"ObjectiveLensInfo", L"XYStagePosition", L"AnalysisROIList", L"ImagingROIList", L"ImagingROIInfo",
-                L"GroupName", L"CreationDateTime"});
-}
-void InitValidImgDocPropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"SystemInfo", L"UserComment"});
-}
-void InitValidDeepZoomPyramidLevelPropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"PixelLength"});
-}
-void InitValidMultiDimTilePropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"AnalysisROIInfo", L"ImageSize"});
-}
-void InitValidTilePropsetKeys(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"StimulationROIList", L"StimulationROIInfo", L"AxisPosition", L"JpegTables"});
-}
+// The key sets of the answering classes are made from their producer tables
+// (with the classes' property sets); this one says how a parameter is read.
 void InitSingleInputParamPropsetKeysWhoseInputParamIsString(std::unordered_set<std::wstring>& keys) {
-  Insert(keys, {L"ChannelInfo", L"AxisInfo", L"AnalysisROIInfo", L"ImagingROIInfo", L"StimulationROIInfo",
-                L"AxisPosition", L"ImageChannelIdList"});
+  for (const wchar_t* key : {L"ChannelInfo", L"AxisInfo", L"AnalysisROIInfo", L"ImagingROIInfo", L"StimulationROIInfo",
+                             L"AxisPosition", L"ImageChannelIdList"})
+    keys.insert(key);
 }
 
 const std::unordered_set<std::wstring> ValidMultiDimImgPropsetKeys = Built(InitValidMultiDimImgPropsetKeys);
@@ -112,7 +94,7 @@ const wchar_t* CNoxPropsetProvider::KeepPropsetString(const std::wstring& text) 
 
 int32_t CNoxPropsetProvider::NoxPropset(const wchar_t* key, tagAC_PARAM* params, void** handle) {
   if (key == nullptr || handle == nullptr || HasNullParameterValue(params)) {
-    errno = EINVAL;
+    errno = FailureKind::InvalidParameter;
     return AcResult::InvalidParameter;
   }
   const std::wstring cacheKey = CacheKey(key, params);

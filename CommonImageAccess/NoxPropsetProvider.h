@@ -3,6 +3,7 @@
 // keyed by the key and its one parameter, and the texts the values point to.
 // A handle is the address of a stored field map; stored maps never change or
 // move, so handles stay valid until the object (the document) goes.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CommonUtil/TextHelpers.h"
 #include "PluginForNoxl/_Accessor.h"
 
 // Field name -> values, ordered by plain comparison of the characters.
@@ -50,7 +52,36 @@ private:
   std::unique_ptr<CStore> store_;
 };
 
-// Which object answers a key, and which keys take a text parameter.
+// One row of a class's producer table: a key the class answers and the
+// function that fills its field map (false leaves the kind in errno). The
+// table is the one list of the class's keys: the class's key set below is
+// made from it, so a key is answered exactly where it is routed to.
+template <class T>
+struct CPropsetProducer {
+  const wchar_t* key;
+  bool (*produce)(T& object, tagAC_PARAM* params, CPropsetFields& fields);
+};
+
+// The row of the key, or null when the table does not answer it.
+template <class T, size_t N>
+const CPropsetProducer<T>* FindPropsetProducer(const CPropsetProducer<T> (&table)[N], const wchar_t* key) {
+  for (const CPropsetProducer<T>& row : table)
+    if (Equals(key, row.key))
+      return &row;
+  return nullptr;
+}
+
+// The table's keys, in its order.
+template <class T, size_t N>
+void InsertPropsetKeys(const CPropsetProducer<T> (&table)[N], std::unordered_set<std::wstring>& keys) {
+  for (const CPropsetProducer<T>& row : table)
+    keys.insert(row.key);
+}
+
+// Which object answers a key, and which keys take a text parameter. The
+// first five are made from the producer tables of the classes that answer
+// them, when the library is loaded; the tables are constants, so the order
+// in which the library's statics are made does not matter.
 extern const std::unordered_set<std::wstring> ValidMultiDimImgPropsetKeys;
 extern const std::unordered_set<std::wstring> ValidImgDocPropsetKeys;
 extern const std::unordered_set<std::wstring> ValidDeepZoomPyramidLevelPropsetKeys;

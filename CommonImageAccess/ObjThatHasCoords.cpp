@@ -100,7 +100,7 @@ unsigned int ObjThatHasCoords::PixelSize(bool height) {
   if (sizeInRealWorldUnits_) {
     const double realWorld = RealWorldSize(height);
     if (std::isnan(realWorld))
-      return 0xFFFFFFFFu;
+      return kUnset;
     CCoordinate& coord = height ? AxisCoordinate(DimensionType::Y, 58, 60) : AxisCoordinate(DimensionType::X, 50, 52);
     field = coord.PixDim().PixelDistance(realWorld, ZoomoutFactor());
     return field;
@@ -129,7 +129,7 @@ double ObjThatHasCoords::RealWorldSize(bool height) {
     return cache;
   }
   const unsigned int pixels = height ? PixelHeight() : PixelWidth();
-  if (pixels == 0xFFFFFFFFu)
+  if (pixels == kUnset)
     return kNaN;
   CCoordinate& coord = height ? AxisCoordinate(DimensionType::Y, 58, 60) : AxisCoordinate(DimensionType::X, 50, 52);
   cache = coord.PixDim().RealWorldDistance(pixels, ZoomoutFactor());

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "CommonUtil/Unset.h"
 #include "DimensionType.h"
 #include "PixelRect.h"
 
@@ -36,7 +37,7 @@ public:
   unsigned int PixelX();
   unsigned int PixelY();
   // Asked of the hook on every call in pixel mode; the last good value (or
-  // 0xFFFFFFFF) while the hook fails.
+  // kUnset) while the hook fails.
   unsigned int PixelWidth();
   unsigned int PixelHeight();
   double RealWorldWidth();
@@ -59,8 +60,8 @@ private:
 
   std::unique_ptr<CLazyParts> lazy_;
   double zoomoutFactor_;
-  unsigned int pixelWidth_ = 0xFFFFFFFFu;
-  unsigned int pixelHeight_ = 0xFFFFFFFFu;
+  unsigned int pixelWidth_ = kUnset;
+  unsigned int pixelHeight_ = kUnset;
   bool initialising_ = false;
   bool sizeInRealWorldUnits_;
 };

@@ -3,8 +3,6 @@
 #include "CommonUtil/Logging.h"
 
 namespace {
-const unsigned int kUnset = 0xFFFFFFFFu;
-
 bool IsKnownColorSpace(uint32_t space) {
   switch (space) {
   case ColorSpaceType::Grayscale:

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <vector>
 
+#include "CommonUtil/Unset.h"
+
 class CPixelFrameFormat;
 
 // Values 1, 2, 3 and 6 are those of the TIFF Photometric Interpretation.
@@ -15,13 +17,13 @@ public:
   enum E : uint32_t {
     Grayscale = 1, RGB = 2, Palette = 3, YCbCr = 6, KbtCode5 = 11, KbtCode19 = 12, BGR = 13,
   };
-  static constexpr E Unset = static_cast<E>(0xFFFFFFFFu);
+  static constexpr E Unset = static_cast<E>(kUnset);
 };
 
 class PixelComponentFormat {
 public:
   enum E : uint32_t { UintOfAnySize = 1, IntOfAnySize = 2, FloatOfAnySize = 3, Unknown = 9999 };
-  static constexpr E Unset = static_cast<E>(0xFFFFFFFFu);
+  static constexpr E Unset = static_cast<E>(kUnset);
 };
 
 // "PixelComponentFormat_UintOfAnySize" and so on; any other value raises.
@@ -31,7 +33,7 @@ class PixelFrameCompressionType {
 public:
   // JPEG7: JPEG in a TIFF directory of compression 7, its tables apart.
   enum E : uint32_t { RAW = 0, JPEG = 1, J2K = 2, PNG = 3, BMP = 4, JPEG7 = 5 };
-  static constexpr E Unset = static_cast<E>(0xFFFFFFFFu);
+  static constexpr E Unset = static_cast<E>(kUnset);
 };
 
 // One entry of a colour lookup table.
@@ -61,7 +63,7 @@ public:
   virtual bool NumOfPixelComponents_init(unsigned int& count) = 0;
   virtual bool ComponentFormat_init(PixelComponentFormat::E& format) = 0;
 
-  // Each answers 0xFFFFFFFF (or Unset, or an empty table) while its hook
+  // Each answers kUnset (or Unset, or an empty table) while its hook
   // fails; a value that fails its check raises and stays unset.
   unsigned int NumOfBitsPerPixelComponent();
   unsigned int NumOfPixelComponents();
@@ -71,7 +73,7 @@ public:
   std::vector<CColor>& ColorLookupTable();
   CPixelFrameFormat& ParentPixelFrameFormat() const { return channel_; }
 
-  // ceil(components x bits / 8); false with 0xFFFFFFFF when a factor is
+  // ceil(components x bits / 8); false with kUnset when a factor is
   // unknown or the product does not fit.
   bool NumOfBytes_init(unsigned int& bytes);
   bool ColorSpace_validated(ColorSpaceType::E& out);
@@ -81,10 +83,10 @@ public:
   void ValidateNumOfBytesVsMaxNumOfUsedBits(unsigned int usedBits);
 
 private:
-  unsigned int numOfBitsPerPixelComponent_ = 0xFFFFFFFFu;
-  unsigned int numOfPixelComponents_ = 0xFFFFFFFFu;
-  unsigned int numOfBytes_ = 0xFFFFFFFFu;
-  unsigned int maxNumOfUsedBits_ = 0xFFFFFFFFu;
+  unsigned int numOfBitsPerPixelComponent_ = kUnset;
+  unsigned int numOfPixelComponents_ = kUnset;
+  unsigned int numOfBytes_ = kUnset;
+  unsigned int maxNumOfUsedBits_ = kUnset;
   CPixelFrameFormat& channel_;
   ColorSpaceType::E colorSpace_ = ColorSpaceType::Unset;
   PixelComponentFormat::E componentFormat_ = PixelComponentFormat::Unset;

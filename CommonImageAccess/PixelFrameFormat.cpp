@@ -9,8 +9,8 @@ CPixelFrameFormat::~CPixelFrameFormat() {
 }
 
 unsigned int CPixelFrameFormat::ID() {
-  if (id_ == 0xFFFFFFFFu && !ID_init(id_))
-    id_ = 0xFFFFFFFFu;
+  if (id_ == kUnset && !ID_init(id_))
+    id_ = kUnset;
   return id_;
 }
 

@@ -3,6 +3,7 @@
 // its stored tiles, each from a hook of the format on first use.
 #include <cstdint>
 
+#include "CommonUtil/Unset.h"
 #include "PixelFormat.h"
 
 class CMultiDimImage;
@@ -23,7 +24,7 @@ public:
   virtual bool CompressionType_init(PixelFrameCompressionType::E& type) = 0;
   virtual bool CompressionQuality_init(unsigned int& quality) = 0;
 
-  // 0xFFFFFFFF, null or Unset while the hook fails.
+  // kUnset, null or Unset while the hook fails.
   unsigned int ID();
   const wchar_t* Name();
   CPixelFormat* PixelFormat();
@@ -31,10 +32,10 @@ public:
   CMultiDimImage& ParentMultiDimImg() const { return image_; }
 
 private:
-  unsigned int id_ = 0xFFFFFFFFu;
+  unsigned int id_ = kUnset;
   const wchar_t* name_ = nullptr;
   CMultiDimImage& image_;
   CPixelFormat* pixelFormat_ = nullptr;
   PixelFrameCompressionType::E compressionType_ = PixelFrameCompressionType::Unset;
-  unsigned int compressionQuality_ = 0xFFFFFFFFu;
+  unsigned int compressionQuality_ = kUnset;
 };

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "CommonImageAccess/DimensionType.h"
+#include "CommonUtil/Unset.h"
 
 class CKbtImage;
 
 // Record position -> slot; kKbtNoSlot marks a value that is dropped.
-constexpr uint32_t kKbtNoSlot = 0xFFFFFFFFu;
+constexpr uint32_t kKbtNoSlot = kUnset;
 constexpr unsigned int kKbtMaxIndexValues = 7;
 using CKbtPositionMap = uint32_t[kKbtMaxIndexValues];
 

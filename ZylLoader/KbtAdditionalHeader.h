@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "CommonImageAccess/PixelFormat.h"
+#include "CommonUtil/Unset.h"
 
 class CKbtAdditionalHeader {
 public:
@@ -16,10 +17,10 @@ public:
   // the component count and compression stored first. Anything else raises.
   void SetComponentOrder(int32_t order);
 
-  // Bytes of one component by pixel type 1 to 10; 0xFFFFFFFF for others.
+  // Bytes of one component by pixel type 1 to 10; kUnset for others.
   uint32_t PixelComponentSizeInBytes() const {
     static const uint32_t kSizes[10] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
-    return m_PixelType - 1 < 10 ? kSizes[m_PixelType - 1] : 0xFFFFFFFFu;
+    return m_PixelType - 1 < 10 ? kSizes[m_PixelType - 1] : kUnset;
   }
   // By pixel type 1 to 10; others log "abort() called." and raise.
   ::PixelComponentFormat::E PixelComponentFormat() const;

@@ -56,7 +56,7 @@ bool CKbtDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
   const int32_t smallest = rows ? m_Bounds.min.RowIdx : m_Bounds.min.ColIdx;
   // The grid starts at 0, or at the smallest index when that is negative.
   const int64_t count = int64_t{largest} + 1 - std::min<int64_t>(smallest, 0);
-  ZYL_ASSERT(count < 0xFFFFFFFF, "KbtDeepZoomPyramidLevel", 95);
+  ZYL_ASSERT(count < UINT32_MAX, "KbtDeepZoomPyramidLevel", 95);
   out = static_cast<unsigned int>(count);
   if (Level() != 0)
     return true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CommonUtil/BinaryFileReader.h"
+#include "CommonUtil/Unset.h"
 #include "DecompressedKbtTileIdx.h"
 
 class CKbtTile {
@@ -105,7 +106,7 @@ struct CKbtPlane {
 // of each slot's value (kNone for a slot no value fills), of the offset and
 // of the size, for records of count values.
 struct CKbtRecordLayout {
-  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr uint32_t kNone = kUnset;
   uint32_t count = 0;
   uint32_t slot[7] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone};
   uint32_t offset = 0;

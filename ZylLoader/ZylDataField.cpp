@@ -5,6 +5,7 @@
 #include "CommonImageAccess/TiffIfd.h"
 #include "CommonUtil/BasicArray.h"
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "ZylDataFieldForVolume.h"
 #include "ZylImgDoc.h"
@@ -77,7 +78,7 @@ CTiffIfd* CZylDataFieldForTiffIfd::TiffIfd(CZylImgDoc& doc) {
     doc.Seek(next, CommonUtil::BfrSeekDirection::FromStart);
     offset = doc.ReadUInt32();
   }
-  ZYL_ASSERT(offset != 0 && offset <= 0xFFFFFFFFu, kBlobSource, 104);
+  ZYL_ASSERT(offset != 0 && offset <= UINT32_MAX, kBlobSource, 104);
   // Every node may name the same directory: each copy is paid for with the
   // document's bytes like any value, so that copies cannot outgrow the file.
   // A directory that passes the end of the file raises as it is built.
@@ -85,7 +86,7 @@ CTiffIfd* CZylDataFieldForTiffIfd::TiffIfd(CZylImgDoc& doc) {
     doc.Seek(offset, CommonUtil::BfrSeekDirection::FromStart);
     const uint64_t end = offset + 2 + kIfdEntryBytes * doc.ReadUInt16() + 4;
     if (end <= doc.FileSize() && !doc.TakeValueBytes(end - offset, offset)) {
-      errno = ENOEXEC;
+      errno = FailureKind::MetadataMissing;
       return nullptr;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/DataWithType.h"
+#include "CommonUtil/Unset.h"
 
 class CTiffIfd;
 class CZylDataFieldForVolume;
@@ -29,8 +30,6 @@ enum ZylBlobID : uint32_t {
   ZYL_BLOB_ID_SLIDE_IMAGE = 6,
 };
 
-constexpr uint32_t kZylNoSecondTag = 0xFFFFFFFF;
-
 class CZylDataField {
 public:
   CZylDataField(uint32_t tag, ZylDataFieldType type, uint32_t secondTag)
@@ -42,7 +41,7 @@ public:
 
   uint32_t Tag() const { return m_Tag; }
   uint32_t SecondTag() const { return m_SecondTag; }
-  bool IsSecondTagPresent() const { return m_SecondTag != kZylNoSecondTag; }
+  bool IsSecondTagPresent() const { return m_SecondTag != kUnset; }
   ZylDataFieldType Type() const { return m_Type; }
 
 private:

@@ -137,12 +137,13 @@ struct OwnedList {
 
 }  // namespace ZylFormat
 
-template <class W, uint32_t Tag, int SecondLine>
+// The child volumes are those of the wrapper class's own tag (W::kTag).
+template <class W, int SecondLine>
 class CZylSingleVolume {
 public:
   W* Get(CZylDataField* node) {
     if (!m_Wrapper) {
-      if (CZylDataField* child = ZylFormat::FindUniqueChild(node, Tag, SecondLine))
+      if (CZylDataField* child = ZylFormat::FindUniqueChild(node, W::kTag, SecondLine))
         m_Wrapper.reset(new W(child));
     }
     return m_Wrapper.get();
@@ -174,8 +175,8 @@ private:
   std::unique_ptr<ZylFormat::OwnedList<W>> m_List;
 };
 
-template <class W, uint32_t Tag>
-using CZylVolumeList = CZylVolumeListOf<W, ZylFormat::TagIs<Tag>>;
+template <class W>
+using CZylVolumeList = CZylVolumeListOf<W, ZylFormat::TagIs<W::kTag>>;
 template <class W>
 using CZylDeviceList = CZylVolumeListOf<W, ZylFormat::IsDeviceTag>;
 
@@ -235,13 +236,15 @@ CArrayStartAndSize<E> ZylFormat::ViewOf(CBasicArray& array) {
 
 // ---------------------------------------------------------------------------
 // The wrapper classes, leaves first. Accessors are declared in the order of
-// the format's tables.
+// the format's tables. Each class names its own tag once, as kTag: its
+// constructor checks it, and its parent's volume accessors find it by it.
 
 // --- Dimensions and channels ---
 
 class CZylMetaDataForChannelLevelDevicePropSet : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForChannelLevelDevicePropSet(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 120114, 271) {}
+  static constexpr uint32_t kTag = 120114;
+  explicit CZylMetaDataForChannelLevelDevicePropSet(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 271) {}
   // Numerical aperture; used when the stack level has none.
   const double* ObjAperture() { return m_ObjAperture.Get(DbgNode()); }
 
@@ -260,13 +263,14 @@ public:
   const int32_t* DeviceSubType() { return m_DeviceSubType.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForChannelLevelDevicePropSet, 120114, 850> m_ChannelLevelDevicePropSet;
+  CZylSingleVolume<CZylMetaDataForChannelLevelDevicePropSet, 850> m_ChannelLevelDevicePropSet;
   CZylScalar<int32_t, 120130, 882, 886> m_DeviceSubType;
 };
 
 class CZylMetaDataForChannelLevelImgOpticalPath : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForChannelLevelImgOpticalPath(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2043, 1700) {}
+  static constexpr uint32_t kTag = 2043;
+  explicit CZylMetaDataForChannelLevelImgOpticalPath(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 1700) {}
   // In stored order, not sorted by tag.
   const std::vector<CZylMetaDataForChannelLevelDeviceID*>* ChannelLevelDeviceIDs() {
     return m_ChannelLevelDeviceIDs.Get(DbgNode());
@@ -280,8 +284,9 @@ private:
 // no children then, and LUTAbsolute answers null.
 class CZylMetaDataForImgDisplayLutForMultiChannel : public CZylDataFieldNodeWrapper {
 public:
+  static constexpr uint32_t kTag = 2004;
   explicit CZylMetaDataForImgDisplayLutForMultiChannel(CZylDataField* node)
-      : CZylDataFieldNodeWrapper(node, 2004, 1628) {}
+      : CZylDataFieldNodeWrapper(node, kTag, 1628) {}
   // Entries of three bytes.
   const CArrayStartAndSize<unsigned char>* LUTAbsolute() { return m_LUTAbsolute.Get(DbgNode()); }
 
@@ -291,7 +296,8 @@ private:
 
 class CZylMetaDataForImgLambdaIncrement : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgLambdaIncrement(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2040, 950) {}
+  static constexpr uint32_t kTag = 2040;
+  explicit CZylMetaDataForImgLambdaIncrement(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 950) {}
   const double* LStep() { return m_LStep.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* LStepUnits() { return m_LStepUnits.Get(DbgNode()); }
 
@@ -302,7 +308,8 @@ private:
 
 class CZylMetaDataForImgLambdaStart : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgLambdaStart(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2039, 1063) {}
+  static constexpr uint32_t kTag = 2039;
+  explicit CZylMetaDataForImgLambdaStart(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 1063) {}
   const CArrayStartAndSize<wchar_t>* LUnit() { return m_LUnit.Get(DbgNode()); }
   const double* LStart() { return m_LStart.Get(DbgNode()); }
 
@@ -313,7 +320,8 @@ private:
 
 class CZylMetaDataForImgTimeIncrement : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgTimeIncrement(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2016, 1176) {}
+  static constexpr uint32_t kTag = 2016;
+  explicit CZylMetaDataForImgTimeIncrement(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 1176) {}
   const double* TStep() { return m_TStep.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* TStepUnits() { return m_TStepUnits.Get(DbgNode()); }
 
@@ -324,7 +332,8 @@ private:
 
 class CZylMetaDataForImgTimeStart : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgTimeStart(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2100, 1289) {}
+  static constexpr uint32_t kTag = 2100;
+  explicit CZylMetaDataForImgTimeStart(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 1289) {}
   const CArrayStartAndSize<wchar_t>* TUnit() { return m_TUnit.Get(DbgNode()); }
   const double* TStart() { return m_TStart.Get(DbgNode()); }
 
@@ -335,7 +344,8 @@ private:
 
 class CZylMetaDataForImgZIncrement : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgZIncrement(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2013, 1402) {}
+  static constexpr uint32_t kTag = 2013;
+  explicit CZylMetaDataForImgZIncrement(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 1402) {}
   const double* ZStep() { return m_ZStep.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* ZStepUnits() { return m_ZStepUnits.Get(DbgNode()); }
 
@@ -346,7 +356,8 @@ private:
 
 class CZylMetaDataForImgZStart : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgZStart(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2012, 1515) {}
+  static constexpr uint32_t kTag = 2012;
+  explicit CZylMetaDataForImgZStart(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 1515) {}
   const CArrayStartAndSize<wchar_t>* ZUnit() { return m_ZUnit.Get(DbgNode()); }
   const double* ZStart() { return m_ZStart.Get(DbgNode()); }
 
@@ -358,14 +369,16 @@ private:
 // A marker: only its presence counts.
 class CZylMetaDataForWavelength : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForWavelength(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2417, 925) {}
+  static constexpr uint32_t kTag = 2417;
+  explicit CZylMetaDataForWavelength(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 925) {}
 };
 
 // One entry of a dimension: its meaning with the Z, T or L start and step,
 // or one channel.
 class CZylMetaDataForDimensionChannel : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForDimensionChannel(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2008, 2651) {}
+  static constexpr uint32_t kTag = 2008;
+  explicit CZylMetaDataForDimensionChannel(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 2651) {}
   CZylMetaDataForChannelLevelImgOpticalPath* ChannelLevelImgOpticalPath() {
     return m_ChannelLevelImgOpticalPath.Get(DbgNode());
   }
@@ -385,38 +398,40 @@ public:
   CZylMetaDataForWavelength* Wavelength() { return m_Wavelength.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForChannelLevelImgOpticalPath, 2043, 2710> m_ChannelLevelImgOpticalPath;
+  CZylSingleVolume<CZylMetaDataForChannelLevelImgOpticalPath, 2710> m_ChannelLevelImgOpticalPath;
   CZylArray<double, 2003, 2742, 2747, 2748> m_ImgDisplayLimits;
-  CZylSingleVolume<CZylMetaDataForImgDisplayLutForMultiChannel, 2004, 2783> m_ImgDisplayLutForMultiChannel;
-  CZylSingleVolume<CZylMetaDataForImgZStart, 2012, 2815> m_ImgZStart;
-  CZylSingleVolume<CZylMetaDataForImgZIncrement, 2013, 2847> m_ImgZIncrement;
-  CZylSingleVolume<CZylMetaDataForImgTimeStart, 2100, 2879> m_ImgTimeStart;
-  CZylSingleVolume<CZylMetaDataForImgTimeIncrement, 2016, 2911> m_ImgTimeIncrement;
-  CZylSingleVolume<CZylMetaDataForImgLambdaStart, 2039, 2943> m_ImgLambdaStart;
-  CZylSingleVolume<CZylMetaDataForImgLambdaIncrement, 2040, 2975> m_ImgLambdaIncrement;
+  CZylSingleVolume<CZylMetaDataForImgDisplayLutForMultiChannel, 2783> m_ImgDisplayLutForMultiChannel;
+  CZylSingleVolume<CZylMetaDataForImgZStart, 2815> m_ImgZStart;
+  CZylSingleVolume<CZylMetaDataForImgZIncrement, 2847> m_ImgZIncrement;
+  CZylSingleVolume<CZylMetaDataForImgTimeStart, 2879> m_ImgTimeStart;
+  CZylSingleVolume<CZylMetaDataForImgTimeIncrement, 2911> m_ImgTimeIncrement;
+  CZylSingleVolume<CZylMetaDataForImgLambdaStart, 2943> m_ImgLambdaStart;
+  CZylSingleVolume<CZylMetaDataForImgLambdaIncrement, 2975> m_ImgLambdaIncrement;
   CZylArray<wchar_t, 2021, 3007, 3012, 3013> m_ImgDimChannelName;
   CZylScalar<int32_t, 2023, 3048, 3052> m_ImgDimMeaning;
-  CZylSingleVolume<CZylMetaDataForWavelength, 2417, 3087> m_Wavelength;
+  CZylSingleVolume<CZylMetaDataForWavelength, 3087> m_Wavelength;
 };
 
 class CZylMetaDataForDimension : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForDimension(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2007, 4537) {}
+  static constexpr uint32_t kTag = 2007;
+  explicit CZylMetaDataForDimension(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 4537) {}
   // Empty for a dummy dimension; one entry per channel in the channel dimension.
   const std::vector<CZylMetaDataForDimensionChannel*>* DimensionChannels() {
     return m_DimensionChannels.Get(DbgNode());
   }
 
 private:
-  CZylVolumeList<CZylMetaDataForDimensionChannel, 2008> m_DimensionChannels;
+  CZylVolumeList<CZylMetaDataForDimensionChannel> m_DimensionChannels;
 };
 
 // --- Image stack properties, stage position, stack-level optical path ---
 
 class CZylMetaDataForStackLevelObjWorkingDistance : public CZylDataFieldNodeWrapper {
 public:
+  static constexpr uint32_t kTag = 120062;
   explicit CZylMetaDataForStackLevelObjWorkingDistance(CZylDataField* node)
-      : CZylDataFieldNodeWrapper(node, 120062, 158) {}
+      : CZylDataFieldNodeWrapper(node, kTag, 158) {}
   const double* WdAbsolute() { return m_WdAbsolute.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* WdUnit() { return m_WdUnit.Get(DbgNode()); }
 
@@ -427,7 +442,8 @@ private:
 
 class CZylMetaDataForStackLevelDevicePropSet : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForStackLevelDevicePropSet(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 120114, 543) {}
+  static constexpr uint32_t kTag = 120114;
+  explicit CZylMetaDataForStackLevelDevicePropSet(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 543) {}
   const double* ObjMagnification() { return m_ObjMagnification.Get(DbgNode()); }
   const double* ObjAperture() { return m_ObjAperture.Get(DbgNode()); }
   CZylMetaDataForStackLevelObjWorkingDistance* StackLevelObjWorkingDistance() {
@@ -441,7 +457,7 @@ public:
 private:
   CZylScalar<double, 120060, 578, 582> m_ObjMagnification;
   CZylScalar<double, 120061, 617, 621> m_ObjAperture;
-  CZylSingleVolume<CZylMetaDataForStackLevelObjWorkingDistance, 120062, 656> m_StackLevelObjWorkingDistance;
+  CZylSingleVolume<CZylMetaDataForStackLevelObjWorkingDistance, 656> m_StackLevelObjWorkingDistance;
   CZylArray<wchar_t, 120063, 688, 693, 694> m_ObjName;
   CZylScalar<int32_t, 120064, 729, 733> m_ObjType;
   CZylScalar<double, 120079, 768, 772> m_ObjRefractiveIndex;
@@ -456,13 +472,14 @@ public:
   const int32_t* DeviceSubType() { return m_DeviceSubType.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForStackLevelDevicePropSet, 120114, 2019> m_StackLevelDevicePropSet;
+  CZylSingleVolume<CZylMetaDataForStackLevelDevicePropSet, 2019> m_StackLevelDevicePropSet;
   CZylScalar<int32_t, 120130, 2051, 2055> m_DeviceSubType;
 };
 
 class CZylMetaDataForStackLevelImgOpticalPath : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForStackLevelImgOpticalPath(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2043, 3133) {}
+  static constexpr uint32_t kTag = 2043;
+  explicit CZylMetaDataForStackLevelImgOpticalPath(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3133) {}
   // In stored order, not sorted by tag.
   const std::vector<CZylMetaDataForStackLevelDeviceID*>* StackLevelDeviceIDs() {
     return m_StackLevelDeviceIDs.Get(DbgNode());
@@ -476,8 +493,9 @@ private:
 // no children then, and LUTAbsolute answers null.
 class CZylMetaDataForImgDisplayLutForSingleChannel : public CZylDataFieldNodeWrapper {
 public:
+  static constexpr uint32_t kTag = 2004;
   explicit CZylMetaDataForImgDisplayLutForSingleChannel(CZylDataField* node)
-      : CZylDataFieldNodeWrapper(node, 2004, 3191) {}
+      : CZylDataFieldNodeWrapper(node, kTag, 3191) {}
   // Entries of three bytes.
   const CArrayStartAndSize<unsigned char>* LUTAbsolute() { return m_LUTAbsolute.Get(DbgNode()); }
 
@@ -487,7 +505,8 @@ private:
 
 class CZylMetaDataForimgStagePosY : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForimgStagePosY(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 21008, 1758) {}
+  static constexpr uint32_t kTag = 21008;
+  explicit CZylMetaDataForimgStagePosY(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 1758) {}
   const double* YAbsolute() { return m_YAbsolute.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* YUnit() { return m_YUnit.Get(DbgNode()); }
 
@@ -498,7 +517,8 @@ private:
 
 class CZylMetaDataForimgStagePosX : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForimgStagePosX(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 21007, 1871) {}
+  static constexpr uint32_t kTag = 21007;
+  explicit CZylMetaDataForimgStagePosX(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 1871) {}
   const double* XAbsolute() { return m_XAbsolute.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* XUnit() { return m_XUnit.Get(DbgNode()); }
 
@@ -509,18 +529,20 @@ private:
 
 class CZylMetaDataForimgDevPropSet : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForimgDevPropSet(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 21000, 3263) {}
+  static constexpr uint32_t kTag = 21000;
+  explicit CZylMetaDataForimgDevPropSet(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3263) {}
   CZylMetaDataForimgStagePosX* imgStagePosX() { return m_imgStagePosX.Get(DbgNode()); }
   CZylMetaDataForimgStagePosY* imgStagePosY() { return m_imgStagePosY.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForimgStagePosX, 21007, 3294> m_imgStagePosX;
-  CZylSingleVolume<CZylMetaDataForimgStagePosY, 21008, 3326> m_imgStagePosY;
+  CZylSingleVolume<CZylMetaDataForimgStagePosX, 3294> m_imgStagePosX;
+  CZylSingleVolume<CZylMetaDataForimgStagePosY, 3326> m_imgStagePosY;
 };
 
 class CZylMetaDataForMultiDimImgProps : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForMultiDimImgProps(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2005, 4605) {}
+  static constexpr uint32_t kTag = 2005;
+  explicit CZylMetaDataForMultiDimImgProps(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 4605) {}
   CZylMetaDataForimgDevPropSet* imgDevPropSet() { return m_imgDevPropSet.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* ImgFrameYUnitRWC() { return m_ImgFrameYUnitRWC.Get(DbgNode()); }
   const CArrayStartAndSize<double>* ImgDisplayLimits() { return m_ImgDisplayLimits.Get(DbgNode()); }
@@ -538,15 +560,15 @@ public:
   const int64_t* ImgCreationTime() { return m_ImgCreationTime.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForimgDevPropSet, 21000, 4659> m_imgDevPropSet;
+  CZylSingleVolume<CZylMetaDataForimgDevPropSet, 4659> m_imgDevPropSet;
   CZylArray<wchar_t, 2064, 4691, 4696, 4697> m_ImgFrameYUnitRWC;
   CZylArray<double, 2003, 4732, 4737, 4738> m_ImgDisplayLimits;
-  CZylSingleVolume<CZylMetaDataForImgDisplayLutForSingleChannel, 2004, 4773> m_ImgDisplayLutForSingleChannel;
+  CZylSingleVolume<CZylMetaDataForImgDisplayLutForSingleChannel, 4773> m_ImgDisplayLutForSingleChannel;
   CZylArray<double, 2018, 4805, 4810, 4811> m_ImgFrameOriginRWC;
   CZylArray<double, 2019, 4846, 4851, 4852> m_ImgFrameScaleRWC;
   CZylArray<wchar_t, 2020, 4887, 4892, 4893> m_ImgFrameUnitRWC;
   CZylArray<wchar_t, 2030, 4928, 4933, 4934> m_ImgStackName;
-  CZylSingleVolume<CZylMetaDataForStackLevelImgOpticalPath, 2043, 5008> m_StackLevelImgOpticalPath;
+  CZylSingleVolume<CZylMetaDataForStackLevelImgOpticalPath, 5008> m_StackLevelImgOpticalPath;
   CZylScalar<int64_t, 2015, 5041, 5045> m_ImgCreationTime;
 };
 
@@ -555,32 +577,37 @@ private:
 // Blob fields: no accessors; readers take the blob record from DbgNode().
 class CZylMetaDataForChannelBlob : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForChannelBlob(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2024, 3774) {}
+  static constexpr uint32_t kTag = 2024;
+  explicit CZylMetaDataForChannelBlob(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3774) {}
 };
 
 class CZylMetaDataForZylLayerBlob : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForZylLayerBlob(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2024, 4512) {}
+  static constexpr uint32_t kTag = 2024;
+  explicit CZylMetaDataForZylLayerBlob(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 4512) {}
 };
 
 class CZylMetaDataForFrameBlob : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForFrameBlob(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2024, 3554) {}
+  static constexpr uint32_t kTag = 2024;
+  explicit CZylMetaDataForFrameBlob(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3554) {}
 };
 
 class CZylMetaDataForChannelProp : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForChannelProp(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2036, 4454) {}
+  static constexpr uint32_t kTag = 2036;
+  explicit CZylMetaDataForChannelProp(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 4454) {}
   const std::vector<CZylMetaDataForChannelBlob*>* ChannelBlobs() { return m_ChannelBlobs.Get(DbgNode()); }
 
 private:
-  CZylVolumeList<CZylMetaDataForChannelBlob, 2024> m_ChannelBlobs;
+  CZylVolumeList<CZylMetaDataForChannelBlob> m_ChannelBlobs;
 };
 
 // The pixel boundary of a stack whose pixels are not in a Kbt container.
 class CZylMetaDataForPixelFrameDataProperties : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForPixelFrameDataProperties(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2037, 3362) {}
+  static constexpr uint32_t kTag = 2037;
+  explicit CZylMetaDataForPixelFrameDataProperties(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3362) {}
   // {x, y, width, height}, as stored: the count is the reader's to check.
   const CArrayStartAndSize<int>* ImgBoundary() { return m_ImgBoundary.Get(DbgNode()); }
 
@@ -591,7 +618,8 @@ private:
 // The frame's pixels lie in the stack's Kbt container.
 class CZylMetaDataForKbtFile : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForKbtFile(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2018, 3435) {}
+  static constexpr uint32_t kTag = 2018;
+  explicit CZylMetaDataForKbtFile(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3435) {}
   // {x, y, width, height}, as stored: the count is the reader's to check.
   const CArrayStartAndSize<int>* ImgBoundary() { return m_ImgBoundary.Get(DbgNode()); }
   // {left cropping, top cropping} of the container's level-0 tile matrix.
@@ -607,13 +635,15 @@ private:
 // A frame holding vector graphics only; nothing below it is read.
 class CZylMetaDataForVectorGraphicsFrame : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForVectorGraphicsFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2017, 3579) {}
+  static constexpr uint32_t kTag = 2017;
+  explicit CZylMetaDataForVectorGraphicsFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3579) {}
 };
 
 // The frame's pixels lie in a TIFF directory of the document.
 class CZylMetaDataForFrameTiffIfd : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForFrameTiffIfd(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2016, 3604) {}
+  static constexpr uint32_t kTag = 2016;
+  explicit CZylMetaDataForFrameTiffIfd(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3604) {}
   // Counted from 0 along the document's directory chain; as stored.
   uint32_t IdxOfTiffIfd() { return ZylFormat::SecondTagOf(DbgNode(), 3614); }
 };
@@ -621,7 +651,8 @@ public:
 // The frame's position on one axis, in the unit that Units names.
 class CZylMetaDataForLCoordOfFrame : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForLCoordOfFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2041, 2094) {}
+  static constexpr uint32_t kTag = 2041;
+  explicit CZylMetaDataForLCoordOfFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 2094) {}
   const double* Value() { return m_Value.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* Units() { return m_Units.Get(DbgNode()); }
 
@@ -632,7 +663,8 @@ private:
 
 class CZylMetaDataForTCoordOfFrame : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForTCoordOfFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2017, 2207) {}
+  static constexpr uint32_t kTag = 2017;
+  explicit CZylMetaDataForTCoordOfFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 2207) {}
   const double* Value() { return m_Value.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* Units() { return m_Units.Get(DbgNode()); }
 
@@ -643,7 +675,8 @@ private:
 
 class CZylMetaDataForZCoordOfFrame : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForZCoordOfFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2014, 2320) {}
+  static constexpr uint32_t kTag = 2014;
+  explicit CZylMetaDataForZCoordOfFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 2320) {}
   const double* Value() { return m_Value.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* Units() { return m_Units.Get(DbgNode()); }
 
@@ -654,20 +687,22 @@ private:
 
 class CZylMetaDataForFrameProperties : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForFrameProperties(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2006, 3639) {}
+  static constexpr uint32_t kTag = 2006;
+  explicit CZylMetaDataForFrameProperties(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3639) {}
   CZylMetaDataForZCoordOfFrame* ZCoordOfFrame() { return m_ZCoordOfFrame.Get(DbgNode()); }
   CZylMetaDataForTCoordOfFrame* TCoordOfFrame() { return m_TCoordOfFrame.Get(DbgNode()); }
   CZylMetaDataForLCoordOfFrame* LCoordOfFrame() { return m_LCoordOfFrame.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForZCoordOfFrame, 2014, 3673> m_ZCoordOfFrame;
-  CZylSingleVolume<CZylMetaDataForTCoordOfFrame, 2017, 3705> m_TCoordOfFrame;
-  CZylSingleVolume<CZylMetaDataForLCoordOfFrame, 2041, 3737> m_LCoordOfFrame;
+  CZylSingleVolume<CZylMetaDataForZCoordOfFrame, 3673> m_ZCoordOfFrame;
+  CZylSingleVolume<CZylMetaDataForTCoordOfFrame, 3705> m_TCoordOfFrame;
+  CZylSingleVolume<CZylMetaDataForLCoordOfFrame, 3737> m_LCoordOfFrame;
 };
 
 class CZylMetaDataForImgFrame : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2002, 5093) {}
+  static constexpr uint32_t kTag = 2002;
+  explicit CZylMetaDataForImgFrame(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 5093) {}
   CZylMetaDataForFrameProperties* FrameProperties() { return m_FrameProperties.Get(DbgNode()); }
   CZylMetaDataForFrameTiffIfd* FrameTiffIfd() { return m_FrameTiffIfd.Get(DbgNode()); }
   CZylMetaDataForVectorGraphicsFrame* VectorGraphicsFrame() { return m_VectorGraphicsFrame.Get(DbgNode()); }
@@ -679,23 +714,25 @@ public:
   // The frame held vector-graphics data of the form the reader does not
   // keep, so VectorGraphicsFrame() cannot show it.
   bool HeldUnkeptVectorGraphics() {
-    return ZylFormat::HasDroppedField(DbgNode(), 2017, ZylDroppedField::VectorGraphics);
+    return ZylFormat::HasDroppedField(DbgNode(), CZylMetaDataForVectorGraphicsFrame::kTag,
+                                      ZylDroppedField::VectorGraphics);
   }
   // The frame held a field of the tag that was dropped as damaged.
   bool LostField(uint32_t tag) { return ZylFormat::HasDroppedField(DbgNode(), tag, ZylDroppedField::Lost); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForFrameProperties, 2006, 5139> m_FrameProperties;
-  CZylSingleVolume<CZylMetaDataForFrameTiffIfd, 2016, 5171> m_FrameTiffIfd;
-  CZylSingleVolume<CZylMetaDataForVectorGraphicsFrame, 2017, 5203> m_VectorGraphicsFrame;
-  CZylVolumeList<CZylMetaDataForFrameBlob, 2024> m_FrameBlobs;
-  CZylSingleVolume<CZylMetaDataForKbtFile, 2018, 5259> m_KbtFile;
-  CZylSingleVolume<CZylMetaDataForPixelFrameDataProperties, 2037, 5291> m_PixelFrameDataProperties;
+  CZylSingleVolume<CZylMetaDataForFrameProperties, 5139> m_FrameProperties;
+  CZylSingleVolume<CZylMetaDataForFrameTiffIfd, 5171> m_FrameTiffIfd;
+  CZylSingleVolume<CZylMetaDataForVectorGraphicsFrame, 5203> m_VectorGraphicsFrame;
+  CZylVolumeList<CZylMetaDataForFrameBlob> m_FrameBlobs;
+  CZylSingleVolume<CZylMetaDataForKbtFile, 5259> m_KbtFile;
+  CZylSingleVolume<CZylMetaDataForPixelFrameDataProperties, 5291> m_PixelFrameDataProperties;
 };
 
 class CZylMetaDataForMultiDimImg : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForMultiDimImg(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2001, 5635) {}
+  static constexpr uint32_t kTag = 2001;
+  explicit CZylMetaDataForMultiDimImg(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 5635) {}
   // Frame 0 tells where the stack's pixels lie.
   const std::vector<CZylMetaDataForImgFrame*>* ImgFrames() { return m_ImgFrames.Get(DbgNode()); }
   // The stack's identifier, the ID of the image built on it.
@@ -708,12 +745,12 @@ public:
   const std::vector<CZylMetaDataForChannelProp*>* ChannelProps() { return m_ChannelProps.Get(DbgNode()); }
 
 private:
-  CZylVolumeList<CZylMetaDataForImgFrame, 2002> m_ImgFrames;
-  CZylSingleVolume<CZylMetaDataForMultiDimImgProps, 2005, 5725> m_MultiDimImgProps;
-  CZylVolumeList<CZylMetaDataForDimension, 2007> m_Dimensions;
-  CZylVolumeList<CZylMetaDataForZylLayerBlob, 2024> m_ZylLayerBlobs;
+  CZylVolumeList<CZylMetaDataForImgFrame> m_ImgFrames;
+  CZylSingleVolume<CZylMetaDataForMultiDimImgProps, 5725> m_MultiDimImgProps;
+  CZylVolumeList<CZylMetaDataForDimension> m_Dimensions;
+  CZylVolumeList<CZylMetaDataForZylLayerBlob> m_ZylLayerBlobs;
   CZylArray<unsigned int, 2003, 5812, 5817, 5818> m_NumOfPointsPerDim;
-  CZylVolumeList<CZylMetaDataForChannelProp, 2036> m_ChannelProps;
+  CZylVolumeList<CZylMetaDataForChannelProp> m_ChannelProps;
 };
 
 // --- Document level ---
@@ -721,12 +758,14 @@ private:
 // A blob field of the image collection; no accessors.
 class CZylMetaDataForZylFileBlob : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForZylFileBlob(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2024, 5489) {}
+  static constexpr uint32_t kTag = 2024;
+  explicit CZylMetaDataForZylFileBlob(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 5489) {}
 };
 
 class CZylMetaDataForDispChannel : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForDispChannel(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2013, 2433) {}
+  static constexpr uint32_t kTag = 2013;
+  explicit CZylMetaDataForDispChannel(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 2433) {}
   // The StackID of the stack that the channel shows.
   const int32_t* StackToBeDisplayed() { return m_StackToBeDisplayed.Get(DbgNode()); }
   const int32_t* ImgDspOperType() { return m_ImgDspOperType.Get(DbgNode()); }
@@ -741,28 +780,31 @@ private:
 
 class CZylMetaDataForDispLayer : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForDispLayer(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2012, 3799) {}
+  static constexpr uint32_t kTag = 2012;
+  explicit CZylMetaDataForDispLayer(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3799) {}
   // The layer's index.
   uint32_t StackIdx() { return ZylFormat::SecondTagOf(DbgNode(), 3819); }
   const std::vector<CZylMetaDataForDispChannel*>* DispChannels() { return m_DispChannels.Get(DbgNode()); }
 
 private:
-  CZylVolumeList<CZylMetaDataForDispChannel, 2013> m_DispChannels;
+  CZylVolumeList<CZylMetaDataForDispChannel> m_DispChannels;
 };
 
 class CZylMetaDataForDisplayProcessFlow : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForDisplayProcessFlow(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2011, 5514) {}
+  static constexpr uint32_t kTag = 2011;
+  explicit CZylMetaDataForDisplayProcessFlow(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 5514) {}
   const std::vector<CZylMetaDataForDispLayer*>* DispLayers() { return m_DispLayers.Get(DbgNode()); }
 
 private:
-  CZylVolumeList<CZylMetaDataForDispLayer, 2012> m_DispLayers;
+  CZylVolumeList<CZylMetaDataForDispLayer> m_DispLayers;
 };
 
 // The old-style thumbnail, tried first.
 class CZylMetaDataForDocThumb : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForDocThumb(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 38, 5403) {}
+  static constexpr uint32_t kTag = 38;
+  explicit CZylMetaDataForDocThumb(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 5403) {}
   const CArrayStartAndSize<unsigned char>* DocThumbArray() { return m_DocThumbArray.Get(DbgNode()); }
 
 private:
@@ -771,16 +813,18 @@ private:
 
 class CZylMetaDataForOldDocProperties : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForOldDocProperties(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2, 6655) {}
+  static constexpr uint32_t kTag = 2;
+  explicit CZylMetaDataForOldDocProperties(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 6655) {}
   CZylMetaDataForDocThumb* DocThumb() { return m_DocThumb.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForDocThumb, 38, 6683> m_DocThumb;
+  CZylSingleVolume<CZylMetaDataForDocThumb, 6683> m_DocThumb;
 };
 
 class CZylMetaDataForNewDocThumb : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForNewDocThumb(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 38, 2579) {}
+  static constexpr uint32_t kTag = 38;
+  explicit CZylMetaDataForNewDocThumb(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 2579) {}
   const CArrayStartAndSize<unsigned char>* DocThumbArray() { return m_DocThumbArray.Get(DbgNode()); }
 
 private:
@@ -789,7 +833,8 @@ private:
 
 class CZylMetaDataForImgDocPropSet : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgDocPropSet(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2109, 3868) {}
+  static constexpr uint32_t kTag = 2109;
+  explicit CZylMetaDataForImgDocPropSet(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 3868) {}
   CZylMetaDataForNewDocThumb* NewDocThumb() { return m_NewDocThumb.Get(DbgNode()); }
   const CArrayStartAndSize<wchar_t>* docNote() { return m_docNote.Get(DbgNode()); }
   // Seconds since 1970 (UTC).
@@ -804,7 +849,7 @@ public:
   const int32_t* docCreatorBuildNumber() { return m_docCreatorBuildNumber.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForNewDocThumb, 38, 3927> m_NewDocThumb;
+  CZylSingleVolume<CZylMetaDataForNewDocThumb, 3927> m_NewDocThumb;
   CZylArray<wchar_t, 13, 3959, 3964, 3965> m_docNote;
   CZylScalar<int64_t, 14, 4000, 4004> m_docTime;
   CZylArray<wchar_t, 15, 4039, 4044, 4045> m_docAuthor;
@@ -819,16 +864,18 @@ private:
 
 class CZylMetaDataForImgCollProps : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgCollProps(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2004, 5572) {}
+  static constexpr uint32_t kTag = 2004;
+  explicit CZylMetaDataForImgCollProps(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 5572) {}
   CZylMetaDataForImgDocPropSet* ImgDocPropSet() { return m_ImgDocPropSet.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForImgDocPropSet, 2109, 5600> m_ImgDocPropSet;
+  CZylSingleVolume<CZylMetaDataForImgDocPropSet, 5600> m_ImgDocPropSet;
 };
 
 class CZylMetaDataForImgColl : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForImgColl(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 2000, 6826) {}
+  static constexpr uint32_t kTag = 2000;
+  explicit CZylMetaDataForImgColl(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 6826) {}
   const std::vector<CZylMetaDataForMultiDimImg*>* MultiDimImgs() { return m_MultiDimImgs.Get(DbgNode()); }
   CZylMetaDataForImgCollProps* ImgCollProps() { return m_ImgCollProps.Get(DbgNode()); }
   CZylMetaDataForDisplayProcessFlow* DisplayProcessFlow() { return m_DisplayProcessFlow.Get(DbgNode()); }
@@ -837,18 +884,19 @@ public:
   const std::vector<CZylMetaDataForZylFileBlob*>* ZylFileBlobs() { return m_ZylFileBlobs.Get(DbgNode()); }
 
 private:
-  CZylVolumeList<CZylMetaDataForMultiDimImg, 2001> m_MultiDimImgs;
-  CZylSingleVolume<CZylMetaDataForImgCollProps, 2004, 6896> m_ImgCollProps;
-  CZylSingleVolume<CZylMetaDataForDisplayProcessFlow, 2011, 6928> m_DisplayProcessFlow;
+  CZylVolumeList<CZylMetaDataForMultiDimImg> m_MultiDimImgs;
+  CZylSingleVolume<CZylMetaDataForImgCollProps, 6896> m_ImgCollProps;
+  CZylSingleVolume<CZylMetaDataForDisplayProcessFlow, 6928> m_DisplayProcessFlow;
   CZylArray<unsigned int, 2035, 6967, 6972, 6973> m_ZYLVersionNumber;
-  CZylVolumeList<CZylMetaDataForZylFileBlob, 2024> m_ZylFileBlobs;
+  CZylVolumeList<CZylMetaDataForZylFileBlob> m_ZylFileBlobs;
 };
 
 // --- Region shapes (the trees of measurement objects) ---
 
 class CZylMetaDataForShapeProperty : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForShapeProperty(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 4096, 5331) {}
+  static constexpr uint32_t kTag = 4096;
+  explicit CZylMetaDataForShapeProperty(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 5331) {}
   const CArrayStartAndSize<wchar_t>* RoiName() { return m_RoiName.Get(DbgNode()); }
 
 private:
@@ -861,7 +909,8 @@ class CZylMetaDataForShapeVolumeObject : public CZylDataFieldNodeWrapper {
 public:
   using Point = CArrayStartAndSize<double>;
 
-  explicit CZylMetaDataForShapeVolumeObject(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 0, 5887) {}
+  static constexpr uint32_t kTag = 0;
+  explicit CZylMetaDataForShapeVolumeObject(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 5887) {}
   const Point* RectTopLeft() { return m_RectTopLeft.Get(DbgNode()); }
   const Point* RectBottomRight() { return m_RectBottomRight.Get(DbgNode()); }
   const Point* RotRectRotationPoint() { return m_RotRectRotationPoint.Get(DbgNode()); }
@@ -900,19 +949,20 @@ private:
   CZylArray<double, 21347, 6481, 6486, 6487> m_EllipseCenter;
   CZylArray<double, 21348, 6522, 6527, 6528> m_EllipseXCoords;
   CZylArray<double, 21349, 6563, 6568, 6569> m_EllipseYCoords;
-  CZylSingleVolume<CZylMetaDataForShapeProperty, 4096, 6604> m_ShapeProperty;
+  CZylSingleVolume<CZylMetaDataForShapeProperty, 6604> m_ShapeProperty;
 };
 
 class CZylMetaDataForShapeVolume : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylMetaDataForShapeVolume(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 0x40000001, 6718) {}
+  static constexpr uint32_t kTag = 0x40000001;
+  explicit CZylMetaDataForShapeVolume(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 6718) {}
   // The shape class, e.g. "qz.polygon.meas".
   const CArrayStartAndSize<wchar_t>* RoiShape() { return m_RoiShape.Get(DbgNode()); }
   CZylMetaDataForShapeVolumeObject* ShapeVolumeObject() { return m_ShapeVolumeObject.Get(DbgNode()); }
 
 private:
   CZylArray<wchar_t, 1, 6749, 6754, 6755> m_RoiShape;
-  CZylSingleVolume<CZylMetaDataForShapeVolumeObject, 0, 6790> m_ShapeVolumeObject;
+  CZylSingleVolume<CZylMetaDataForShapeVolumeObject, 6790> m_ShapeVolumeObject;
 };
 
 // --- The root ---
@@ -920,14 +970,15 @@ private:
 // The root of a tag tree (tag 0): the document's, or a measurement object's.
 class CZylImgDocMetaData : public CZylDataFieldNodeWrapper {
 public:
-  explicit CZylImgDocMetaData(CZylDataField* node) : CZylDataFieldNodeWrapper(node, 0, 7038) {}
+  static constexpr uint32_t kTag = 0;
+  explicit CZylImgDocMetaData(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 7038) {}
   CZylMetaDataForImgColl* ImgColl() { return m_ImgColl.Get(DbgNode()); }
   // Only in the roots of measurement objects.
   CZylMetaDataForShapeVolume* ShapeVolume() { return m_ShapeVolume.Get(DbgNode()); }
   CZylMetaDataForOldDocProperties* OldDocProperties() { return m_OldDocProperties.Get(DbgNode()); }
 
 private:
-  CZylSingleVolume<CZylMetaDataForImgColl, 2000, 7078> m_ImgColl;
-  CZylSingleVolume<CZylMetaDataForShapeVolume, 0x40000001, 7110> m_ShapeVolume;
-  CZylSingleVolume<CZylMetaDataForOldDocProperties, 2, 7183> m_OldDocProperties;
+  CZylSingleVolume<CZylMetaDataForImgColl, 7078> m_ImgColl;
+  CZylSingleVolume<CZylMetaDataForShapeVolume, 7110> m_ShapeVolume;
+  CZylSingleVolume<CZylMetaDataForOldDocProperties, 7183> m_OldDocProperties;
 };

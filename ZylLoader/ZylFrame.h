@@ -10,6 +10,7 @@
 
 #include "CommonImageAccess/Frame.h"
 #include "CommonUtil/LazyTable.h"
+#include "CommonUtil/Unset.h"
 #include "DecompressedKbtTileIdx.h"
 #include "KbtTile.h"
 #include "ZylTiffTile.h"
@@ -70,7 +71,7 @@ private:
   bool m_HoldsNoPlane = false;
   bool m_PlaneKnown = false;
   // The number of the plane matched last.
-  mutable uint32_t m_HeldPlaneNumber = 0xFFFFFFFFu;
+  mutable uint32_t m_HeldPlaneNumber = kUnset;
   // The tiles of a frame held in the document: one slot per cell of the
   // directory's grid.
   uint32_t m_TiffCols = 0;

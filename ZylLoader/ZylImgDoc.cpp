@@ -61,7 +61,7 @@ bool CZylImgDoc::ReadFileHeader() {
 }
 
 bool CZylImgDoc::ReadFileMetaData() {
-  m_RootVolume.reset(ReadVolume(0, 8, kZylNoSecondTag));
+  m_RootVolume.reset(ReadVolume(0, 8, kUnset));
   if (m_RootVolume) {
     m_MetaData.reset(new CZylImgDocMetaData(m_RootVolume.get()));
     return true;

@@ -55,7 +55,9 @@ public:
   const wchar_t* UserDefinedProperties() override;
   bool SlideProperties_init(std::map<std::wstring, const wchar_t*>& properties) override;
 
-  static bool IsZylBlobIdForAnyMeasurements(ZylBlobID id) { return 3 <= id && id < 6; }
+  static bool IsZylBlobIdForAnyMeasurements(ZylBlobID id) {
+    return ZYL_BLOB_ID_MEASUREMENTS_FIRST <= id && id <= ZYL_BLOB_ID_MEASUREMENTS_LAST;
+  }
 
   // The tag tree's root (tag 0); null until read and after a failed open.
   CZylDataFieldForVolume* RootVolume() const { return m_RootVolume.get(); }

@@ -17,8 +17,6 @@
 
 namespace {
 const char kSource[] = "ZylImgDoc";
-constexpr uint32_t kFrameTiffIfdTag = 2016;
-constexpr uint32_t kKbtFileTag = 2018;
 
 std::string DbgName(CZylMetaDataForMultiDimImg& stack) {
   std::string label = "stackID " + ToString<unsigned int>(stack.StackID());
@@ -42,7 +40,8 @@ StackKind KindOfFrame0(CZylMetaDataForImgFrame& frame0, bool& kbt) {
   kbt = frame0.KbtFile() != nullptr;
   const bool vectorGraphics = frame0.VectorGraphicsFrame() != nullptr;
   const bool tiff = frame0.FrameTiffIfd() != nullptr;
-  if (frame0.LostField(kKbtFileTag) || (!kbt && frame0.LostField(kFrameTiffIfdTag)))
+  if (frame0.LostField(CZylMetaDataForKbtFile::kTag) ||
+      (!kbt && frame0.LostField(CZylMetaDataForFrameTiffIfd::kTag)))
     return StackKind::Damaged;
   if (vectorGraphics)
     return kbt || tiff ? StackKind::Invalid : StackKind::VectorGraphics;

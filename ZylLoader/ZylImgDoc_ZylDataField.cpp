@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "CommonUtil/Unset.h"
 #include "ZylImgDoc.h"
 #include "ZylImgDoc_Reading.h"
 
@@ -55,7 +56,7 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
     return false;
   }
   const uint32_t dataSizeInBytes = isInline ? 0 : ReadUInt32();
-  const uint32_t secondTag = hasSecondTag ? ReadUInt32() : kZylNoSecondTag;
+  const uint32_t secondTag = hasSecondTag ? ReadUInt32() : kUnset;
   ZYL_ASSERT(errno == 0, kSource, 154);
   const int32_t fieldType = static_cast<int32_t>(typeWord & kFieldTypeMask);
 

@@ -13,6 +13,7 @@
 #include "CommonImageAccess/DimensionType.h"
 #include "CommonImageAccess/FrameIdx.h"
 #include "CommonImageAccess/MultiDimImage.h"
+#include "CommonUtil/Unset.h"
 #include "KbtFileImage.h"
 
 class CZylImgDoc;
@@ -177,7 +178,7 @@ public:
 
 private:
   CZylMetaDataForMultiDimImg& m_MetaData;
-  uint32_t m_NumOfImgDimMeaningTags = 0xFFFFFFFFu;
+  uint32_t m_NumOfImgDimMeaningTags = kUnset;
   std::vector<DimensionType::E> m_ExistenceAndIdxOfZylZtlcDims;
   std::vector<DimensionType::E> m_ExistenceAndIdxOfZylZtlcDimsIncludingDummyDims;
   std::map<DimensionType::E, unsigned int> m_NumOfPointsPerDimWithoutDummyEles;

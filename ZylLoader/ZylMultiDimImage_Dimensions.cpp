@@ -16,6 +16,7 @@
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
+#include "CommonUtil/Unset.h"
 #include "ZylDimensionWithPixels.h"
 #include "ZylFormat.h"
 #include "ZylMultiDimImage.h"
@@ -23,7 +24,6 @@
 
 namespace {
 constexpr const char* kSource = "ZylMultiDimImage_Dimensions";
-constexpr uint32_t kUnsetCount = 0xFFFFFFFFu;
 constexpr int32_t kMeaningOfChannelDim = 4;
 
 using Record = CZylNonPixDimWithUnits_MetaData;
@@ -73,8 +73,8 @@ bool IsAmongMonotonicPoints(const std::vector<double>& points, double value) {
 void Put(CZylDimDataMap& data, const Record& record) { data.insert_or_assign(record.DimType(), record); }
 
 template <class W>
-W& CoordVolumeAs(CZylDataFieldNodeWrapper& coord, uint32_t tag) {
-  ZYL_ASSERT(coord.DbgNode() != nullptr && coord.DbgNode()->Tag() == tag, kSource, 80);
+W& CoordVolumeAs(CZylDataFieldNodeWrapper& coord) {
+  ZYL_ASSERT(coord.DbgNode() != nullptr && coord.DbgNode()->Tag() == W::kTag, kSource, 80);
   return static_cast<W&>(coord);
 }
 }  // namespace
@@ -253,20 +253,20 @@ bool CZylMultiDimImage::GetLDimDataFromDimChannel(CZylDimDataMap& data, CZylMeta
 
 // ---- the kind lists ----
 
-void CZylMultiDimImage::Init_DimensionsRelated() { m_NumOfImgDimMeaningTags = kUnsetCount; }
+void CZylMultiDimImage::Init_DimensionsRelated() { m_NumOfImgDimMeaningTags = kUnset; }
 
 const std::vector<DimensionType::E>& CZylMultiDimImage::ExistenceAndIdxOfZylZtlcDims() {
-  ZYL_ASSERT(m_NumOfImgDimMeaningTags != kUnsetCount, kSource, 301);
+  ZYL_ASSERT(m_NumOfImgDimMeaningTags != kUnset, kSource, 301);
   return m_ExistenceAndIdxOfZylZtlcDims;
 }
 
 std::vector<DimensionType::E> CZylMultiDimImage::ExistenceAndIdxOfZylZtlcDimsIncludingDummyDims() {
-  ZYL_ASSERT(m_NumOfImgDimMeaningTags != kUnsetCount, kSource, 306);
+  ZYL_ASSERT(m_NumOfImgDimMeaningTags != kUnset, kSource, 306);
   return m_ExistenceAndIdxOfZylZtlcDimsIncludingDummyDims;
 }
 
 uint32_t CZylMultiDimImage::NumOfImgDimMeaningTags() {
-  if (m_NumOfImgDimMeaningTags == kUnsetCount)
+  if (m_NumOfImgDimMeaningTags == kUnset)
     NumOfImgDimMeaningTags_init(m_NumOfImgDimMeaningTags);
   return m_NumOfImgDimMeaningTags;
 }
@@ -502,9 +502,9 @@ CZylDataFieldNodeWrapper* CZylMultiDimImage::FrameCoordMetaData(DimensionType::E
 const wchar_t* CZylMultiDimImage::NativeUnitsOfFrameCoord(DimensionType::E type, CZylDataFieldNodeWrapper& coord) {
   const CArrayStartAndSize<wchar_t>* units = nullptr;
   switch (type) {
-  case DimensionType::Z: units = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord, 2014).Units(); break;
-  case DimensionType::T: units = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord, 2017).Units(); break;
-  case DimensionType::L: units = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord, 2041).Units(); break;
+  case DimensionType::Z: units = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord).Units(); break;
+  case DimensionType::T: units = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord).Units(); break;
+  case DimensionType::L: units = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord).Units(); break;
   default: ZYL_ABORT();
   }
   ZYL_ASSERT(units != nullptr && units->start != nullptr, kSource, 541);
@@ -515,9 +515,9 @@ const wchar_t* CZylMultiDimImage::NativeUnitsOfFrameCoord(DimensionType::E type,
 double CZylMultiDimImage::GetCoordValueFromFrameCoordMetaData(DimensionType::E type, CZylDataFieldNodeWrapper& coord) {
   const double* value = nullptr;
   switch (type) {
-  case DimensionType::Z: value = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord, 2014).Value(); break;
-  case DimensionType::T: value = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord, 2017).Value(); break;
-  case DimensionType::L: value = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord, 2041).Value(); break;
+  case DimensionType::Z: value = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord).Value(); break;
+  case DimensionType::T: value = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord).Value(); break;
+  case DimensionType::L: value = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord).Value(); break;
   default: ZYL_ABORT();
   }
   ZYL_ASSERT(value != nullptr, kSource, 554);

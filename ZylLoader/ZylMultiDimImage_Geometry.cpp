@@ -8,6 +8,7 @@
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "KbtDeepZoomPyramidLevel.h"
 #include "KbtFile.h"
 #include "ZylFormat.h"
@@ -17,7 +18,6 @@
 
 namespace {
 const char kSource[] = "ZylMultiDimImage_Geometry";
-const unsigned int kUnset = 0xFFFFFFFFu;
 const unsigned int kMaxLevels = 100;
 
 [[noreturn]] void KbtFileMissing() {
@@ -254,7 +254,8 @@ namespace {
 unsigned int ContainerStripHeight(TIFF* tif) {
   const uint32_t length = TiffTag32(tif, TIFFTAG_IMAGELENGTH);
   ZYL_ASSERT(ZOZ::TIFFNumberOfStrips(tif) != 0, kSource, 293);
-  uint32_t rows = 0xFFFFFFFFu;
+  // Without the tag, the whole image is one strip.
+  uint32_t rows = UINT32_MAX;
   ZOZ::TIFFGetField_mayFail(tif, TIFFTAG_ROWSPERSTRIP, &rows);
   return length < rows ? length : rows;
 }

@@ -6,6 +6,7 @@
 
 #include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/DimensionType.h"
+#include "CommonUtil/Unset.h"
 
 class CZylMultiDimImage;
 
@@ -14,7 +15,7 @@ class CZylMultiDimImage;
 class CZylNonPixDimWithUnits_MetaData {
 public:
   // The first point of an axis whose channel gives no start.
-  static constexpr double kUnsetFirstPoint = 4294967295.0;
+  static constexpr double kUnsetFirstPoint = static_cast<double>(kUnset);
 
   CZylNonPixDimWithUnits_MetaData(double firstPoint, double gapBetweenPoints, DimensionType::E type);
   virtual ~CZylNonPixDimWithUnits_MetaData() = default;

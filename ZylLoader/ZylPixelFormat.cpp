@@ -12,6 +12,7 @@
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/Unset.h"
 #include "KbtFile.h"
 #include "ZylChannel.h"
 #include "ZylFormat.h"
@@ -20,7 +21,6 @@
 
 namespace {
 const char kSource[] = "ZylPixelFormat";
-constexpr unsigned int kUnset = 0xFFFFFFFFu;
 
 enum class CSource { DocumentTiff, OmeTiff, NativeKbt };
 

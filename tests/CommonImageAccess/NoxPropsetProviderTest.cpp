@@ -166,6 +166,24 @@ TEST(NoxPropsetProvider, KeySetsAreDisjointAndComplete) {
     EXPECT_EQ(all.count(key), 1u);
 }
 
+// The key sets are made from the classes' producer tables: each holds the
+// keys its class answers, no more and no fewer.
+TEST(NoxPropsetProvider, EachKeySetHoldsTheKeysItsClassAnswers) {
+  using Keys = std::unordered_set<std::wstring>;
+  const std::pair<const Keys*, Keys> table[] = {
+      {&ValidMultiDimImgPropsetKeys,
+       {L"EnabledChannelIdList", L"ImageChannelIdList", L"ChannelInfo", L"Axes", L"AxisInfo", L"ObjectiveLensInfo",
+        L"XYStagePosition", L"AnalysisROIList", L"ImagingROIList", L"ImagingROIInfo", L"GroupName",
+        L"CreationDateTime"}},
+      {&ValidImgDocPropsetKeys, {L"SystemInfo", L"UserComment"}},
+      {&ValidDeepZoomPyramidLevelPropsetKeys, {L"PixelLength"}},
+      {&ValidMultiDimTilePropsetKeys, {L"AnalysisROIInfo", L"ImageSize"}},
+      {&ValidTilePropsetKeys, {L"StimulationROIList", L"StimulationROIInfo", L"AxisPosition", L"JpegTables"}},
+  };
+  for (const auto& row : table)
+    EXPECT_EQ(*row.first, row.second);
+}
+
 TEST(NoxPropsetProvider, ModelObjectsRefuseKeysThatAreNotTheirs) {
   fake::Document doc({fake::ImagePlan{}});
   CMultiDimImage& image = *doc.MultiDimImages().at(0);

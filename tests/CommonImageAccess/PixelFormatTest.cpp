@@ -8,8 +8,6 @@
 #include "DimsTestImage.h"
 
 namespace {
-const unsigned int kUnset = 0xFFFFFFFFu;
-
 class PixelFormatTest : public ::testing::Test {
 protected:
   DimsDocument doc;

@@ -216,7 +216,7 @@ TEST(ZylBlob, ADirectoryFieldReadsItsDirectoryOfTheChainOnFirstUse) {
 
 TEST(ZylBlob, ADirectoryIndexBeyondTheChainRaises) {
   Document doc = zylw::fixtures::Rich();
-  doc.root.Add(TiffIfd(7, 2)).Add(TiffIfd(8, kZylNoSecondTag));
+  doc.root.Add(TiffIfd(7, 2)).Add(TiffIfd(8, kUnset));
   const Opened opened = Open(doc);
   ASSERT_TRUE(opened.Ok());
   for (uint32_t tag : {7u, 8u})

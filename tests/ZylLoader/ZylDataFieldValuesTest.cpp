@@ -4,6 +4,7 @@
 
 #include "CommonUtil/BasicArray.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "ZylLoader/ZylDataFieldTypes.h"
 #include "ZylTestSupport.h"
 
 namespace {
@@ -130,6 +131,44 @@ TEST(ZylDataFieldValues, AnUnexpectedPairCountIsLoggedAndRead) {
             1u);
 }
 
+// Every code of the table, stored with a size its rule accepts, is read
+// through the value reader: a scalar as wide as its element, an array of
+// elements of its element size (text held as wide characters).
+TEST(ZylDataFieldValues, EveryCodeOfTheTableReadsItsOwnShape) {
+  auto widthOf = [](int32_t dwt) -> uint32_t {
+    switch (dwt) {
+      case DWT_CHAR: return 1;
+      case DWT_SHORT: return 2;
+      case DWT_INT: case DWT_UINT: case DWT_FLOAT: return 4;
+      case DWT_INT64: case DWT_DOUBLE: return 8;
+      default: return 0;
+    }
+  };
+  for (const CZylFieldType& type : ZylFieldTypes::kTable) {
+    if (type.code < 0)
+      continue;  // an element kind only, never stored
+    const uint32_t count = type.isArray && type.countRule != CZylCountRule::Any ? type.count : (type.isArray ? 2 : 1);
+    Document doc;
+    doc.root.Add(Simple(1, static_cast<uint32_t>(type.code), Pattern(count * type.elementSize)));
+    const zyltest::Opened opened = zyltest::Open(doc);
+    ASSERT_EQ(opened.internalError, "") << std::hex << type.code;
+    ASSERT_TRUE(opened.Ok()) << std::hex << type.code;
+    auto* node = dynamic_cast<CZylDataFieldForSimpleTypes*>(zyltest::Child(opened.Root(), 1));
+    ASSERT_NE(node, nullptr) << std::hex << type.code;
+    EXPECT_EQ(node->FieldType(), type.code);
+    CDataWithType& value = *node->DataWithType();
+    if (!type.isArray) {
+      EXPECT_EQ(widthOf(value.GetType()), type.elementSize) << std::hex << type.code;
+      continue;
+    }
+    ASSERT_EQ(value.GetType(), DWT_BASEARRAY) << std::hex << type.code;
+    auto& array = *static_cast<CBasicArray*>(value.GetData());
+    const bool text = type.elementKind == kZylTextUnit;
+    EXPECT_EQ(array.ElementSize(), text ? sizeof(wchar_t) : type.elementSize) << std::hex << type.code;
+    EXPECT_EQ(array.NumOfElements(), text ? count + 1 : count) << std::hex << type.code;
+  }
+}
+
 TEST(ZylDataFieldValues, TheTypeTableAnswersShapesWithoutReading) {
   const zyltest::Opened opened = zyltest::Open(Document());
   ASSERT_TRUE(opened.Ok());
@@ -148,6 +187,20 @@ TEST(ZylDataFieldValues, TheTypeTableAnswersShapesWithoutReading) {
   EXPECT_EQ(kind, 2);
   for (int32_t refused : {0, 15, 0x116, 0x2004, 0x2117})
     EXPECT_FALSE(opened.doc->ParseDataSizeInBytesAndFieldType(refused, false, 4, isArray, count, kind, size));
+}
+
+// The codes the format knows; every other code is refused without a read.
+TEST(ZylDataFieldValues, OnlyTheKnownCodesAreInTheTable) {
+  const std::pair<int32_t, int32_t> known[] = {{1, 14},        {18, 19},       {0x100, 0x115}, {0x117, 0x118},
+                                               {0x11B, 0x11B}, {0x1008, 0x1008}, {0x2000, 0x2003}, {0x2007, 0x2008},
+                                               {0x2116, 0x2116}};
+  for (int32_t code = 0; code <= 0x2200; ++code) {
+    bool isKnown = false;
+    for (const auto& range : known)
+      isKnown = isKnown || (range.first <= code && code <= range.second);
+    EXPECT_EQ(ZylFieldTypes::Find(code) != nullptr, isKnown) << std::hex << code;
+  }
+  EXPECT_EQ(ZylFieldTypes::Find(0x7FFFFF), nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 using namespace zyldimtest;
 using testsupport::InternalErrorText;
 using E = DimensionType::E;
-constexpr double kUnset = 4294967295.0;
+// The first point of an axis that has no start.
+constexpr double kUnsetStart = 4294967295.0;
 
 const std::wstring kUnitsDiffer = L"WARNING: unexpected: original z-start & z-step units differ!";
 const std::wstring kZStepZero =
@@ -45,7 +46,7 @@ std::vector<Case> Cases() {
       {"Z in nanometres", Z, {Start(Z, 5000, nm), Step(Z, 500, nm)}, 5, 0.5, {}},
       {"Z with units that differ", Z, {Start(Z, 5000, nm), Step(Z, 0.5, um)}, 5, 0.5, {kUnitsDiffer}},
       {"Z without step", Z, {Start(Z, 5, um)}, 5, 0, {kUnitsDiffer, kZStepZero}},
-      {"Z step without start", Z, {Step(Z, 0.5, um)}, kUnset, 0,
+      {"Z step without start", Z, {Step(Z, 0.5, um)}, kUnsetStart, 0,
        {L"Warning : Start and Unit's are absent for Dimensition Z but Step is Present"}},
       {"Z start without value", Z, {Start(Z, std::nullopt, um), Step(Z, 1, um)}, 0, 1, {}},
       {"Z start without units", Z, {Start(Z, 3, std::nullopt), Step(Z, 1, um)}, 0, 0, {}, true},
@@ -54,10 +55,10 @@ std::vector<Case> Cases() {
       {"T step without start", T, {Step(T, 2, s)}, 0, 2,
        {L"Warning : Start and Unit's are absent for Dimensition T but Step is Present"}},
       {"T with a zero step", T, {Start(T, 1, s), Step(T, 0, ms)}, 1, 0, {kTStepZero}},
-      {"T without volumes", T, {}, kUnset, 0, {}},
+      {"T without volumes", T, {}, kUnsetStart, 0, {}},
       {"L without step", L, {Start(L, 500, nm)}, 500, 0, {}},
       {"L in micrometres", L, {Start(L, 0.5, um), Step(L, 0.01, um)}, 500, 10, {}},
-      {"L step without start", L, {Step(L, 1, nm)}, kUnset, 0,
+      {"L step without start", L, {Step(L, 1, nm)}, kUnsetStart, 0,
        {L"Warning : Start and Unit's are absent for Dimensition L but Step is Present"}},
   };
 }
