@@ -31,7 +31,7 @@ bool ReadWholeText(const wchar_t* text, unsigned long& value) {
   wchar_t* end = nullptr;
   value = std::wcstoul(start, &end, 0);
   const bool overflow = errno == ERANGE;
-  return !overflow && end != start && *end == L'\0' && value <= 0xFFFFFFFFul;
+  return !overflow && end != start && *end == L'\0' && value <= UINT32_MAX;
 }
 }  // namespace
 
@@ -55,7 +55,7 @@ bool ReadPlainDecimalId(const wchar_t* text, uint32_t& id) {
       return false;
     value = value * 10 + static_cast<uint64_t>(*at - L'0');
   }
-  if (value > 0xFFFFFFFFull)
+  if (value > UINT32_MAX)
     return false;
   id = static_cast<uint32_t>(value);
   return true;

@@ -7,6 +7,7 @@
 #include "CaiToZoz.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
+#include "CommonUtil/Unset.h"
 #include "Dimension.h"
 #include "MultiDimImage.h"
 #include "PixelFrameFormat.h"
@@ -174,7 +175,7 @@ bool NoxPropset_AxisInfo(CMultiDimImage& image, tagAC_PARAM* params, CPropsetFie
   double step = dim.HasEvenlySpacedPoints() ? std::fabs(dim.GapBetweenPoints()) : 0.0;
   ZYL_ASSERT(!std::isnan(step), "MultiDimImage", 1347);
   const unsigned int count = dim.NumOfPoints();
-  ZYL_ASSERT(count != 0xFFFFFFFFu, "MultiDimImage", 1349);
+  ZYL_ASSERT(count != kUnset, "MultiDimImage", 1349);
   // The model keeps time in seconds; the host reads milliseconds.
   if (chosen->second == DimensionType::T) {
     start *= 1000.0;

@@ -143,7 +143,7 @@ unsigned int CPixelDimension::CoordInPixels(double value, double zoomoutFactor) 
 unsigned int CPixelDimension::CoordInPixelsGivenIdx(unsigned int idx, double zoomoutFactor) {
   const unsigned long long pixel =
       static_cast<unsigned long long>(CoordInPixels(FirstPoint(), zoomoutFactor)) + idx;
-  ZYL_ASSERT(pixel < 0xFFFFFFFFull, "PixelDimension", 146);
+  ZYL_ASSERT(pixel < UINT32_MAX, "PixelDimension", 146);
   return static_cast<unsigned int>(pixel);
 }
 

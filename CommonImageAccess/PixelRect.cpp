@@ -4,7 +4,7 @@
 
 namespace {
 unsigned int Checked(uint64_t field, int line) {
-  ZYL_ASSERT(field < 0xFFFFFFFFull, "PixelRect", line);
+  ZYL_ASSERT(field < UINT32_MAX, "PixelRect", line);
   return static_cast<unsigned int>(field);
 }
 }  // namespace

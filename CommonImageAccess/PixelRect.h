@@ -9,7 +9,7 @@ public:
   CPixelRect(uint64_t x_, uint64_t y_, uint64_t width_, uint64_t height_)
       : x(x_), y(y_), width(width_), height(height_) {}
 
-  // Each field as 32 bits; a field of 0xFFFFFFFF or more raises.
+  // Each field as 32 bits; a field of UINT32_MAX or more raises.
   unsigned int X() const;
   unsigned int Y() const;
   unsigned int Width() const;

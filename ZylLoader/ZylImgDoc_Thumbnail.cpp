@@ -72,7 +72,7 @@ bool WriteStoredThumb(const CArrayStartAndSize<unsigned char>& stored, CArraySta
   at[1] = 'M';
   StoreU32(at + 2, static_cast<uint32_t>(fileSize));
   StoreU32(at + 6, 0);
-  StoreU32(at + 10, static_cast<uint32_t>(std::min<uint64_t>(pixelOffset, 0xFFFFFFFFu)));
+  StoreU32(at + 10, static_cast<uint32_t>(std::min<uint64_t>(pixelOffset, UINT32_MAX)));
   std::memcpy(at + kFileHeaderSize, stored.start, stored.size);
   return true;
 }

@@ -173,7 +173,7 @@ AC_EXPORT int32_t _AC_GetArea(void* hMultiDimImg, int32_t levelID, uint64_t area
     }
     CDeepZoomPyramidLevel* level = levels[static_cast<size_t>(levelID)];
     ZYL_ASSERT(level != nullptr, "CaiToZoz", 1664);
-    ZYL_ASSERT(areaID < 0xFFFFFFFFull, "CaiToZoz", 1666);
+    ZYL_ASSERT(areaID < UINT32_MAX, "CaiToZoz", 1666);
     // An area made before lies within the tile matrix.
     if (CMultiDimTile* made = level->MadeArea(static_cast<uint32_t>(areaID))) {
       *phArea = made;

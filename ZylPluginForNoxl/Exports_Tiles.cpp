@@ -47,7 +47,7 @@ int32_t AddAxisIndex(const char* acName, const tagAC_AXIS_INFO& record, CDeepZoo
     AC_LOG(L"ztlCoords: Negative coordinate index '%lld' for Noxl dimension type %d!", index, axisType);
     return AcResult::InvalidParameter;
   }
-  ZYL_ASSERT(index < 0xFFFFFFFFll, "CaiToZoz", 1741);
+  ZYL_ASSERT(index < UINT32_MAX, "CaiToZoz", 1741);
   if (!dim->IsValidCoordIdx(static_cast<unsigned int>(index))) {
     AC_LOG(L"ztlCoords: Invalid coordinate index '%lld' for Noxl dimension type %d!", index, axisType);
     return AcResult::InvalidParameter;
@@ -165,8 +165,8 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
       return AcResult::InvalidParameter;
     }
     CPixelRect rect(pRect->x, pRect->y, pRect->width, pRect->height);
-    if (rect.x >= 0xFFFFFFFFull || rect.y >= 0xFFFFFFFFull || rect.width >= 0xFFFFFFFFull ||
-        rect.height >= 0xFFFFFFFFull) {
+    if (rect.x >= UINT32_MAX || rect.y >= UINT32_MAX || rect.width >= UINT32_MAX ||
+        rect.height >= UINT32_MAX) {
       AC_LOG(L"Error: we don't expect a tile's x, y, width or height specification to exceed UINT_MAX (32-bit)!");
       return AcResult::InvalidParameter;
     }
@@ -196,7 +196,7 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
         AC_LOG(L"Error: The rectangle specified does not lie entirely within the tile!");
         return AcResult::InvalidParameter;
       }
-      ZYL_ASSERT(capacity < 0xFFFFFFFFull, "CaiToZoz", 1861);
+      ZYL_ASSERT(capacity < UINT32_MAX, "CaiToZoz", 1861);
       out.size = static_cast<uint32_t>(capacity);
       read = tile->PixelBuf(out, rect, later);
     }
