@@ -51,8 +51,5 @@ void InitValidDeepZoomPyramidLevelPropsetKeys(std::unordered_set<std::wstring>& 
 bool CDeepZoomPyramidLevel::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "DeepZoomPyramidLevel", 281);
   errno = 0;
-  const CPropsetProducer<CDeepZoomPyramidLevel>* producer = FindPropsetProducer(kLevelPropsets, key);
-  if (producer == nullptr)
-    return RecordFailure(FailureKind::InvalidParameter);
-  return producer->produce(*this, params, fields);
+  return ProducePropset(kLevelPropsets, *this, key, params, fields);
 }

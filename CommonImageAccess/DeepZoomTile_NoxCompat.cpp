@@ -92,10 +92,7 @@ void InitValidTilePropsetKeys(std::unordered_set<std::wstring>& keys) { InsertPr
 bool CDeepZoomTile::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "DeepZoomTile", 391);
   errno = 0;
-  if (const CPropsetProducer<CDeepZoomTile>* producer = FindPropsetProducer(kTilePropsets, key)) {
-    const bool filled = producer->produce(*this, params, fields);
+  const bool filled = ProducePropset(kTilePropsets, *this, key, params, fields);
     ZYL_ASSERT(filled || errno != 0, "DeepZoomTile", 399);
-    return filled;
-  }
-  return RecordFailure(FailureKind::InvalidParameter);
+  return filled;
 }

@@ -50,9 +50,7 @@ void InitValidImgDocPropsetKeys(std::unordered_set<std::wstring>& keys) { Insert
 bool CImgDoc::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "ImgDoc", 366);
   errno = 0;
-  if (const CPropsetProducer<CImgDoc>* producer = FindPropsetProducer(kDocPropsets, key))
-    return producer->produce(*this, params, fields);
-  return RecordFailure(FailureKind::InvalidParameter);
+  return ProducePropset(kDocPropsets, *this, key, params, fields);
 }
 
 CMultiDimImage* NoxGetGroup(CImgDoc& document, unsigned int index) {

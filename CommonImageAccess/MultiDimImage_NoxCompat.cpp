@@ -39,13 +39,9 @@ void InitValidMultiDimImgPropsetKeys(std::unordered_set<std::wstring>& keys) {
 bool CMultiDimImage::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "MultiDimImage", 1101);
   errno = 0;
-  if (const CPropsetProducer<CMultiDimImage>* producer = FindPropsetProducer(ImagePropsets::kImagePropsets, key)) {
-    const bool filled = producer->produce(*this, params, fields);
-    // A producer that fails records why.
+  const bool filled = ProducePropset(ImagePropsets::kImagePropsets, *this, key, params, fields);
     ZYL_ASSERT(filled || errno != 0, "MultiDimImage", 1131);
-    return filled;
-  }
-  return RecordFailure(FailureKind::InvalidParameter);
+  return filled;
 }
 
 namespace ImagePropsets {

@@ -84,10 +84,7 @@ void InitValidMultiDimTilePropsetKeys(std::unordered_set<std::wstring>& keys) {
 bool CMultiDimTile::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty(), "MultiDimTile", 291);
   errno = 0;
-  if (const CPropsetProducer<CMultiDimTile>* producer = FindPropsetProducer(kAreaPropsets, key)) {
-    const bool filled = producer->produce(*this, params, fields);
+  const bool filled = ProducePropset(kAreaPropsets, *this, key, params, fields);
     ZYL_ASSERT(filled || errno != 0, "MultiDimTile", 297);
-    return filled;
-  }
-  return RecordFailure(FailureKind::InvalidParameter);
+  return filled;
 }

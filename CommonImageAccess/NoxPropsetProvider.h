@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
 #include "PluginForNoxl/_Accessor.h"
 
@@ -69,6 +70,16 @@ const CPropsetProducer<T>* FindPropsetProducer(const CPropsetProducer<T> (&table
     if (Equals(key, row.key))
       return &row;
   return nullptr;
+}
+
+// Fills fields from the table's producer of key; a key the table does not
+// answer is an invalid parameter. A producer that fails records why.
+template <class T, size_t N>
+bool ProducePropset(const CPropsetProducer<T> (&table)[N], T& object, const wchar_t* key, tagAC_PARAM* params,
+                    CPropsetFields& fields) {
+  if (const CPropsetProducer<T>* producer = FindPropsetProducer(table, key))
+    return producer->produce(object, params, fields);
+  return RecordFailure(FailureKind::InvalidParameter);
 }
 
 // The table's keys, in its order.
