@@ -3,8 +3,8 @@
 // its own.
 #include <map>
 
-#include "PlatformAbstractionLayer/PAL_Thread.h"
 #include "CommonUtil/ThreadSafe.h"
+#include "PlatformAbstractionLayer/PAL_Thread.h"
 
 template <class Key, class Value>
 class CMN_CGlobalContainerMap {
@@ -38,8 +38,10 @@ public:
   // map has no such entry.
   iterator returnitr(long n) {
     CLock lock(mutex_);
-    if (n <= 0) return entries_.begin();
-    if (static_cast<unsigned long>(n) >= entries_.size()) return entries_.end();
+    if (n <= 0)
+      return entries_.begin();
+    if (static_cast<unsigned long>(n) >= entries_.size())
+      return entries_.end();
     auto it = entries_.begin();
     std::advance(it, n);
     return it;
@@ -59,7 +61,8 @@ public:
   // An emptied map gives back its storage; a map with entries is unchanged.
   void Swap() {
     CLock lock(mutex_);
-    if (entries_.empty()) Map().swap(entries_);
+    if (entries_.empty())
+      Map().swap(entries_);
   }
 
 private:

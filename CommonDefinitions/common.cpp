@@ -15,12 +15,14 @@ namespace {
 
 void ReverseInto(unsigned char* target, const void* value, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(value);
-  for (size_t i = 0; i < size; ++i) target[i] = bytes[size - 1 - i];
+  for (size_t i = 0; i < size; ++i)
+    target[i] = bytes[size - 1 - i];
 }
 
 uint64_t DigitsValue(const char* text) {
   uint64_t total = 0;
-  for (; *text != 0; ++text) total = total * 10 + static_cast<uint64_t>(static_cast<unsigned char>(*text) - 48u);
+  for (; *text != 0; ++text)
+    total = total * 10 + static_cast<uint64_t>(static_cast<unsigned char>(*text) - 48u);
   return total;
 }
 
@@ -44,7 +46,8 @@ int32_t CMN_sizeof(tagCMN_ValueType type) {
 }
 
 int32_t CMN_GetBinData(const void* data, int32_t offset, int32_t type, tagCMN_Value* value) {
-  if (data == nullptr || offset < 0 || value == nullptr) return 1;
+  if (data == nullptr || offset < 0 || value == nullptr)
+    return 1;
   const auto* source = static_cast<const unsigned char*>(data) + offset;
   if (CMN_BYTEORDER == 0) {
     const int32_t size = CMN_sizeof(static_cast<tagCMN_ValueType>(type));

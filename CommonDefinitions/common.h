@@ -3,8 +3,8 @@
 // buffer, and the start-up globals of the common definitions.
 #include <cstdint>
 
-#include "PlatformAbstractionLayer/PAL_Export.h"
 #include "CommonUtil/ThreadSafe.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
 
 enum tagCMN_ValueType : int32_t { CMN_VALUE_16BIT = 0, CMN_VALUE_32BIT = 1, CMN_VALUE_64BIT = 2 };
 

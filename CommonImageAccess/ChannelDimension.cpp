@@ -5,9 +5,7 @@
 #include "CommonUtil/Unset.h"
 #include "MultiDimImage.h"
 
-const wchar_t* CChannelDimension::Name() {
-  return L"Dimension for Color Channels";
-}
+const wchar_t* CChannelDimension::Name() { return L"Dimension for Color Channels"; }
 
 bool CChannelDimension::NumOfPoints_init(unsigned int& count) {
   ZYL_ASSERT(count == kUnset, "ChannelDimension", 12);

@@ -8,13 +8,9 @@
 #include "PixelDimension.h"
 
 namespace {
-bool IsPixelAxis(DimensionType::E type) {
-  return type == DimensionType::X || type == DimensionType::Y;
-}
+bool IsPixelAxis(DimensionType::E type) { return type == DimensionType::X || type == DimensionType::Y; }
 
-bool IsCountedAxis(DimensionType::E type) {
-  return type == DimensionType::C || type == DimensionType::P;
-}
+bool IsCountedAxis(DimensionType::E type) { return type == DimensionType::C || type == DimensionType::P; }
 }  // namespace
 
 // X and Y accept any index (positions past the image's own pixels); every
@@ -49,9 +45,7 @@ CCoordinate::CCoordinate(CDimension& dim, double value, ObjThatHasCoords* creato
   }
 }
 
-CPixelDimension& CCoordinate::PixDim() const {
-  return dynamic_cast<CPixelDimension&>(dim_);
-}
+CPixelDimension& CCoordinate::PixDim() const { return dynamic_cast<CPixelDimension&>(dim_); }
 
 double CCoordinate::Value() {
   if (std::isnan(value_)) {

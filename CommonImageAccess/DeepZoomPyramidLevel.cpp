@@ -124,8 +124,8 @@ namespace {
 // which its frame index gives without the tile's coordinates being made.
 unsigned int IndexOn(CDeepZoomTile& tile, DimensionType::E type, CDimensionMap& dims) {
   const CFrameIdx* frame = tile.ParentFrame().FrameIdx();
-  const bool planeAxis = type == DimensionType::Z || type == DimensionType::T || type == DimensionType::L ||
-                         type == DimensionType::C;
+  const bool planeAxis =
+      type == DimensionType::Z || type == DimensionType::T || type == DimensionType::L || type == DimensionType::C;
   if (frame != nullptr && planeAxis)
     return Exists(dims, type) ? frame->SubIdx(type) : kUnset;
   CCoordMap& coords = tile.Coords();

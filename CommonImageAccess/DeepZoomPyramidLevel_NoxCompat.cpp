@@ -20,8 +20,8 @@ void NoxPropset_OpticalResolution(CDeepZoomPyramidLevel& level, tagAC_PARAM* par
   CDimensionMap& dims = level.ParentMultiDimImg().Dimensions();
   auto x = dims.find(DimensionType::X);
   auto y = dims.find(DimensionType::Y);
-  ZYL_ASSERT(x != dims.end() && y != dims.end() && x->second != nullptr && y->second != nullptr,
-             "DeepZoomPyramidLevel", 305);
+  ZYL_ASSERT(x != dims.end() && y != dims.end() && x->second != nullptr && y->second != nullptr, "DeepZoomPyramidLevel",
+             305);
   const bool xHasUnits = x->second->Units() != nullptr;
   ZYL_ASSERT(xHasUnits == (y->second->Units() != nullptr), "DeepZoomPyramidLevel", 309);
   double xLength = 0.0;

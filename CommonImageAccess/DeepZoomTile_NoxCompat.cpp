@@ -93,6 +93,6 @@ bool CDeepZoomTile::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPr
   ZYL_ASSERT(fields.empty(), "DeepZoomTile", 391);
   errno = 0;
   const bool filled = ProducePropset(kTilePropsets, *this, key, params, fields);
-    ZYL_ASSERT(filled || errno != 0, "DeepZoomTile", 399);
+  ZYL_ASSERT(filled || errno != 0, "DeepZoomTile", 399);
   return filled;
 }

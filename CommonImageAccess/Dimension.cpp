@@ -35,15 +35,11 @@ CDimension::CDimension(DimensionType::E type, CMultiDimImage& parent)
 
 CDimension::~CDimension() {}
 
-bool CDimension::DbgIsCallingLastPointAllowed() {
-  return !firstPointHookRunning_;
-}
+bool CDimension::DbgIsCallingLastPointAllowed() { return !firstPointHookRunning_; }
 
 // ---- evenly spaced or listed ----
 
-bool CDimension::HasEvenlySpacedPoints() {
-  return SpacingOfPoints() == Spacing::Even;
-}
+bool CDimension::HasEvenlySpacedPoints() { return SpacingOfPoints() == Spacing::Even; }
 
 // errno is cleared only for the computation itself, so that a failure kind
 // recorded earlier in the same call survives a successful answer.
@@ -110,9 +106,7 @@ bool CDimension::IsEachPointAPixel() {
 
 // ---- points ----
 
-std::vector<double>& CDimension::Points() {
-  return CachedPoints();
-}
+std::vector<double>& CDimension::Points() { return CachedPoints(); }
 
 std::vector<double>& CDimension::CachedPoints() {
   if (points_.empty() && !_Points_init(points_))
@@ -136,9 +130,7 @@ bool CDimension::_Points_init(std::vector<double>& points) {
 
 // ---- first point, count, gap, last point ----
 
-double CDimension::FirstPoint() {
-  return CachedFirstPoint();
-}
+double CDimension::FirstPoint() { return CachedFirstPoint(); }
 
 double CDimension::CachedFirstPoint() {
   if (std::isnan(firstPoint_))
@@ -204,9 +196,7 @@ double CDimension::GapBetweenPoints() {
   return gapBetweenPoints_;
 }
 
-double CDimension::LastPoint() {
-  return CachedLastPoint();
-}
+double CDimension::LastPoint() { return CachedLastPoint(); }
 
 double CDimension::CachedLastPoint() {
   if (std::isnan(lastPoint_) && !LastPoint_init(lastPoint_))
@@ -336,21 +326,18 @@ bool CDimension::Units_init(const wchar_t*& units) {
   }
   const wchar_t* native = NativeUnits();
   switch (type_) {
-  case DimensionType::T:
-    if (!IsValidUnitOfTime(native))
-      return false;
-    units = kUnitsMillisecond;
-    return true;
-  case DimensionType::L:
-    if (!IsValidUnitOfLength(native))
-      return false;
-    units = kUnitsNanometre;
-    return true;
-  case DimensionType::Z:
-    units = kUnitsMicrometre;
-    return true;
-  default:
-    break;
+    case DimensionType::T:
+      if (!IsValidUnitOfTime(native))
+        return false;
+      units = kUnitsMillisecond;
+      return true;
+    case DimensionType::L:
+      if (!IsValidUnitOfLength(native))
+        return false;
+      units = kUnitsNanometre;
+      return true;
+    case DimensionType::Z: units = kUnitsMicrometre; return true;
+    default: break;
   }
   if (IsValidUnitOfLength(native)) {
     units = kUnitsMicrometre;

@@ -20,8 +20,10 @@ struct AxisLines {
   int coordsLine;
 };
 // Z, T, L, C with the lines their checks report.
-const AxisLines kFrameAxes[] = {
-    {DimensionType::Z, 106, 139}, {DimensionType::T, 109, 149}, {DimensionType::L, 112, 159}, {DimensionType::C, 115, 169}};
+const AxisLines kFrameAxes[] = {{DimensionType::Z, 106, 139},
+                                {DimensionType::T, 109, 149},
+                                {DimensionType::L, 112, 159},
+                                {DimensionType::C, 115, 169}};
 
 bool IsPlaneAxis(DimensionType::E type) {
   return type != DimensionType::X && type != DimensionType::Y && type != DimensionType::P;
@@ -156,7 +158,8 @@ CArrayStartAndSize<unsigned char>& CFrame::JpegTables() {
   if (channel == nullptr)
     return jpegTables_;
   if (channel->CompressionType() != PixelFrameCompressionType::JPEG7) {
-    pw_flf(false, __FILE__, "JpegTables", L"Call to 'JpegTables' is only valid in case the frame compression type is Jpeg7!!!", 207);
+    pw_flf(false, __FILE__, "JpegTables",
+           L"Call to 'JpegTables' is only valid in case the frame compression type is Jpeg7!!!", 207);
     errno = FailureKind::NoCurrentTile;
     return jpegTables_;
   }

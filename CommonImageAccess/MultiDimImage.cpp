@@ -97,8 +97,8 @@ bool CMultiDimImage::SignificantDimensions_init(CDimensionMap& out) {
   ZYL_ASSERT(out.empty(), "MultiDimImage", 230);
   for (auto& entry : Dimensions()) {
     const DimensionType::E type = entry.first;
-    const bool alwaysShown = type == DimensionType::X || type == DimensionType::Y || type == DimensionType::C ||
-                             type == DimensionType::P;
+    const bool alwaysShown =
+        type == DimensionType::X || type == DimensionType::Y || type == DimensionType::C || type == DimensionType::P;
     if (alwaysShown || (entry.second->NumOfPoints() > 1 && entry.second->NumOfPoints() != kUnset))
       out[type] = entry.second;
   }

@@ -97,8 +97,7 @@ public:
 
 private:
   bool FrameCountFitsFiles(const std::vector<CDimension*>& dims);
-  bool MakeFrame(std::map<CFrameIdx, CFrame*>& frames, std::vector<unsigned int>& idx,
-                 std::vector<CDimension*>& dims);
+  bool MakeFrame(std::map<CFrameIdx, CFrame*>& frames, std::vector<unsigned int>& idx, std::vector<CDimension*>& dims);
 
   CImgDoc& document_;
   unsigned int id_;

@@ -40,7 +40,7 @@ bool CMultiDimImage::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CP
   ZYL_ASSERT(fields.empty(), "MultiDimImage", 1101);
   errno = 0;
   const bool filled = ProducePropset(ImagePropsets::kImagePropsets, *this, key, params, fields);
-    ZYL_ASSERT(filled || errno != 0, "MultiDimImage", 1131);
+  ZYL_ASSERT(filled || errno != 0, "MultiDimImage", 1131);
   return filled;
 }
 

@@ -29,7 +29,8 @@ unsigned int CheckedCols(CDeepZoomPyramidLevel& level) {
 }  // namespace
 
 CMultiDimTile::CMultiDimTile(CDeepZoomPyramidLevel& level, int tileIdx)
-    : ObjThatHasCoords(false), level_(level),
+    : ObjThatHasCoords(false),
+      level_(level),
       row_(static_cast<unsigned int>(tileIdx) / CheckedCols(level)),
       col_(static_cast<unsigned int>(tileIdx) % CheckedCols(level)) {}
 

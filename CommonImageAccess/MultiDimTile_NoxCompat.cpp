@@ -85,6 +85,6 @@ bool CMultiDimTile::NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPr
   ZYL_ASSERT(fields.empty(), "MultiDimTile", 291);
   errno = 0;
   const bool filled = ProducePropset(kAreaPropsets, *this, key, params, fields);
-    ZYL_ASSERT(filled || errno != 0, "MultiDimTile", 297);
+  ZYL_ASSERT(filled || errno != 0, "MultiDimTile", 297);
   return filled;
 }

@@ -33,8 +33,7 @@ std::wstring CacheKey(const wchar_t* key, tagAC_PARAM* params) {
 }
 
 bool HasNullParameterValue(tagAC_PARAM* params) {
-  return params != nullptr && params->count == 1 && params->elements != nullptr &&
-         params->elements[0].value == nullptr;
+  return params != nullptr && params->count == 1 && params->elements != nullptr && params->elements[0].value == nullptr;
 }
 }  // namespace
 
@@ -69,10 +68,8 @@ std::wstring AC_PARAM_ELEMENT_ValueToString(const tagAC_PARAM_ELEMENT& element, 
     case AC_VT_DOUBLE:
       std::snprintf(text, sizeof text, "%g", *static_cast<const double*>(element.value));
       return ToWide(text);
-    case AC_VT_STRING:
-      return static_cast<const wchar_t*>(element.value);
-    default:
-      BreakOrThrow("Unsupported parameter kind " + std::to_string(static_cast<int>(kind)));
+    case AC_VT_STRING: return static_cast<const wchar_t*>(element.value);
+    default: BreakOrThrow("Unsupported parameter kind " + std::to_string(static_cast<int>(kind)));
   }
 }
 

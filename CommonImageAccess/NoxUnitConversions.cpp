@@ -6,9 +6,7 @@
 #include "CommonUtil/NumberText.h"
 
 namespace {
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
 }  // namespace
 
 double ConvertToUnits(double value, std::wstring units, const char* baseUnit, unsigned int exponent) {
@@ -28,14 +26,10 @@ double ConvertToUnits(double value, std::wstring units, const char* baseUnit, un
 double ConvertToNoxUnits(double value, const wchar_t* units, DimensionType::E type) {
   const std::wstring text = units != nullptr ? std::wstring(units) : std::wstring();
   switch (type) {
-  case DimensionType::Z:
-    return ConvertToUnits(value, text, "m", 6);
-  case DimensionType::T:
-    return ConvertToUnits(value, text, "s", 0);
-  case DimensionType::L:
-    return ConvertToUnits(value, text, "m", 9);
-  default:
-    ZYL_ABORT();
+    case DimensionType::Z: return ConvertToUnits(value, text, "m", 6);
+    case DimensionType::T: return ConvertToUnits(value, text, "s", 0);
+    case DimensionType::L: return ConvertToUnits(value, text, "m", 9);
+    default: ZYL_ABORT();
   }
 }
 

@@ -15,9 +15,7 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kPixelLimit = 4294967295.0;
 
-bool IsPixelAxis(DimensionType::E type) {
-  return type == DimensionType::X || type == DimensionType::Y;
-}
+bool IsPixelAxis(DimensionType::E type) { return type == DimensionType::X || type == DimensionType::Y; }
 }  // namespace
 
 CPixelDimension::CPixelDimension(DimensionType::E type, CMultiDimImage& image)
@@ -25,9 +23,9 @@ CPixelDimension::CPixelDimension(DimensionType::E type, CMultiDimImage& image)
 
 const wchar_t* CPixelDimension::Name() {
   switch (Type()) {
-  case DimensionType::X: return L"X (slide length) Dimension";
-  case DimensionType::Y: return L"Y (slide breadth) Dimension";
-  default: return L"Unknown/unexpected Dimension";
+    case DimensionType::X: return L"X (slide length) Dimension";
+    case DimensionType::Y: return L"Y (slide breadth) Dimension";
+    default: return L"Unknown/unexpected Dimension";
   }
 }
 
@@ -72,8 +70,7 @@ bool CPixelDimension::FirstPoint_init(double& first) {
 }
 
 double CPixelDimension::RealWorldCoordOfDisplayWindow() {
-  if (std::isnan(realWorldCoordOfDisplayWindow_) &&
-      !RealWorldCoordOfDisplayWindow_init(realWorldCoordOfDisplayWindow_))
+  if (std::isnan(realWorldCoordOfDisplayWindow_) && !RealWorldCoordOfDisplayWindow_init(realWorldCoordOfDisplayWindow_))
     realWorldCoordOfDisplayWindow_ = kNaN;
   return realWorldCoordOfDisplayWindow_;
 }
@@ -141,8 +138,7 @@ unsigned int CPixelDimension::CoordInPixels(double value, double zoomoutFactor) 
 }
 
 unsigned int CPixelDimension::CoordInPixelsGivenIdx(unsigned int idx, double zoomoutFactor) {
-  const unsigned long long pixel =
-      static_cast<unsigned long long>(CoordInPixels(FirstPoint(), zoomoutFactor)) + idx;
+  const unsigned long long pixel = static_cast<unsigned long long>(CoordInPixels(FirstPoint(), zoomoutFactor)) + idx;
   ZYL_ASSERT(pixel < UINT32_MAX, "PixelDimension", 146);
   return static_cast<unsigned int>(pixel);
 }

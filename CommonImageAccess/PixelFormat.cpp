@@ -5,16 +5,14 @@
 namespace {
 bool IsKnownColorSpace(uint32_t space) {
   switch (space) {
-  case ColorSpaceType::Grayscale:
-  case ColorSpaceType::RGB:
-  case ColorSpaceType::Palette:
-  case ColorSpaceType::YCbCr:
-  case ColorSpaceType::KbtCode5:
-  case ColorSpaceType::KbtCode19:
-  case ColorSpaceType::BGR:
-    return true;
-  default:
-    return false;
+    case ColorSpaceType::Grayscale:
+    case ColorSpaceType::RGB:
+    case ColorSpaceType::Palette:
+    case ColorSpaceType::YCbCr:
+    case ColorSpaceType::KbtCode5:
+    case ColorSpaceType::KbtCode19:
+    case ColorSpaceType::BGR: return true;
+    default: return false;
   }
 }
 
@@ -26,14 +24,14 @@ struct Requirement {
 
 bool RequirementOf(ColorSpaceType::E space, Requirement& out) {
   switch (space) {
-  case ColorSpaceType::Palette: out = {1, 191}; return true;
-  case ColorSpaceType::RGB: out = {3, 194}; return true;
-  case ColorSpaceType::YCbCr: out = {3, 197}; return true;
-  case ColorSpaceType::KbtCode5: out = {3, 200}; return true;
-  case ColorSpaceType::KbtCode19: out = {3, 203}; return true;
-  case ColorSpaceType::Grayscale: out = {1, 206}; return true;
-  case ColorSpaceType::BGR: out = {3, 209}; return true;
-  default: return false;
+    case ColorSpaceType::Palette: out = {1, 191}; return true;
+    case ColorSpaceType::RGB: out = {3, 194}; return true;
+    case ColorSpaceType::YCbCr: out = {3, 197}; return true;
+    case ColorSpaceType::KbtCode5: out = {3, 200}; return true;
+    case ColorSpaceType::KbtCode19: out = {3, 203}; return true;
+    case ColorSpaceType::Grayscale: out = {1, 206}; return true;
+    case ColorSpaceType::BGR: out = {3, 209}; return true;
+    default: return false;
   }
 }
 
@@ -45,11 +43,11 @@ bool RequirementOf(ColorSpaceType::E space, Requirement& out) {
 
 std::ostream& operator<<(std::ostream& out, const PixelComponentFormat::E& format) {
   switch (format) {
-  case PixelComponentFormat::UintOfAnySize: return out << "PixelComponentFormat_UintOfAnySize";
-  case PixelComponentFormat::IntOfAnySize: return out << "PixelComponentFormat_IntOfAnySize";
-  case PixelComponentFormat::FloatOfAnySize: return out << "PixelComponentFormat_FloatOfAnySize";
-  case PixelComponentFormat::Unknown: return out << "PixelComponentFormat_Unknown";
-  default: ZYL_ABORT();
+    case PixelComponentFormat::UintOfAnySize: return out << "PixelComponentFormat_UintOfAnySize";
+    case PixelComponentFormat::IntOfAnySize: return out << "PixelComponentFormat_IntOfAnySize";
+    case PixelComponentFormat::FloatOfAnySize: return out << "PixelComponentFormat_FloatOfAnySize";
+    case PixelComponentFormat::Unknown: return out << "PixelComponentFormat_Unknown";
+    default: ZYL_ABORT();
   }
 }
 

@@ -15,7 +15,13 @@ class CPixelFrameFormat;
 class ColorSpaceType {
 public:
   enum E : uint32_t {
-    Grayscale = 1, RGB = 2, Palette = 3, YCbCr = 6, KbtCode5 = 11, KbtCode19 = 12, BGR = 13,
+    Grayscale = 1,
+    RGB = 2,
+    Palette = 3,
+    YCbCr = 6,
+    KbtCode5 = 11,
+    KbtCode19 = 12,
+    BGR = 13,
   };
   static constexpr E Unset = static_cast<E>(kUnset);
 };

@@ -4,9 +4,7 @@
 
 CPixelFrameFormat::CPixelFrameFormat(CMultiDimImage& image) : image_(image) {}
 
-CPixelFrameFormat::~CPixelFrameFormat() {
-  delete pixelFormat_;
-}
+CPixelFrameFormat::~CPixelFrameFormat() { delete pixelFormat_; }
 
 unsigned int CPixelFrameFormat::ID() {
   if (id_ == kUnset && !ID_init(id_))

@@ -58,7 +58,6 @@ uint64_t BufferBytes(uint64_t a, uint64_t b, int line) {
   return a * b;
 }
 
-
 }  // namespace
 
 CTiffDeepZoomTile::CTiffDeepZoomTile(CFrame& frame, unsigned int col, unsigned int row)
@@ -295,8 +294,8 @@ bool CTiffDeepZoomTile::Apply_Huffman_On_JPEG(const uint8_t* strip, const uint32
     const uint8_t code = strip[pos];
     if (code == 0xD8) {
       if (stripNo == 0) {
-        const uint8_t app14[16] = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00,
-                                   0x64, 0x00, 0x00, 0x00, 0x00, colourTransform};
+        const uint8_t app14[16] = {0xFF, 0xEE, 0x00, 0x0E, 'A',  'd',  'o',  'b',
+                                   'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, colourTransform};
         writer.Append(app14, sizeof app14);
       }
       pos += 2;

@@ -30,9 +30,9 @@ public:
   // the scan was reached. A segment that does not lie within the strip, or a
   // sampling factor of 0, raises. A null out only counts: *outLen is
   // advanced as if the segments were written.
-  static bool Apply_Huffman_On_JPEG(const uint8_t* strip, const uint32_t* stripLen, uint8_t* out,
-                                    uint32_t* outLen, uint32_t stripNo, uint32_t imageLength,
-                                    uint32_t outCapacity, uint8_t colourTransform);
+  static bool Apply_Huffman_On_JPEG(const uint8_t* strip, const uint32_t* stripLen, uint8_t* out, uint32_t* outLen,
+                                    uint32_t stripNo, uint32_t imageLength, uint32_t outCapacity,
+                                    uint8_t colourTransform);
 
 private:
   TIFF* Handle();

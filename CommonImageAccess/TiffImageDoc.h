@@ -19,8 +19,8 @@ public:
   // that the unit and its handle share one open file. Without a reader (an
   // object that is no file unit) the handle opens the path through a reader
   // of its own. Opens nothing.
-  CTiffImageDoc(std::wstring path, std::vector<std::wstring>& acceptedExtensions, bool readerFlag,
-                bool strictMode, const CommonUtil::CBinaryFileReader* reader = nullptr);
+  CTiffImageDoc(std::wstring path, std::vector<std::wstring>& acceptedExtensions, bool readerFlag, bool strictMode,
+                const CommonUtil::CBinaryFileReader* reader = nullptr);
   virtual ~CTiffImageDoc();
   CTiffImageDoc(const CTiffImageDoc&) = delete;
   CTiffImageDoc& operator=(const CTiffImageDoc&) = delete;

@@ -27,6 +27,4 @@ bool CUnitlessDimension::IsEachPointAPixel_init(bool& eachIsPixel) {
   return true;
 }
 
-const wchar_t* CUnitlessDimension::NativeUnits() {
-  ZYL_ABORT();
-}
+const wchar_t* CUnitlessDimension::NativeUnits() { ZYL_ABORT(); }

@@ -12,6 +12,4 @@ CVectorGraphicsImage::CVectorGraphicsImage(unsigned int id, std::wstring name, s
       rotation_(rotation),
       points_(std::move(points)) {}
 
-CVectorGraphicsImage::~CVectorGraphicsImage() {
-  CallDeleteOnAllPointersIn(points_);
-}
+CVectorGraphicsImage::~CVectorGraphicsImage() { CallDeleteOnAllPointersIn(points_); }

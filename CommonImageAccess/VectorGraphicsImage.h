@@ -19,8 +19,8 @@ private:
 class CVectorGraphicsImage {
 public:
   // Takes over the points.
-  CVectorGraphicsImage(unsigned int id, std::wstring name, std::wstring shape, std::wstring shapeType,
-                       double rotation, std::vector<CVectorGraphicsPoint*> points);
+  CVectorGraphicsImage(unsigned int id, std::wstring name, std::wstring shape, std::wstring shapeType, double rotation,
+                       std::vector<CVectorGraphicsPoint*> points);
   virtual ~CVectorGraphicsImage();
   CVectorGraphicsImage(const CVectorGraphicsImage&) = delete;
   CVectorGraphicsImage& operator=(const CVectorGraphicsImage&) = delete;

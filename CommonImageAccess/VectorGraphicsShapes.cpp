@@ -14,8 +14,7 @@ double Slope(const CVectorGraphicsPoint& from, const CVectorGraphicsPoint& to) {
 // at p + r - q. Formed as a sum rather than from the sides' slopes, a side
 // parallel to an axis is no special case, and finite corners never give a
 // NaN (an infinite coordinate only for a corner beyond the double range).
-CVectorGraphicsPoint* Calc4thCoordOf3PtRect(CVectorGraphicsPoint& p, CVectorGraphicsPoint& q,
-                                            CVectorGraphicsPoint& r) {
+CVectorGraphicsPoint* Calc4thCoordOf3PtRect(CVectorGraphicsPoint& p, CVectorGraphicsPoint& q, CVectorGraphicsPoint& r) {
   return new CVectorGraphicsPoint((p.X() + r.X()) - q.X(), (p.Y() + r.Y()) - q.Y());
 }
 
@@ -67,8 +66,8 @@ void GetEnclosingRectCoordsFor2ptCircle(CVectorGraphicsPoint& c, CVectorGraphics
   delete &p;
 }
 
-void GetEnclosingRectCoordsFor3ptCircle(CVectorGraphicsPoint& p1, CVectorGraphicsPoint& p2,
-                                        CVectorGraphicsPoint& p3, std::vector<CVectorGraphicsPoint*>& out) {
+void GetEnclosingRectCoordsFor3ptCircle(CVectorGraphicsPoint& p1, CVectorGraphicsPoint& p2, CVectorGraphicsPoint& p3,
+                                        std::vector<CVectorGraphicsPoint*>& out) {
   ZYL_ASSERT(out.empty(), "VectorGraphicsImage", 263);
   CVectorGraphicsPoint* centre = GetCenterOfCircleFor3ptCircle(p1, p2, p3);
   GetEnclosingRectCoordsFor2ptCircle(*centre, p1, out);

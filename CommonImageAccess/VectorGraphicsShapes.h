@@ -11,8 +11,7 @@
 
 // The corner opposite q of the rectangle with corners p, q, r (q between p
 // and r).
-CVectorGraphicsPoint* Calc4thCoordOf3PtRect(CVectorGraphicsPoint& p, CVectorGraphicsPoint& q,
-                                            CVectorGraphicsPoint& r);
+CVectorGraphicsPoint* Calc4thCoordOf3PtRect(CVectorGraphicsPoint& p, CVectorGraphicsPoint& q, CVectorGraphicsPoint& r);
 // p1 mirrored through the midpoint m.
 CVectorGraphicsPoint* CalcP2FromP1AndMidpoint(CVectorGraphicsPoint& p1, CVectorGraphicsPoint& m);
 // The centre of the circle through the three points.
@@ -24,8 +23,8 @@ CVectorGraphicsPoint* GetCenterOfCircleFor3ptCircle(CVectorGraphicsPoint& p1, CV
 void GetEnclosingRectCoordsFor2ptCircle(CVectorGraphicsPoint& c, CVectorGraphicsPoint& p,
                                         std::vector<CVectorGraphicsPoint*>& out);
 // The same for the circle through three points; they are deleted.
-void GetEnclosingRectCoordsFor3ptCircle(CVectorGraphicsPoint& p1, CVectorGraphicsPoint& p2,
-                                        CVectorGraphicsPoint& p3, std::vector<CVectorGraphicsPoint*>& out);
+void GetEnclosingRectCoordsFor3ptCircle(CVectorGraphicsPoint& p1, CVectorGraphicsPoint& p2, CVectorGraphicsPoint& p3,
+                                        std::vector<CVectorGraphicsPoint*>& out);
 // The rectangle around the ellipse of centre c whose axes end at e1 and e2,
 // its sides parallel to the axes: corners c - u + v, c + u + v, c + u - v,
 // c - u - v with u = e1 - c, v = e2 - c. out must be empty; the three points

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -21,7 +21,8 @@ const char kSource[] = "tiffio_ZozDebug";
 std::string PrintableAscii(const char* text) {
   std::string out = text == nullptr ? "" : text;
   for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+      c = '?';
   return out;
 }
 
@@ -127,8 +128,8 @@ TIFF* OpenClient(std::unique_ptr<CTiffClient> client, const char* mode) {
   // "m": no mapping even if a map procedure answered; "c": strips as stored.
   const std::string modes = std::string(mode) + "mc";
   const std::string name = Utf16ToUtf8(client->reader->FileName());
-  TIFF* tif = ::TIFFClientOpenExt(name.c_str(), modes.c_str(), client.get(), ReadProc, WriteProc, SeekProc,
-                                  CloseProc, SizeProc, MapProc, UnmapProc, options.get());
+  TIFF* tif = ::TIFFClientOpenExt(name.c_str(), modes.c_str(), client.get(), ReadProc, WriteProc, SeekProc, CloseProc,
+                                  SizeProc, MapProc, UnmapProc, options.get());
   // An open handle closes its client; a failed open leaves it to us.
   if (tif != nullptr)
     client.release();

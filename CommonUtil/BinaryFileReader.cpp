@@ -1,11 +1,11 @@
 #include "CommonUtil/BinaryFileReader.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
@@ -54,7 +54,8 @@ CBinaryFileReader::CBinaryFileReader(std::wstring path, bool mode) {
   }
   pw_flf(false, __FILE__, "CBinaryFileReader", L"Error in Opening file:", 37);
   pw_flf(false, __FILE__, "CBinaryFileReader", L"File=%S\n", 38, m_Path.c_str());
-  if (errno == 0) errno = FailureKind::FileNotOpened;
+  if (errno == 0)
+    errno = FailureKind::FileNotOpened;
   StopOnUnexpectedErrorsV2();
 }
 
@@ -71,7 +72,8 @@ bool CBinaryFileReader::OpenFile() {
     return true;
   }
   ZYL_ASSERT(errno != 0, kSource, 83);
-  if (IsCommonUtilV2) return returnErrV2(false, __FILE__, 92);
+  if (IsCommonUtilV2)
+    return returnErrV2(false, __FILE__, 92);
   return false;
 }
 
@@ -86,19 +88,20 @@ bool CBinaryFileReader::CloseFile() {
 
 bool CBinaryFileReader::FileSize_init(uint64_t& size) const {
   struct stat64 status;
-  if (_wstat64(m_Path.c_str(), &status) != 0) return false;
+  if (_wstat64(m_Path.c_str(), &status) != 0)
+    return false;
   size = static_cast<uint64_t>(status.st_size);
   return true;
 }
 
-bool CBinaryFileReader::StreamIsGood() const {
-  return !ferror(m_Stream) && !feof(m_Stream);
-}
+bool CBinaryFileReader::StreamIsGood() const { return !ferror(m_Stream) && !feof(m_Stream); }
 
 bool CBinaryFileReader::ReadData(unsigned char* buffer, uint32_t size, uint64_t offset) {
-  if (!buffer || size == 0 || !m_Stream) return false;
+  if (!buffer || size == 0 || !m_Stream)
+    return false;
   if (offset != 0) {
-    if (offset > m_FileSize) return false;
+    if (offset > m_FileSize)
+      return false;
     ZYL_ASSERT(fseeko(m_Stream, static_cast<off_t>(offset), SEEK_SET) == 0, kSource, 115);
   }
   ZYL_ASSERT(FitsWithin(GetCurrentOffset(), size, m_FileSize), kSource, 117);
@@ -108,8 +111,10 @@ bool CBinaryFileReader::ReadData(unsigned char* buffer, uint32_t size, uint64_t 
 }
 
 bool CBinaryFileReader::ReadAt(unsigned char* buffer, size_t size, uint64_t offset) const {
-  if (!buffer || size == 0 || !m_Stream) return false;
-  if (offset > m_FileSize) return false;
+  if (!buffer || size == 0 || !m_Stream)
+    return false;
+  if (offset > m_FileSize)
+    return false;
   ZYL_ASSERT(FitsWithin(offset, size, m_FileSize), kSource, 117);
   // Fewer bytes: the file shrank or could not be read, and the bytes its
   // size promised are not there.
@@ -118,14 +123,17 @@ bool CBinaryFileReader::ReadAt(unsigned char* buffer, size_t size, uint64_t offs
 }
 
 size_t CBinaryFileReader::ReadUpTo(unsigned char* buffer, size_t size, uint64_t offset) const noexcept {
-  if (!buffer || m_Fd < 0 || offset >= m_FileSize) return 0;
+  if (!buffer || m_Fd < 0 || offset >= m_FileSize)
+    return 0;
   size = static_cast<size_t>(std::min<uint64_t>(size, m_FileSize - offset));
   size_t done = 0;
   while (done < size) {
     const size_t chunk = std::min(size - done, kMaxSingleRead);
     const ssize_t got = pread(m_Fd, buffer + done, chunk, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
     done += static_cast<size_t>(got);
   }
   return done;
@@ -140,7 +148,8 @@ uint64_t CBinaryFileReader::GetCurrentOffset() {
 
 bool CBinaryFileReader::Seek(uint64_t offset, BfrSeekDirection::E1 direction) {
   ZYL_ASSERT(offset < m_FileSize, kSource, 135);
-  if (!m_Stream) return false;
+  if (!m_Stream)
+    return false;
   switch (direction) {
     case BfrSeekDirection::FromStart:
       ZYL_ASSERT(fseeko(m_Stream, static_cast<off_t>(offset), SEEK_SET) == 0, kSource, 153);
@@ -148,14 +157,13 @@ bool CBinaryFileReader::Seek(uint64_t offset, BfrSeekDirection::E1 direction) {
     case BfrSeekDirection::FromCurrent: {
       const off_t position = ftello(m_Stream);
       ZYL_ASSERT(position >= 0, kSource, 142);
-      if (!FitsWithin(static_cast<uint64_t>(position), offset, m_FileSize)) return false;
+      if (!FitsWithin(static_cast<uint64_t>(position), offset, m_FileSize))
+        return false;
       ZYL_ASSERT(fseeko(m_Stream, static_cast<off_t>(offset), SEEK_CUR) == 0, kSource, 145);
       break;
     }
-    case BfrSeekDirection::FromEnd:
-      AssertionFailed(kSource, 157);
-    default:
-      return false;
+    case BfrSeekDirection::FromEnd: AssertionFailed(kSource, 157);
+    default: return false;
   }
   return StreamIsGood();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Umbrella header of the common utilities.
-#include "CommonUtil/Logging.h"
-#include "CommonUtil/ThreadSafe.h"
-#include "CommonUtil/TextHelpers.h"
-#include "CommonUtil/NumberText.h"
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/Logging.h"
+#include "CommonUtil/NumberText.h"
+#include "CommonUtil/TextHelpers.h"
+#include "CommonUtil/ThreadSafe.h"

@@ -7,8 +7,8 @@
 
 namespace {
 const char* const kTypeNames[] = {
-    "DWT_INT",   "DWT_UINT", "DWT_SHORT", "DWT_USHORT", "DWT_INT64", "DWT_UINT64",    "DWT_FLOAT",
-    "DWT_DWORD", "DWT_DOUBLE", "DWT_CHAR", "DWT_UCHAR", "DWT_WCHAR", "DWT_BASEARRAY",
+    "DWT_INT",   "DWT_UINT",   "DWT_SHORT", "DWT_USHORT", "DWT_INT64", "DWT_UINT64",    "DWT_FLOAT",
+    "DWT_DWORD", "DWT_DOUBLE", "DWT_CHAR",  "DWT_UCHAR",  "DWT_WCHAR", "DWT_BASEARRAY",
 };
 
 bool IsKnownType(int32_t type) { return type >= DWT_INT && type <= DWT_BASEARRAY; }

@@ -8,17 +8,17 @@
 
 namespace FailureKind {
 constexpr int None = 0;
-constexpr int InvalidParameter = EINVAL;    // 1: a parameter, key or file type
-constexpr int FileNotOpened = ENOENT;       // 2
-constexpr int NoData = ENODATA;             // 3: a requested level has no data
-constexpr int NotImplemented = ENOSYS;      // 6
-constexpr int MetadataMissing = ENOEXEC;    // 25: missing, contradictory or damaged
-constexpr int NoCurrentTile = ENOLCK;       // 27
+constexpr int InvalidParameter = EINVAL;           // 1: a parameter, key or file type
+constexpr int FileNotOpened = ENOENT;              // 2
+constexpr int NoData = ENODATA;                    // 3: a requested level has no data
+constexpr int NotImplemented = ENOSYS;             // 6
+constexpr int MetadataMissing = ENOEXEC;           // 25: missing, contradictory or damaged
+constexpr int NoCurrentTile = ENOLCK;              // 27
 constexpr int ThumbnailCompressed = EHOSTUNREACH;  // 29
-constexpr int ReadFailed = EIO;             // 8: the file would not give its bytes
-constexpr int NoMemory = ENOMEM;            // 8: a table the file asks for cannot be had
-constexpr int TooLarge = EFBIG;             // 8: bytes beyond what a 32-bit count carries
-constexpr int CountTooLarge = EOVERFLOW;    // 8: a number of items beyond 32 bits
+constexpr int ReadFailed = EIO;                    // 8: the file would not give its bytes
+constexpr int NoMemory = ENOMEM;                   // 8: a table the file asks for cannot be had
+constexpr int TooLarge = EFBIG;                    // 8: bytes beyond what a 32-bit count carries
+constexpr int CountTooLarge = EOVERFLOW;           // 8: a number of items beyond 32 bits
 }  // namespace FailureKind
 
 // Records kind as the calling thread's failure and answers false, so that a

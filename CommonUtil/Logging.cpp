@@ -47,7 +47,8 @@ Message FormatNarrowArgs(const std::wstring& format, va_list args) {
   const int result = vsnprintf_s(buffer.get(), kBufferElements, PAL_TRUNCATE, narrowFormat.c_str(), args);
   size_t length = std::strlen(buffer.get());
   // A cut message keeps every whole character it has.
-  if (result == -1) length = PAL_Utf8CompletePrefix(buffer.get(), length);
+  if (result == -1)
+    length = PAL_Utf8CompletePrefix(buffer.get(), length);
   return Message{Utf8ToUtf16(std::string(buffer.get(), length)), result == -1};
 }
 
@@ -55,19 +56,21 @@ void PrintLine(const std::wstring& prefix, const Message& message) {
   std::string line;
   PAL_EncodeUtf8(prefix.data(), prefix.size(), line, true);
   PAL_EncodeUtf8(message.text.data(), message.text.size(), line, true);
-  if (message.truncated) PAL_EncodeUtf8(kTruncationNote, std::wcslen(kTruncationNote), line, true);
+  if (message.truncated)
+    PAL_EncodeUtf8(kTruncationNote, std::wcslen(kTruncationNote), line, true);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }
 
-void LogLine(bool wideArgs, const char* file, const char* func, const std::wstring& format, int line,
-             va_list args) {
+void LogLine(bool wideArgs, const char* file, const char* func, const std::wstring& format, int line, va_list args) {
   const std::wstring wideFunc = Utf8ToUtf16(func == nullptr ? "" : func);
   std::wstring prefix = L"L" + std::to_wstring(line) + L":" + wideFunc + L": ";
-  if (prefix.size() >= kBufferElements) prefix.resize(kBufferElements - 1);
+  if (prefix.size() >= kBufferElements)
+    prefix.resize(kBufferElements - 1);
   const Message message = wideArgs ? FormatWideArgs(format, args) : FormatNarrowArgs(format, args);
-  if (EnablePrintfOntoScreen != 0 && Log4CxxIsLoggingToStdout == 0) PrintLine(prefix, message);
+  if (EnablePrintfOntoScreen != 0 && Log4CxxIsLoggingToStdout == 0)
+    PrintLine(prefix, message);
   const std::wstring source = Utf8ToUtf16(FileNameWithoutPath(file == nullptr ? "" : file));
   PAL_PutLogInfo(0, message.text.c_str(), source.c_str(), line);
 }
@@ -113,7 +116,8 @@ void StopOnUnexpectedErrorsV2() {}
 
 std::string FileNameWithoutPath(std::string path) {
   for (char& c : path)
-    if (c == '\\') c = '/';
+    if (c == '\\')
+      c = '/';
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-#include "PlatformAbstractionLayer/PAL_Export.h"
 #include "CommonUtil/ThreadSafe.h"
+#include "PlatformAbstractionLayer/PAL_Export.h"
 
 // Exported process-wide switches, 0 at load; a host sets them before its
 // first call.
@@ -61,8 +61,14 @@ std::string FileNameWithoutPath(std::string path);
 // A precondition check. file and line are constants naming the assertion's
 // place as the system reports it, e.g. ZYL_ASSERT(n != 0, "Frame", 103).
 #define ZYL_ASSERT(cond, file, line) \
-  do { if (!(cond)) AssertionFailed(file, line); } while (0)
+  do {                               \
+    if (!(cond))                     \
+      AssertionFailed(file, line);   \
+  } while (0)
 
 // A case that the code does not support: logs "abort() called." and raises.
-#define ZYL_ABORT() \
-  do { LOG_A(L"abort() called."); oldAbortCommonUtil(); } while (0)
+#define ZYL_ABORT()            \
+  do {                         \
+    LOG_A(L"abort() called."); \
+    oldAbortCommonUtil();      \
+  } while (0)

@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/PAL_Format.h"
 #include "PlatformAbstractionLayer/PAL_Thread.h"
-#include "CommonUtil/TextHelpers.h"
 
 int64_t TicksPerMillisecond = GetTicksPerMillisecond();
 
@@ -56,8 +56,8 @@ std::string ToUtcW3CTimeString(int64_t seconds) {
   ZYL_ASSERT(gmtime_s(&fields, &time) == 0, "CommonUtil", 2820);
   const std::string year = ToString(1900LL + fields.tm_year);
   ZYL_ASSERT(year.size() == 4, "CommonUtil", 2822);
-  return year + "-" + ToStringWith0Padding(fields.tm_mon + 1, 2) + "-" + ToStringWith0Padding(fields.tm_mday, 2) +
-         "T" + ToStringWith0Padding(fields.tm_hour, 2) + ":" + ToStringWith0Padding(fields.tm_min, 2) + ":" +
+  return year + "-" + ToStringWith0Padding(fields.tm_mon + 1, 2) + "-" + ToStringWith0Padding(fields.tm_mday, 2) + "T" +
+         ToStringWith0Padding(fields.tm_hour, 2) + ":" + ToStringWith0Padding(fields.tm_min, 2) + ":" +
          ToStringWith0Padding(fields.tm_sec, 2) + "+00:00";
 }
 

@@ -9,7 +9,8 @@ CMyMutex::CMyMutex() {
   // refuse it here, where the cause is known.
   ZYL_ASSERT(pthread_mutexattr_init(&attributes) == 0, "ThreadSafe", 12);
   int rc = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  if (rc == 0) rc = pthread_mutex_init(&mutex_, &attributes);
+  if (rc == 0)
+    rc = pthread_mutex_init(&mutex_, &attributes);
   pthread_mutexattr_destroy(&attributes);
   ZYL_ASSERT(rc == 0, "ThreadSafe", 16);
 }

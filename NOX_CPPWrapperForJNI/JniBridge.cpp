@@ -8,15 +8,28 @@ namespace NoxJni {
 
 namespace {
 
-const char* const kResultNames[] = {
-    "NOX_RESULT_SUCCESS",           "NOX_RESULT_INVALID_PARAM",       "NOX_RESULT_ILLEGAL_STATE",
-    "NOX_RESULT_ACCESSOR_NOT_FOUND", "NOX_RESULT_FILE_NOT_FOUND",      "NOX_RESULT_PROPERTY_NOT_FOUND",
-    "NOX_RESULT_CHANNEL_NOT_FOUND", "NOX_RESULT_AMBIGUOUS_FRAME",     "NOX_RESULT_NO_LUT",
-    "NOX_RESULT_UNSUPPORTED_OPERATION", "NOX_RESULT_NO_IMAGE",        "NOX_RESULT_ALLOCATION_FAILED",
-    "NOX_RESULT_FILE_CORRUPT",      "NOX_RESULT_FAILURE",             "",
-    "NOX_RESULT_INSUFFICIENT_BUFFER", "NOX_RESULT_IMAGE_NOT_ACQUIRED", "NOX_RESULT_NO_MORE_IMAGE",
-    "NOX_RESULT_NO_MORE_SECTION",   "NOX_RESULT_INVALID_FILE_VERSION", "NOX_RESULT_INCOMPLETE_FILE",
-    "NOX_RESULT_DATA_NOT_SUPPORTED"};
+const char* const kResultNames[] = {"NOX_RESULT_SUCCESS",
+                                    "NOX_RESULT_INVALID_PARAM",
+                                    "NOX_RESULT_ILLEGAL_STATE",
+                                    "NOX_RESULT_ACCESSOR_NOT_FOUND",
+                                    "NOX_RESULT_FILE_NOT_FOUND",
+                                    "NOX_RESULT_PROPERTY_NOT_FOUND",
+                                    "NOX_RESULT_CHANNEL_NOT_FOUND",
+                                    "NOX_RESULT_AMBIGUOUS_FRAME",
+                                    "NOX_RESULT_NO_LUT",
+                                    "NOX_RESULT_UNSUPPORTED_OPERATION",
+                                    "NOX_RESULT_NO_IMAGE",
+                                    "NOX_RESULT_ALLOCATION_FAILED",
+                                    "NOX_RESULT_FILE_CORRUPT",
+                                    "NOX_RESULT_FAILURE",
+                                    "",
+                                    "NOX_RESULT_INSUFFICIENT_BUFFER",
+                                    "NOX_RESULT_IMAGE_NOT_ACQUIRED",
+                                    "NOX_RESULT_NO_MORE_IMAGE",
+                                    "NOX_RESULT_NO_MORE_SECTION",
+                                    "NOX_RESULT_INVALID_FILE_VERSION",
+                                    "NOX_RESULT_INCOMPLETE_FILE",
+                                    "NOX_RESULT_DATA_NOT_SUPPORTED"};
 const char* const kValueTypeNames[] = {"NOX_VT_INTEGER", "NOX_VT_DOUBLE", "NOX_VT_STRING", "NOX_VT_POINT"};
 const char* const kAxisTypeNames[] = {"NOX_AT_TIME", "NOX_AT_Z", "NOX_AT_LAMBDA"};
 // A host code without a constant of its own still has to reach Java as a
@@ -38,12 +51,14 @@ bool CJniCall::Check(bool good) {
     m_env->ExceptionClear();
     good = false;
   }
-  if (!good) m_ok = false;
+  if (!good)
+    m_ok = false;
   return good;
 }
 
 jfieldID CJniCall::Field(jobject obj, const char* name, const char* sig) {
-  if (!m_ok || !Check(obj != nullptr)) return nullptr;
+  if (!m_ok || !Check(obj != nullptr))
+    return nullptr;
   jclass cls = m_env->GetObjectClass(obj);
   jfieldID id = m_env->GetFieldID(cls, name, sig);
   m_env->DeleteLocalRef(cls);
@@ -64,7 +79,8 @@ jint CJniCall::GetInt(jobject obj, const char* name) {
 }
 
 void CJniCall::SetInt(jobject obj, const char* name, jint value) {
-  if (jfieldID id = Field(obj, name, "I")) m_env->SetIntField(obj, id, value);
+  if (jfieldID id = Field(obj, name, "I"))
+    m_env->SetIntField(obj, id, value);
 }
 
 jlong CJniCall::GetLong(jobject obj, const char* name) {
@@ -73,11 +89,13 @@ jlong CJniCall::GetLong(jobject obj, const char* name) {
 }
 
 void CJniCall::SetLong(jobject obj, const char* name, jlong value) {
-  if (jfieldID id = Field(obj, name, "J")) m_env->SetLongField(obj, id, value);
+  if (jfieldID id = Field(obj, name, "J"))
+    m_env->SetLongField(obj, id, value);
 }
 
 void CJniCall::SetDouble(jobject obj, const char* name, jdouble value) {
-  if (jfieldID id = Field(obj, name, "D")) m_env->SetDoubleField(obj, id, value);
+  if (jfieldID id = Field(obj, name, "D"))
+    m_env->SetDoubleField(obj, id, value);
 }
 
 jobject CJniCall::GetObject(jobject obj, const char* name, const char* sig) {
@@ -86,11 +104,13 @@ jobject CJniCall::GetObject(jobject obj, const char* name, const char* sig) {
 }
 
 void CJniCall::SetObject(jobject obj, const char* name, const char* sig, jobject value) {
-  if (jfieldID id = Field(obj, name, sig)) m_env->SetObjectField(obj, id, value);
+  if (jfieldID id = Field(obj, name, sig))
+    m_env->SetObjectField(obj, id, value);
 }
 
 jobject CJniCall::Element(jobjectArray array, jsize index) {
-  if (!m_ok || !Check(array != nullptr && index >= 0 && index < m_env->GetArrayLength(array))) return nullptr;
+  if (!m_ok || !Check(array != nullptr && index >= 0 && index < m_env->GetArrayLength(array)))
+    return nullptr;
   jobject element = m_env->GetObjectArrayElement(array, index);
   return Check(true) ? element : nullptr;
 }
@@ -113,18 +133,23 @@ void CJniCall::SetRect(jobject rect, const NOX_RECT& value) {
 }
 
 void CJniCall::SetText(jobject holder, const char* name, const wchar_t* text) {
-  if (!m_ok) return;
+  if (!m_ok)
+    return;
   jstring s = NewText(text);
-  if (s) SetObject(holder, name, "Ljava/lang/String;", s);
-  if (s) m_env->DeleteLocalRef(s);
+  if (s)
+    SetObject(holder, name, "Ljava/lang/String;", s);
+  if (s)
+    m_env->DeleteLocalRef(s);
 }
 
 std::wstring CJniCall::Text(jstring text) {
   std::wstring result;
-  if (!m_ok || !Check(text != nullptr)) return result;
+  if (!m_ok || !Check(text != nullptr))
+    return result;
   const jsize length = m_env->GetStringLength(text);
   const jchar* units = m_env->GetStringChars(text, nullptr);
-  if (!Check(units != nullptr)) return result;
+  if (!Check(units != nullptr))
+    return result;
   result.reserve(static_cast<size_t>(length));
   for (jsize i = 0; i < length; ++i) {
     const jchar c = units[i];
@@ -140,16 +165,19 @@ std::wstring CJniCall::Text(jstring text) {
 }
 
 jstring CJniCall::NewText(const wchar_t* text) {
-  if (!m_ok || !text) return nullptr;
+  if (!m_ok || !text)
+    return nullptr;
   const std::u16string units = MacWcharToJavaWchar(text);
   jstring s = m_env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
   return Check(s != nullptr) ? s : nullptr;
 }
 
 jobject CJniCall::EnumConstant(const char* className, const char* name) {
-  if (!m_ok || !*name) return nullptr;
+  if (!m_ok || !*name)
+    return nullptr;
   jclass cls = m_env->FindClass(className);
-  if (!Check(cls != nullptr)) return nullptr;
+  if (!Check(cls != nullptr))
+    return nullptr;
   const std::string sig = std::string("L") + className + ";";
   jfieldID id = m_env->GetStaticFieldID(cls, name, sig.c_str());
   jobject constant = Check(id != nullptr) ? m_env->GetStaticObjectField(cls, id) : nullptr;
@@ -158,11 +186,13 @@ jobject CJniCall::EnumConstant(const char* className, const char* name) {
 }
 
 jint CJniCall::Ordinal(jobject constant) {
-  if (!m_ok || !Check(constant != nullptr)) return 0;
+  if (!m_ok || !Check(constant != nullptr))
+    return 0;
   jclass cls = m_env->GetObjectClass(constant);
   jmethodID id = m_env->GetMethodID(cls, "ordinal", "()I");
   m_env->DeleteLocalRef(cls);
-  if (!Check(id != nullptr)) return 0;
+  if (!Check(id != nullptr))
+    return 0;
   const jint ordinal = m_env->CallIntMethod(constant, id);
   return Check(true) ? ordinal : 0;
 }
@@ -178,32 +208,34 @@ struct BufferKind {
   jint elementBytes;
 };
 constexpr BufferKind kBufferKinds[] = {
-    {"java/nio/ByteBuffer", 1}, {"java/nio/ShortBuffer", 2}, {"java/nio/CharBuffer", 2},
-    {"java/nio/IntBuffer", 4},  {"java/nio/FloatBuffer", 4}, {"java/nio/LongBuffer", 8},
-    {"java/nio/DoubleBuffer", 8}};
+    {"java/nio/ByteBuffer", 1},  {"java/nio/ShortBuffer", 2}, {"java/nio/CharBuffer", 2},  {"java/nio/IntBuffer", 4},
+    {"java/nio/FloatBuffer", 4}, {"java/nio/LongBuffer", 8},  {"java/nio/DoubleBuffer", 8}};
 constexpr size_t kNumBufferKinds = sizeof kBufferKinds / sizeof kBufferKinds[0];
 
 // The buffer classes, looked up once per process: a class lookup per call
 // would cost more than the host call itself. The references are global ones,
 // valid on every thread, and kept while the library lives.
 class CBufferClasses {
- public:
+public:
   explicit CBufferClasses(JNIEnv* env) {
     for (size_t i = 0; i < kNumBufferKinds; ++i) {
       jclass local = env->FindClass(kBufferKinds[i].className);
-      if (env->ExceptionCheck()) env->ExceptionClear();
-      if (!local) continue;
+      if (env->ExceptionCheck())
+        env->ExceptionClear();
+      if (!local)
+        continue;
       m_classes[i] = static_cast<jclass>(env->NewGlobalRef(local));
       env->DeleteLocalRef(local);
     }
   }
   jint ElementBytes(JNIEnv* env, jobject buffer) const {
     for (size_t i = 0; i < kNumBufferKinds; ++i)
-      if (m_classes[i] && env->IsInstanceOf(buffer, m_classes[i])) return kBufferKinds[i].elementBytes;
+      if (m_classes[i] && env->IsInstanceOf(buffer, m_classes[i]))
+        return kBufferKinds[i].elementBytes;
     return 0;
   }
 
- private:
+private:
   jclass m_classes[kNumBufferKinds] = {};
 };
 
@@ -217,15 +249,19 @@ jint BufferElementBytes(JNIEnv* env, jobject buffer) {
 
 bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out) {
   out = DirectBuffer();
-  if (!buffer) return true;
+  if (!buffer)
+    return true;
   void* address = env->GetDirectBufferAddress(buffer);
   const jlong elements = env->GetDirectBufferCapacity(buffer);
-  if (env->ExceptionCheck()) env->ExceptionClear();
-  if (!address || elements <= 0) return true;
+  if (env->ExceptionCheck())
+    env->ExceptionClear();
+  if (!address || elements <= 0)
+    return true;
   // The capacity counts elements; a count below 2^31 times at most 8 bytes
   // fits 64 bits.
   const jint width = BufferElementBytes(env, buffer);
-  if (width == 0) return false;
+  if (width == 0)
+    return false;
   out.address = address;
   out.bytes = static_cast<int64_t>(elements) * width;
   return true;
@@ -234,7 +270,8 @@ bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out) {
 int64_t ClampCapacity(int64_t capacity, int64_t bytes) { return std::max<int64_t>(0, std::min(capacity, bytes)); }
 
 void DeleteNoxParam(NOX_PARAM* list, int count) {
-  if (!list) return;
+  if (!list)
+    return;
   if (list->pElements) {
     for (int i = 0; i < count; ++i) {
       delete[] list->pElements[i].pszKey;
@@ -261,33 +298,41 @@ bool GetNoxParaFromJParam(CJniCall& call, jobject jparam, NOX_PARAM* list, int* 
   JNIEnv* env = call.Env();
   const jint size = call.GetInt(jparam, "nSize");
   jclass elementClass = env->FindClass("NOX_PARAM_ELEMENT");
-  if (env->ExceptionCheck()) env->ExceptionClear();
-  if (elementClass) env->DeleteLocalRef(elementClass);
+  if (env->ExceptionCheck())
+    env->ExceptionClear();
+  if (elementClass)
+    env->DeleteLocalRef(elementClass);
   auto elements = static_cast<jobjectArray>(call.GetObject(jparam, "Elements", "[LNOX_PARAM_ELEMENT;"));
   // A list missing elements fails anyway, so it is refused before "nSize"
   // sizes an allocation; a negative count is refused the same way.
   const jsize available = elements ? env->GetArrayLength(elements) : 0;
-  if (!call.Ok() || size < 0 || (size > 0 && size > available)) return false;
+  if (!call.Ok() || size < 0 || (size > 0 && size > available))
+    return false;
   *count = size;
   list->nSize = size;
   list->pElements = new NOX_PARAM_ELEMENT[static_cast<size_t>(size)]();
   for (jint i = 0; i < size && call.Ok(); ++i) {
     jobject element = call.Element(elements, i);
-    if (!element) return false;
+    if (!element)
+      return false;
     auto key = static_cast<jstring>(call.GetObject(element, "pszKey", "Ljava/lang/String;"));
     auto value = static_cast<jstring>(call.GetObject(element, "value", "Ljava/lang/String;"));
-    if (key) list->pElements[i].pszKey = WideCopy(call.Text(key));
-    if (value) list->pElements[i].pszValue = WideCopy(call.Text(value));
+    if (key)
+      list->pElements[i].pszKey = WideCopy(call.Text(key));
+    if (value)
+      list->pElements[i].pszValue = WideCopy(call.Text(value));
     env->DeleteLocalRef(key);
     env->DeleteLocalRef(value);
     env->DeleteLocalRef(element);
   }
-  if (elements) env->DeleteLocalRef(elements);
+  if (elements)
+    env->DeleteLocalRef(elements);
   return call.Ok();
 }
 
 bool MakeNoxParam(CJniCall& call, jobject jparam, NoxParamPtr& out) {
-  if (!jparam) return true;
+  if (!jparam)
+    return true;
   int count = 0;
   NoxParamPtr list(new NOX_PARAM{0, nullptr}, NoxParamDeleter{0});
   const bool complete = GetNoxParaFromJParam(call, jparam, list.get(), &count);
@@ -351,12 +396,14 @@ std::u16string MacWcharToJavaWchar(const wchar_t* text) {
 }
 
 int32_t ArrayCapacity(JNIEnv* env, jobjectArray array, jint capacity) {
-  if (!array) return capacity;
+  if (!array)
+    return capacity;
   return std::max<jint>(0, std::min<jint>(capacity, env->GetArrayLength(array)));
 }
 
 jsize CopyCount(JNIEnv* env, jobjectArray array, int32_t reported, int32_t capacity) {
-  if (!array) return 0;
+  if (!array)
+    return 0;
   return std::max<jsize>(0, std::min({reported, capacity, env->GetArrayLength(array)}));
 }
 

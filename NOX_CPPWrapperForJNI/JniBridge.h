@@ -20,7 +20,7 @@ constexpr NOX_Result kInvalidParam = 1;
 // the pending Java exception and marks the call failed; every later access is
 // then skipped, so a failed call never touches a null ID or object.
 class CJniCall {
- public:
+public:
   explicit CJniCall(JNIEnv* env) : m_env(env) {}
   JNIEnv* Env() const { return m_env; }
   bool Ok() const { return m_ok; }
@@ -49,7 +49,7 @@ class CJniCall {
   jobject EnumConstant(const char* className, const char* name);
   jint Ordinal(jobject constant);
 
- private:
+private:
   bool Check(bool good);
   jfieldID Field(jobject obj, const char* name, const char* sig);
 
@@ -106,13 +106,15 @@ jsize CopyCount(JNIEnv* env, jobjectArray array, int32_t reported, int32_t capac
 // when the body or a JNI access failed. Nothing thrown leaves the method.
 template <class Body>
 jobject Run(JNIEnv* env, jobject thiz, Body body) {
-  if (!env || !thiz) return nullptr;
+  if (!env || !thiz)
+    return nullptr;
   try {
     CJniCall call(env);
     const NOX_Result result = body(call);
     return Finish(call, thiz, result);
   } catch (...) {
-    if (env->ExceptionCheck()) env->ExceptionClear();
+    if (env->ExceptionCheck())
+      env->ExceptionClear();
     return ReturnResultAsJObject(env, thiz, kInvalidParam);
   }
 }

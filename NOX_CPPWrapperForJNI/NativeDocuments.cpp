@@ -11,7 +11,8 @@ namespace {
 template <class HostCall>
 jobject AccessorCall(JNIEnv* env, jobject thiz, jobject jacc, HostCall host) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc})) return kInvalidParam;
+    if (AnyNull({jacc}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     return call.Ok() ? host(acc) : kInvalidParam;
   });
@@ -21,7 +22,8 @@ jobject AccessorCall(JNIEnv* env, jobject thiz, jobject jacc, HostCall host) {
 template <class HostCall>
 jobject ObjectCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, HostCall host) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jobj})) return kInvalidParam;
+    if (AnyNull({jacc, jobj}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE obj = call.GetHandle(jobj);
     return call.Ok() ? host(acc, obj) : kInvalidParam;
@@ -32,9 +34,11 @@ jobject ObjectCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, HostCa
 template <class HostCall>
 jobject NamedAccessor(JNIEnv* env, jobject thiz, jstring name, jobject out, HostCall host) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({name, out})) return kInvalidParam;
+    if (AnyNull({name, out}))
+      return kInvalidParam;
     const std::wstring wname = call.Text(name);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     NOX_HANDLE acc = nullptr;
     const NOX_Result result = host(wname.c_str(), &acc);
     call.SetHandle(out, acc);
@@ -46,10 +50,12 @@ jobject NamedAccessor(JNIEnv* env, jobject thiz, jstring name, jobject out, Host
 template <class HostCall>
 jobject CountCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, jobject size, HostCall host) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jobj, size})) return kInvalidParam;
+    if (AnyNull({jacc, jobj, size}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE obj = call.GetHandle(jobj);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     int32_t n = 0;
     const NOX_Result result = host(acc, obj, &n);
     call.SetInt(size, "size", n);
@@ -61,13 +67,16 @@ jobject CountCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, jobject
 template <class HostCall>
 jobject RectCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, jobject rect, HostCall host) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jobj, rect})) return kInvalidParam;
+    if (AnyNull({jacc, jobj, rect}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE obj = call.GetHandle(jobj);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     NOX_RECT r{};
     const NOX_Result result = host(acc, obj, &r);
-    if (result == 0) call.SetRect(rect, r);
+    if (result == 0)
+      call.SetRect(rect, r);
     return result;
   });
 }
@@ -88,8 +97,7 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetAccessor(JNIEnv* env, jobject th
   return NamedAccessor(env, thiz, name, out, GetAccessor);
 }
 
-JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNetworkAccessor(JNIEnv* env, jobject thiz, jstring name,
-                                                                jobject out) {
+JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNetworkAccessor(JNIEnv* env, jobject thiz, jstring name, jobject out) {
   return NamedAccessor(env, thiz, name, out, GetNetworkAccessor);
 }
 
@@ -108,10 +116,12 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_Disconnect(JNIEnv* env, jobject thi
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_Open(JNIEnv* env, jobject thiz, jobject jacc, jstring path, jint mode,
                                                   jobject out) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, path, out})) return kInvalidParam;
+    if (AnyNull({jacc, path, out}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     const std::wstring wpath = call.Text(path);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     NOX_HANDLE doc = nullptr;
     const NOX_Result result = Open(acc, wpath.c_str(), mode, &doc);
     call.SetHandle(out, doc);
@@ -135,18 +145,19 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_ReleaseImage(JNIEnv* env, jobject t
   return ObjectCall(env, thiz, acc, image, ReleaseImage);
 }
 
-JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_ReleaseProperty(JNIEnv* env, jobject thiz, jobject acc,
-                                                             jobject prop) {
+JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_ReleaseProperty(JNIEnv* env, jobject thiz, jobject acc, jobject prop) {
   return ObjectCall(env, thiz, acc, prop, ReleaseProperty);
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetFileVersion(JNIEnv* env, jobject thiz, jobject jacc, jobject jdoc,
                                                             jobject version) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jdoc, version})) return kInvalidParam;
+    if (AnyNull({jacc, jdoc, version}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE doc = call.GetHandle(jdoc);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     NOX_FILE_VERSION v{};
     const NOX_Result result = GetFileVersion(acc, doc, &v);
     const struct {
@@ -158,7 +169,8 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetFileVersion(JNIEnv* env, jobject
       call.SetInt(obj, "unMajor", static_cast<jint>(part.major));
       call.SetInt(obj, "unMinor", static_cast<jint>(part.minor));
       call.SetObject(version, part.field, "LCMN_VERSION;", obj);
-      if (obj) env->DeleteLocalRef(obj);
+      if (obj)
+        env->DeleteLocalRef(obj);
     }
     return result;
   });
@@ -169,13 +181,15 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNumOfGroups(JNIEnv* env, jobject
   return CountCall(env, thiz, acc, doc, size, GetNumOfGroups);
 }
 
-JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetGroup(JNIEnv* env, jobject thiz, jobject jacc, jobject jdoc,
-                                                      jint index, jobject out) {
+JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetGroup(JNIEnv* env, jobject thiz, jobject jacc, jobject jdoc, jint index,
+                                                      jobject out) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jdoc, out})) return kInvalidParam;
+    if (AnyNull({jacc, jdoc, out}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE doc = call.GetHandle(jdoc);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     NOX_HANDLE group = nullptr;
     const NOX_Result result = GetGroup(acc, doc, index, &group);
     call.SetHandle(out, group);
@@ -188,11 +202,10 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNumOfLevels(JNIEnv* env, jobject
   return CountCall(env, thiz, acc, group, size, GetNumOfLevels);
 }
 
-JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetLevelImageSize(JNIEnv* env, jobject thiz, jobject acc,
-                                                               jobject group, jint level, jobject rect) {
-  return RectCall(env, thiz, acc, group, rect, [level](NOX_HANDLE a, NOX_HANDLE g, NOX_RECT* r) {
-    return GetLevelImageSize(a, g, level, r);
-  });
+JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetLevelImageSize(JNIEnv* env, jobject thiz, jobject acc, jobject group,
+                                                               jint level, jobject rect) {
+  return RectCall(env, thiz, acc, group, rect,
+                  [level](NOX_HANDLE a, NOX_HANDLE g, NOX_RECT* r) { return GetLevelImageSize(a, g, level, r); });
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNumOfArea(JNIEnv* env, jobject thiz, jobject acc, jobject group,
@@ -204,13 +217,16 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNumOfArea(JNIEnv* env, jobject t
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetArea(JNIEnv* env, jobject thiz, jobject jacc, jobject jgroup,
                                                      jint level, jlong index, jobject out) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jgroup, out})) return kInvalidParam;
+    if (AnyNull({jacc, jgroup, out}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE group = call.GetHandle(jgroup);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     NOX_HANDLE area = nullptr;
     const NOX_Result result = GetArea(acc, group, level, index, &area);
-    if (result == 0) call.SetHandle(out, area);
+    if (result == 0)
+      call.SetHandle(out, area);
     return result;
   });
 }

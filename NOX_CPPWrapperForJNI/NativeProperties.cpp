@@ -11,15 +11,17 @@ namespace {
 
 // GetAreaProperty and GetFrameProperty: the handle always.
 template <class HostCall>
-jobject PropertyCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, jstring key, jobject params,
-                     jobject out, HostCall host) {
+jobject PropertyCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, jstring key, jobject params, jobject out,
+                     HostCall host) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jobj, key, out})) return kInvalidParam;
+    if (AnyNull({jacc, jobj, key, out}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE obj = call.GetHandle(jobj);
     const std::wstring wkey = call.Text(key);
     NoxParamPtr list(nullptr, NoxParamDeleter{0});
-    if (!MakeNoxParam(call, params, list) || !call.Ok()) return kInvalidParam;
+    if (!MakeNoxParam(call, params, list) || !call.Ok())
+      return kInvalidParam;
     NOX_HANDLE prop = nullptr;
     const NOX_Result result = host(acc, obj, wkey.c_str(), list.get(), &prop);
     call.SetHandle(out, prop);
@@ -42,14 +44,16 @@ void CopyValue(CJniCall& call, jobject element, const NOX_VALUE& record) {
   std::memcpy(&asPoint, &record.value, sizeof asPoint);
   call.SetInt(value, "nInteger", asInt);
   call.SetDouble(value, "dDouble", asDouble);
-  if (record.nType == 2) call.SetText(value, "szString", record.value.szString);
+  if (record.nType == 2)
+    call.SetText(value, "szString", record.value.szString);
   jobject point = call.GetObject(value, "point", "LNOX_POINT;");
   call.SetInt(point, "x", asPoint.x);
   call.SetInt(point, "y", asPoint.y);
   call.SetObject(value, "point", "LNOX_POINT;", point);
   call.SetObject(element, "value", "LValue;", value);
   for (jobject ref : {kind, value, point})
-    if (ref) env->DeleteLocalRef(ref);
+    if (ref)
+      env->DeleteLocalRef(ref);
 }
 
 }  // namespace
@@ -61,46 +65,51 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetAreaProperty(JNIEnv* env, jobjec
   return PropertyCall(env, thiz, acc, area, key, params, out, GetAreaProperty);
 }
 
-JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetFrameProperty(JNIEnv* env, jobject thiz, jobject acc,
-                                                              jobject image, jstring key, jobject params,
-                                                              jobject out) {
+JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetFrameProperty(JNIEnv* env, jobject thiz, jobject acc, jobject image,
+                                                              jstring key, jobject params, jobject out) {
   return PropertyCall(env, thiz, acc, image, key, params, out, GetFrameProperty);
 }
 
-JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetPropertyValue(JNIEnv* env, jobject thiz, jobject jacc,
-                                                              jobject jprop, jstring key, jobjectArray values,
-                                                              jint capacity, jobject size) {
+JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetPropertyValue(JNIEnv* env, jobject thiz, jobject jacc, jobject jprop,
+                                                              jstring key, jobjectArray values, jint capacity,
+                                                              jobject size) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jprop, key, size})) return kInvalidParam;
+    if (AnyNull({jacc, jprop, key, size}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE prop = call.GetHandle(jprop);
     const std::wstring wkey = call.Text(key);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     const int32_t cap = ArrayCapacity(env, values, capacity);
     std::vector<NOX_VALUE> records(values ? static_cast<size_t>(cap) : 0);
     int32_t n = 0;
     const NOX_Result result = GetPropertyValue(acc, prop, wkey.c_str(), values ? records.data() : nullptr, cap, &n);
-    if (result != 0) return result;
+    if (result != 0)
+      return result;
     call.SetInt(size, "size", n);
     const jsize k = CopyCount(env, values, n, cap);
     for (jsize i = 0; i < k && call.Ok(); ++i) {
       jobject element = call.Element(values, i);
-      if (!element) call.Fail();
+      if (!element)
+        call.Fail();
       CopyValue(call, element, records[static_cast<size_t>(i)]);
-      if (element) env->DeleteLocalRef(element);
+      if (element)
+        env->DeleteLocalRef(element);
     }
     return result;
   });
 }
 
-JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetPropertyKeyList(JNIEnv* env, jobject thiz, jobject jacc,
-                                                                jobject jprop, jobjectArray keys, jint capacity,
-                                                                jobject size) {
+JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetPropertyKeyList(JNIEnv* env, jobject thiz, jobject jacc, jobject jprop,
+                                                                jobjectArray keys, jint capacity, jobject size) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jprop, size})) return kInvalidParam;
+    if (AnyNull({jacc, jprop, size}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE prop = call.GetHandle(jprop);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     const int32_t cap = ArrayCapacity(env, keys, capacity);
     std::vector<const wchar_t*> texts(keys ? static_cast<size_t>(cap) : 0);
     int32_t n = 0;
@@ -108,10 +117,12 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetPropertyKeyList(JNIEnv* env, job
     call.SetInt(size, "size", n);
     const jsize k = CopyCount(env, keys, n, cap);
     for (jsize i = 0; i < k && call.Ok(); ++i) {
-      if (!texts[static_cast<size_t>(i)]) continue;
+      if (!texts[static_cast<size_t>(i)])
+        continue;
       jobject element = call.Element(keys, i);
       call.SetText(element, "string", texts[static_cast<size_t>(i)]);
-      if (element) env->DeleteLocalRef(element);
+      if (element)
+        env->DeleteLocalRef(element);
     }
     return result;
   });

@@ -15,12 +15,15 @@ template <class HostCall>
 NOX_Result GetHostText(CJniCall& call, jobject holder, HostCall host) {
   int32_t n = 0;
   NOX_Result result = host(nullptr, 0, &n);
-  if (result != 0) return result;
-  if (n < 0) return kInvalidParam;
+  if (result != 0)
+    return result;
+  if (n < 0)
+    return kInvalidParam;
   std::vector<wchar_t> text(static_cast<size_t>(n) + 1, L'\0');
   int32_t filled = 0;
   result = host(text.data(), n, &filled);
-  if (result != 0) return result;
+  if (result != 0)
+    return result;
   text[static_cast<size_t>(std::clamp(filled, 0, n))] = L'\0';
   call.SetText(holder, "string", text.data());
   return result;
@@ -31,15 +34,16 @@ NOX_Result GetHostText(CJniCall& call, jobject holder, HostCall host) {
 extern "C" {
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImage(JNIEnv* env, jobject thiz, jobject jacc, jobject jarea,
-                                                      jstring channel, jobjectArray axes, jint axisCount,
-                                                      jobject out) {
+                                                      jstring channel, jobjectArray axes, jint axisCount, jobject out) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jarea, channel, axes, out})) return kInvalidParam;
+    if (AnyNull({jacc, jarea, channel, axes, out}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE area = call.GetHandle(jarea);
     const std::wstring wchannel = call.Text(channel);
     std::unique_ptr<NOX_AXIS[]> records;
-    if (!GetAxisRecords(call, axes, axisCount, records) || !call.Ok()) return kInvalidParam;
+    if (!GetAxisRecords(call, axes, axisCount, records) || !call.Ok())
+      return kInvalidParam;
     NOX_HANDLE image = nullptr;
     const NOX_Result result = GetImage(acc, area, wchannel.c_str(), records.get(), axisCount, &image);
     call.SetHandle(out, image);
@@ -48,47 +52,53 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImage(JNIEnv* env, jobject thiz,
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNextImage(JNIEnv* env, jobject thiz, jobject jacc, jobject jarea,
-                                                          jobjectArray channels, jint channelCount,
-                                                          jobjectArray axes, jint axisCount, jobject out) {
+                                                          jobjectArray channels, jint channelCount, jobjectArray axes,
+                                                          jint axisCount, jobject out) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jarea, channels, axes, out})) return kInvalidParam;
+    if (AnyNull({jacc, jarea, channels, axes, out}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE area = call.GetHandle(jarea);
-    if (channelCount < 0 || channelCount > env->GetArrayLength(channels)) return kInvalidParam;
+    if (channelCount < 0 || channelCount > env->GetArrayLength(channels))
+      return kInvalidParam;
     std::vector<std::wstring> names;
     names.reserve(static_cast<size_t>(channelCount));
     for (jint i = 0; i < channelCount && call.Ok(); ++i) {
       auto name = static_cast<jstring>(call.Element(channels, i));
       names.push_back(call.Text(name));
-      if (name) env->DeleteLocalRef(name);
+      if (name)
+        env->DeleteLocalRef(name);
     }
     std::vector<const wchar_t*> texts;
-    for (const std::wstring& name : names) texts.push_back(name.c_str());
+    for (const std::wstring& name : names)
+      texts.push_back(name.c_str());
     std::unique_ptr<NOX_AXIS[]> records;
-    if (!GetAxisRecords(call, axes, axisCount, records) || !call.Ok()) return kInvalidParam;
+    if (!GetAxisRecords(call, axes, axisCount, records) || !call.Ok())
+      return kInvalidParam;
     NOX_HANDLE image = nullptr;
-    const NOX_Result result =
-        GetNextImage(acc, area, texts.data(), channelCount, records.get(), axisCount, &image);
+    const NOX_Result result = GetNextImage(acc, area, texts.data(), channelCount, records.get(), axisCount, &image);
     call.SetHandle(out, image);
     return result;
   });
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImageBody(JNIEnv* env, jobject thiz, jobject jacc, jobject jimage,
-                                                          jobject jrect, jobject buffer, jlong capacity,
-                                                          jobject size) {
+                                                          jobject jrect, jobject buffer, jlong capacity, jobject size) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jimage, jrect, size})) return kInvalidParam;
+    if (AnyNull({jacc, jimage, jrect, size}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE image = call.GetHandle(jimage);
     const NOX_RECT rect = call.GetRect(jrect);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     DirectBuffer buf;
-    if (!GetDirectBuffer(env, buffer, buf)) return kInvalidParam;
+    if (!GetDirectBuffer(env, buffer, buf))
+      return kInvalidParam;
     int64_t bytes = 0;
-    const NOX_Result result =
-        GetImageBody(acc, image, &rect, buf.address, ClampCapacity(capacity, buf.bytes), &bytes);
-    if (result == 0) call.SetLong(size, "size", bytes);
+    const NOX_Result result = GetImageBody(acc, image, &rect, buf.address, ClampCapacity(capacity, buf.bytes), &bytes);
+    if (result == 0)
+      call.SetLong(size, "size", bytes);
     return result;
   });
 }
@@ -96,15 +106,18 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImageBody(JNIEnv* env, jobject t
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImageAxis(JNIEnv* env, jobject thiz, jobject jacc, jobject jimage,
                                                           jobjectArray axes, jint capacity, jobject size) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jimage, size})) return kInvalidParam;
+    if (AnyNull({jacc, jimage, size}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE image = call.GetHandle(jimage);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     const int32_t cap = ArrayCapacity(env, axes, capacity);
     std::vector<NOX_AXIS> records(axes ? static_cast<size_t>(cap) : 0);
     int32_t n = 0;
     const NOX_Result result = GetImageAxis(acc, image, axes ? records.data() : nullptr, cap, &n);
-    if (result != 0) return result;
+    if (result != 0)
+      return result;
     call.SetInt(size, "size", n);
     const jsize k = CopyCount(env, axes, n, cap);
     for (jsize i = 0; i < k && call.Ok(); ++i) {
@@ -114,19 +127,22 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImageAxis(JNIEnv* env, jobject t
       call.SetObject(element, "nType", "LNOX_AxisType;", kind);
       call.SetLong(element, "nNumber", record.nNumber);
       for (jobject ref : {element, kind})
-        if (ref) env->DeleteLocalRef(ref);
+        if (ref)
+          env->DeleteLocalRef(ref);
     }
     return result;
   });
 }
 
-JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImageChannelId(JNIEnv* env, jobject thiz, jobject jacc,
-                                                               jobject jimage, jobject text) {
+JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImageChannelId(JNIEnv* env, jobject thiz, jobject jacc, jobject jimage,
+                                                               jobject text) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jimage, text})) return kInvalidParam;
+    if (AnyNull({jacc, jimage, text}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE image = call.GetHandle(jimage);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     return GetHostText(call, text, [&](wchar_t* buffer, int32_t cap, int32_t* n) {
       return GetImageChannelId(acc, image, buffer, cap, n);
     });
@@ -136,13 +152,14 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImageChannelId(JNIEnv* env, jobj
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetAxisName(JNIEnv* env, jobject thiz, jobject jacc, jobject axis,
                                                          jobject text) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, axis, text})) return kInvalidParam;
+    if (AnyNull({jacc, axis, text}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     const jint kind = call.Ordinal(axis);
-    if (!call.Ok()) return kInvalidParam;
-    return GetHostText(call, text, [&](wchar_t* buffer, int32_t cap, int32_t* n) {
-      return GetAxisName(acc, kind, buffer, cap, n);
-    });
+    if (!call.Ok())
+      return kInvalidParam;
+    return GetHostText(
+        call, text, [&](wchar_t* buffer, int32_t cap, int32_t* n) { return GetAxisName(acc, kind, buffer, cap, n); });
   });
 }
 
@@ -150,11 +167,13 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetLUT(JNIEnv* env, jobject thiz, j
                                                     jstring channel, jobject red, jobject green, jobject blue,
                                                     jint capacity, jobject size) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jarea, channel, size})) return kInvalidParam;
+    if (AnyNull({jacc, jarea, channel, size}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE area = call.GetHandle(jarea);
     const std::wstring wchannel = call.Text(channel);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     DirectBuffer tables[3];
     if (!GetDirectBuffer(env, red, tables[0]) || !GetDirectBuffer(env, green, tables[1]) ||
         !GetDirectBuffer(env, blue, tables[2]))
@@ -172,13 +191,15 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetLUT(JNIEnv* env, jobject thiz, j
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetSupportedCustomData(JNIEnv* env, jobject thiz, jobject jacc,
-                                                                    jobject jdoc, jobjectArray infos,
-                                                                    jint capacity, jobject size) {
+                                                                    jobject jdoc, jobjectArray infos, jint capacity,
+                                                                    jobject size) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jdoc, size})) return kInvalidParam;
+    if (AnyNull({jacc, jdoc, size}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE doc = call.GetHandle(jdoc);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     const int32_t cap = ArrayCapacity(env, infos, capacity);
     std::vector<NOX_CUSTOM_DATA_INFO> records(infos ? static_cast<size_t>(cap) : 0);
     int32_t n = 0;
@@ -187,46 +208,53 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetSupportedCustomData(JNIEnv* env,
     const jsize k = CopyCount(env, infos, n, cap);
     for (jsize i = 0; i < k && call.Ok(); ++i) {
       const NOX_CUSTOM_DATA_INFO& record = records[static_cast<size_t>(i)];
-      if (!record.pszName && !record.pszDescription) continue;
+      if (!record.pszName && !record.pszDescription)
+        continue;
       jobject element = call.Element(infos, i);
       call.SetText(element, "pszName", record.pszName);
       call.SetText(element, "pszDescription", record.pszDescription);
-      if (element) env->DeleteLocalRef(element);
+      if (element)
+        env->DeleteLocalRef(element);
     }
     return result;
   });
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetCustomData(JNIEnv* env, jobject thiz, jobject jacc, jobject jdoc,
-                                                           jstring key, jobject params, jobject buffer,
-                                                           jlong capacity, jobject size) {
+                                                           jstring key, jobject params, jobject buffer, jlong capacity,
+                                                           jobject size) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jdoc, key, size})) return kInvalidParam;
+    if (AnyNull({jacc, jdoc, key, size}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE doc = call.GetHandle(jdoc);
     const std::wstring wkey = call.Text(key);
     NoxParamPtr list(nullptr, NoxParamDeleter{0});
-    if (!MakeNoxParam(call, params, list) || !call.Ok()) return kInvalidParam;
+    if (!MakeNoxParam(call, params, list) || !call.Ok())
+      return kInvalidParam;
     DirectBuffer buf;
-    if (!GetDirectBuffer(env, buffer, buf)) return kInvalidParam;
+    if (!GetDirectBuffer(env, buffer, buf))
+      return kInvalidParam;
     int64_t bytes = 0;
-    const NOX_Result result = GetCustomData(acc, doc, wkey.c_str(), list.get(), buf.address,
-                                            ClampCapacity(capacity, buf.bytes), &bytes);
+    const NOX_Result result =
+        GetCustomData(acc, doc, wkey.c_str(), list.get(), buf.address, ClampCapacity(capacity, buf.bytes), &bytes);
     call.SetLong(size, "size", bytes);
     return result;
   });
 }
 
-JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetThumbnailData(JNIEnv* env, jobject thiz, jobject jacc,
-                                                              jobject jdoc, jobject buffer, jint capacity,
-                                                              jobject size) {
+JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetThumbnailData(JNIEnv* env, jobject thiz, jobject jacc, jobject jdoc,
+                                                              jobject buffer, jint capacity, jobject size) {
   return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jdoc, size})) return kInvalidParam;
+    if (AnyNull({jacc, jdoc, size}))
+      return kInvalidParam;
     NOX_HANDLE acc = call.GetHandle(jacc);
     NOX_HANDLE doc = call.GetHandle(jdoc);
-    if (!call.Ok()) return kInvalidParam;
+    if (!call.Ok())
+      return kInvalidParam;
     DirectBuffer buf;
-    if (!GetDirectBuffer(env, buffer, buf)) return kInvalidParam;
+    if (!GetDirectBuffer(env, buffer, buf))
+      return kInvalidParam;
     int32_t n = 0;
     const NOX_Result result =
         GetThumbnailData(acc, doc, buf.address, static_cast<int32_t>(ClampCapacity(capacity, buf.bytes)), &n);

@@ -102,13 +102,12 @@ NOXLDLL_API NOX_Result GetImageBody(NOX_HANDLE acc, NOX_HANDLE image, const NOX_
                                     int64_t capacity, int64_t* size);
 NOXLDLL_API NOX_Result GetImageSize(NOX_HANDLE acc, NOX_HANDLE image, NOX_RECT* rect);
 NOXLDLL_API NOX_Result GetImageAxis(NOX_HANDLE acc, NOX_HANDLE image, NOX_AXIS* axes, int32_t capacity, int32_t* n);
-NOXLDLL_API NOX_Result GetImageChannelId(NOX_HANDLE acc, NOX_HANDLE image, wchar_t* text, int32_t capacity,
-                                         int32_t* n);
+NOXLDLL_API NOX_Result GetImageChannelId(NOX_HANDLE acc, NOX_HANDLE image, wchar_t* text, int32_t capacity, int32_t* n);
 NOXLDLL_API NOX_Result ReleaseImage(NOX_HANDLE acc, NOX_HANDLE image);
 // The three tables hold one 32-bit entry each per lookup-table entry; the
 // capacity and the count are in entries.
-NOXLDLL_API NOX_Result GetLUT(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, uint32_t* red,
-                              uint32_t* green, uint32_t* blue, int32_t capacity, int32_t* n);
+NOXLDLL_API NOX_Result GetLUT(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, uint32_t* red, uint32_t* green,
+                              uint32_t* blue, int32_t capacity, int32_t* n);
 
 NOXLDLL_API NOX_Result GetSupportedCustomData(NOX_HANDLE acc, NOX_HANDLE doc, NOX_CUSTOM_DATA_INFO* infos,
                                               int32_t capacity, int32_t* n);

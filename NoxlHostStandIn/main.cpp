@@ -39,9 +39,9 @@ Api Load(const char* path) {
   if (library == nullptr)
     throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
   Api api;
-#define STANDIN_RESOLVE(name)                                                      \
+#define STANDIN_RESOLVE(name)                                                    \
   api.name = reinterpret_cast<decltype(api.name)>(dlsym(library, "_AC_" #name)); \
-  if (api.name == nullptr)                                                        \
+  if (api.name == nullptr)                                                       \
     throw std::runtime_error("the plug-in does not export _AC_" #name);
   STANDIN_FUNCTIONS(STANDIN_RESOLVE)
 #undef STANDIN_RESOLVE
@@ -139,8 +139,7 @@ public:
       std::cout << Rect(rect);
     else
       std::cout << "size result " << sized;
-    std::cout << ", areas " << (counted == AC_OK ? std::to_string(areas) : "result " + std::to_string(counted))
-              << "\n";
+    std::cout << ", areas " << (counted == AC_OK ? std::to_string(areas) : "result " + std::to_string(counted)) << "\n";
     void* area = nullptr;
     if (counted != AC_OK || areas <= 0 || api_.GetArea(group, level, 0, &area) != AC_OK)
       return;
@@ -250,10 +249,14 @@ int Usage() {
 }
 
 bool AxisOf(const std::string& name, tagAC_AxisType& type) {
-  if (name == "z") type = AC_AT_Z;
-  else if (name == "t") type = AC_AT_TIME;
-  else if (name == "l") type = AC_AT_LAMBDA;
-  else return false;
+  if (name == "z")
+    type = AC_AT_Z;
+  else if (name == "t")
+    type = AC_AT_TIME;
+  else if (name == "l")
+    type = AC_AT_LAMBDA;
+  else
+    return false;
   return true;
 }
 }  // namespace

@@ -69,7 +69,8 @@ void AppendUtf8(std::string& out, uint32_t c) {
 }
 
 std::string Utf8(const wchar_t* text) {
-  if (!text) return "(null)";
+  if (!text)
+    return "(null)";
   std::string out;
   // A unit that is no code point (a surrogate half) shows as "\uXXXX".
   for (; *text; ++text) {
@@ -87,7 +88,7 @@ std::string Utf8(const wchar_t* text) {
 
 // One call's arguments, stored as the last call when complete.
 class CRecord {
- public:
+public:
   explicit CRecord(const char* name) { m_text << name; }
   ~CRecord() {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -101,7 +102,8 @@ class CRecord {
   CRecord& Pointer(const char* name, const void* p) { return Field(name) << (p ? "set" : "null"), *this; }
   CRecord& Params(const NOX_PARAM* params) {
     std::ostream& s = Field("params");
-    if (!params) return s << "null", *this;
+    if (!params)
+      return s << "null", *this;
     s << "[";
     for (int32_t i = 0; i < params->nSize; ++i)
       s << (i ? "," : "") << Utf8(params->pElements[i].pszKey) << ":" << Utf8(params->pElements[i].pszValue);
@@ -110,7 +112,8 @@ class CRecord {
   CRecord& Axes(const NOX_AXIS* axes, int32_t count) {
     std::ostream& s = Field("axes");
     s << "[";
-    for (int32_t i = 0; i < count; ++i) s << (i ? "," : "") << axes[i].nType << ":" << axes[i].nNumber;
+    for (int32_t i = 0; i < count; ++i)
+      s << (i ? "," : "") << axes[i].nType << ":" << axes[i].nNumber;
     return s << "]", *this;
   }
   CRecord& Rect(const NOX_RECT* r) {
@@ -118,7 +121,7 @@ class CRecord {
     return *this;
   }
 
- private:
+private:
   std::ostream& Field(const char* name) { return m_text << " " << name << "="; }
   std::ostringstream m_text;
 };
@@ -143,14 +146,17 @@ bool IsPluginPath(const wchar_t* name) {
 // Null when the library cannot be loaded or lacks a function.
 const CPlugin* LoadPlugin(const wchar_t* path) {
   std::lock_guard<std::mutex> lock(g_lock);
-  if (const CPlugin* loaded = g_plugin.load()) return loaded;
+  if (const CPlugin* loaded = g_plugin.load())
+    return loaded;
   std::string narrow;
-  for (const wchar_t* c = path; *c; ++c) narrow += static_cast<char>(*c);
+  for (const wchar_t* c = path; *c; ++c)
+    narrow += static_cast<char>(*c);
   void* library = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return nullptr;
+  if (!library)
+    return nullptr;
   auto* plugin = new CPlugin;
   bool complete = true;
-#define ZYL_RESOLVE(name)                                                                   \
+#define ZYL_RESOLVE(name)                                                                 \
   plugin->name = reinterpret_cast<decltype(&::_AC_##name)>(dlsym(library, "_AC_" #name)); \
   complete = complete && plugin->name;
   ZYL_FORWARDED(ZYL_RESOLVE)
@@ -183,7 +189,8 @@ NOX_HANDLE AreaHandle(int32_t level, int64_t index) {
 int32_t AreasOfLevel(int32_t level) { return level == 0 ? 4 : level == 1 ? 1 : -1; }
 bool IsArea(NOX_HANDLE h) {
   const uintptr_t v = Bits(h);
-  if (v < kAreaBase || v > kAreaBase + 0x1FF) return false;
+  if (v < kAreaBase || v > kAreaBase + 0x1FF)
+    return false;
   const auto level = static_cast<int32_t>((v - kAreaBase) / 0x100);
   return static_cast<int64_t>((v - kAreaBase) % 0x100) < AreasOfLevel(level);
 }
@@ -192,13 +199,15 @@ int32_t AreaIndex(NOX_HANDLE h) { return static_cast<int32_t>((Bits(h) - kAreaBa
 // Copies min(capacity, length) characters; the caller terminates the text.
 int32_t CopyText(const wchar_t* text, wchar_t* out, int32_t capacity, int32_t* n) {
   const auto length = static_cast<int32_t>(std::wcslen(text));
-  if (out && capacity > 0) std::wmemcpy(out, text, static_cast<size_t>(capacity < length ? capacity : length));
+  if (out && capacity > 0)
+    std::wmemcpy(out, text, static_cast<size_t>(capacity < length ? capacity : length));
   *n = length;
   return 0;
 }
 
 int64_t CopyBytes(const void* data, int64_t size, void* out, int64_t capacity) {
-  if (out && capacity >= size) std::memcpy(out, data, static_cast<size_t>(size));
+  if (out && capacity >= size)
+    std::memcpy(out, data, static_cast<size_t>(size));
   return size;
 }
 
@@ -212,14 +221,23 @@ const unsigned char kSlideImage[6] = {'S', 'L', 'I', 'D', 'E', 0};
 int32_t ValuesOf(const wchar_t* key, NOX_VALUE* out, int32_t capacity) {
   NOX_VALUE all[5] = {};
   int32_t count = 0;
-  auto add = [&](int32_t type) -> NOX_VALUE& { all[count].nType = type; return all[count++]; };
+  auto add = [&](int32_t type) -> NOX_VALUE& {
+    all[count].nType = type;
+    return all[count++];
+  };
   const std::wstring k = key;
-  if (k == L"Width" || k == L"Mixed") add(0).value.nInteger = 7;
-  if (k == L"Scale" || k == L"Mixed") add(1).value.dDouble = 0.25;
-  if (k == L"Name" || k == L"Mixed") add(2).value.szString = kName;
-  if (k == L"Origin" || k == L"Mixed") add(3).value.point = {3, -4};
-  if (k == L"Mixed") add(9).value.nInteger = -1;
-  for (int32_t i = 0; out && i < count && i < capacity; ++i) out[i] = all[i];
+  if (k == L"Width" || k == L"Mixed")
+    add(0).value.nInteger = 7;
+  if (k == L"Scale" || k == L"Mixed")
+    add(1).value.dDouble = 0.25;
+  if (k == L"Name" || k == L"Mixed")
+    add(2).value.szString = kName;
+  if (k == L"Origin" || k == L"Mixed")
+    add(3).value.point = {3, -4};
+  if (k == L"Mixed")
+    add(9).value.nInteger = -1;
+  for (int32_t i = 0; out && i < count && i < capacity; ++i)
+    out[i] = all[i];
   return count;
 }
 
@@ -227,24 +245,33 @@ int32_t ValuesOf(const wchar_t* key, NOX_VALUE* out, int32_t capacity) {
 
 extern "C" {
 
-NOX_Result Initialize(void) { CRecord("Initialize"); return 0; }
-NOX_Result Terminate(void) { CRecord("Terminate"); return 0; }
+NOX_Result Initialize(void) {
+  CRecord("Initialize");
+  return 0;
+}
+NOX_Result Terminate(void) {
+  CRecord("Terminate");
+  return 0;
+}
 
 NOX_Result GetAccessor(const wchar_t* name, NOX_HANDLE* accessor) {
   CRecord("GetAccessor").Text("name", name);
   if (IsPluginPath(name)) {
-    if (!LoadPlugin(name)) return kAccessorNotFound;
+    if (!LoadPlugin(name))
+      return kAccessorNotFound;
     *accessor = kAccPlugin;
     return 0;
   }
-  if (std::wcscmp(name, L"local") != 0) return kAccessorNotFound;
+  if (std::wcscmp(name, L"local") != 0)
+    return kAccessorNotFound;
   *accessor = kAccLocal;
   return 0;
 }
 
 NOX_Result GetNetworkAccessor(const wchar_t* name, NOX_HANDLE* accessor) {
   CRecord("GetNetworkAccessor").Text("name", name);
-  if (std::wcscmp(name, L"remote") != 0) return kAccessorNotFound;
+  if (std::wcscmp(name, L"remote") != 0)
+    return kAccessorNotFound;
   *accessor = kAccRemote;
   return 0;
 }
@@ -266,39 +293,49 @@ NOX_Result Disconnect(NOX_HANDLE acc) {
 
 NOX_Result Open(NOX_HANDLE acc, const wchar_t* path, int32_t mode, NOX_HANDLE* doc) {
   CRecord("Open").Handle("acc", acc).Text("path", path).Int("mode", mode);
-  if (acc == kAccPlugin) return Loaded().Open(path, mode, doc);
-  if (!KnownAcc(acc)) return kIllegal;
-  if (std::wcsncmp(path, L"?result=", 8) == 0) return static_cast<NOX_Result>(std::wcstol(path + 8, nullptr, 10));
-  if (std::wcscmp(path, L"missing") == 0) return kFileNotFound;
+  if (acc == kAccPlugin)
+    return Loaded().Open(path, mode, doc);
+  if (!KnownAcc(acc))
+    return kIllegal;
+  if (std::wcsncmp(path, L"?result=", 8) == 0)
+    return static_cast<NOX_Result>(std::wcstol(path + 8, nullptr, 10));
+  if (std::wcscmp(path, L"missing") == 0)
+    return kFileNotFound;
   *doc = kDoc;
   return 0;
 }
 
 NOX_Result Close(NOX_HANDLE acc, NOX_HANDLE doc) {
   CRecord("Close").Handle("acc", acc).Handle("doc", doc);
-  if (acc == kAccPlugin) return Loaded().Close(doc);
+  if (acc == kAccPlugin)
+    return Loaded().Close(doc);
   return KnownAcc(acc) && doc == kDoc ? 0 : kIllegal;
 }
 
 NOX_Result GetFileVersion(NOX_HANDLE acc, NOX_HANDLE doc, NOX_FILE_VERSION* version) {
   CRecord("GetFileVersion").Handle("acc", acc).Handle("doc", doc);
-  if (!KnownAcc(acc) || doc != kDoc) return kIllegal;
+  if (!KnownAcc(acc) || doc != kDoc)
+    return kIllegal;
   *version = {1, 2, 3, 4};
   return 0;
 }
 
 NOX_Result GetNumOfGroups(NOX_HANDLE acc, NOX_HANDLE doc, int32_t* n) {
   CRecord("GetNumOfGroups").Handle("acc", acc).Handle("doc", doc);
-  if (!KnownAcc(acc) || doc != kDoc) return kIllegal;
+  if (!KnownAcc(acc) || doc != kDoc)
+    return kIllegal;
   *n = 1;
   return 0;
 }
 
 NOX_Result GetGroup(NOX_HANDLE acc, NOX_HANDLE doc, int32_t index, NOX_HANDLE* group) {
   CRecord("GetGroup").Handle("acc", acc).Handle("doc", doc).Int("index", index);
-  if (acc == kAccPlugin) return Loaded().GetGroup(doc, index, group);
-  if (!KnownAcc(acc) || doc != kDoc) return kIllegal;
-  if (index != 0) return kInvalid;
+  if (acc == kAccPlugin)
+    return Loaded().GetGroup(doc, index, group);
+  if (!KnownAcc(acc) || doc != kDoc)
+    return kIllegal;
+  if (index != 0)
+    return kInvalid;
   *group = kGroup;
   return 0;
 }
@@ -310,15 +347,18 @@ NOX_Result ReleaseGroup(NOX_HANDLE acc, NOX_HANDLE group) {
 
 NOX_Result GetNumOfLevels(NOX_HANDLE acc, NOX_HANDLE group, int32_t* n) {
   CRecord("GetNumOfLevels").Handle("acc", acc).Handle("group", group);
-  if (!KnownAcc(acc) || group != kGroup) return kIllegal;
+  if (!KnownAcc(acc) || group != kGroup)
+    return kIllegal;
   *n = 2;
   return 0;
 }
 
 NOX_Result GetLevelImageSize(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, NOX_RECT* rect) {
   CRecord("GetLevelImageSize").Handle("acc", acc).Handle("group", group).Int("level", level);
-  if (!KnownAcc(acc) || group != kGroup) return kIllegal;
-  if (AreasOfLevel(level) < 0) return kInvalid;
+  if (!KnownAcc(acc) || group != kGroup)
+    return kIllegal;
+  if (AreasOfLevel(level) < 0)
+    return kInvalid;
   // Level 0 is wider than 2^31 pixels and starts left of the origin.
   *rect = level == 0 ? NOX_RECT{-5, 7, 3000000000LL, 2000} : NOX_RECT{0, 0, 256, 256};
   return 0;
@@ -326,24 +366,30 @@ NOX_Result GetLevelImageSize(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, NO
 
 NOX_Result GetNumOfArea(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, int32_t* n) {
   CRecord("GetNumOfArea").Handle("acc", acc).Handle("group", group).Int("level", level);
-  if (!KnownAcc(acc) || group != kGroup) return kIllegal;
-  if (AreasOfLevel(level) < 0) return kInvalid;
+  if (!KnownAcc(acc) || group != kGroup)
+    return kIllegal;
+  if (AreasOfLevel(level) < 0)
+    return kInvalid;
   *n = AreasOfLevel(level);
   return 0;
 }
 
 NOX_Result GetArea(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, int64_t index, NOX_HANDLE* area) {
   CRecord("GetArea").Handle("acc", acc).Handle("group", group).Int("level", level).Int("index", index);
-  if (acc == kAccPlugin) return Loaded().GetArea(group, level, static_cast<uint64_t>(index), area);
-  if (!KnownAcc(acc) || group != kGroup) return kIllegal;
-  if (index < 0 || index >= AreasOfLevel(level)) return kInvalid;
+  if (acc == kAccPlugin)
+    return Loaded().GetArea(group, level, static_cast<uint64_t>(index), area);
+  if (!KnownAcc(acc) || group != kGroup)
+    return kIllegal;
+  if (index < 0 || index >= AreasOfLevel(level))
+    return kInvalid;
   *area = AreaHandle(level, index);
   return 0;
 }
 
 NOX_Result GetAreaPosition(NOX_HANDLE acc, NOX_HANDLE area, NOX_RECT* rect) {
   CRecord("GetAreaPosition").Handle("acc", acc).Handle("area", area);
-  if (!KnownAcc(acc) || !IsArea(area)) return kIllegal;
+  if (!KnownAcc(acc) || !IsArea(area))
+    return kIllegal;
   const int32_t index = AreaIndex(area);
   *rect = {(index % 2) * 256LL, (index / 2) * 256LL, 256, 256};
   return 0;
@@ -357,8 +403,10 @@ NOX_Result ReleaseArea(NOX_HANDLE acc, NOX_HANDLE area) {
 NOX_Result GetAreaProperty(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* key, const NOX_PARAM* params,
                            NOX_HANDLE* prop) {
   CRecord("GetAreaProperty").Handle("acc", acc).Handle("area", area).Text("key", key).Params(params);
-  if (!KnownAcc(acc) || !IsArea(area)) return kIllegal;
-  if (std::wcscmp(key, L"Image") != 0) return kPropertyNotFound;
+  if (!KnownAcc(acc) || !IsArea(area))
+    return kIllegal;
+  if (std::wcscmp(key, L"Image") != 0)
+    return kPropertyNotFound;
   *prop = kProp;
   return 0;
 }
@@ -366,37 +414,47 @@ NOX_Result GetAreaProperty(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* key, 
 NOX_Result GetFrameProperty(NOX_HANDLE acc, NOX_HANDLE image, const wchar_t* key, const NOX_PARAM* params,
                             NOX_HANDLE* prop) {
   CRecord("GetFrameProperty").Handle("acc", acc).Handle("image", image).Text("key", key).Params(params);
-  if (acc == kAccPlugin && params == nullptr) return Loaded().GetFrameProperty(image, key, nullptr, prop);
-  if (!KnownAcc(acc) || !IsImage(image)) return kIllegal;
-  if (std::wcscmp(key, L"Tile") != 0) return kPropertyNotFound;
+  if (acc == kAccPlugin && params == nullptr)
+    return Loaded().GetFrameProperty(image, key, nullptr, prop);
+  if (!KnownAcc(acc) || !IsImage(image))
+    return kIllegal;
+  if (std::wcscmp(key, L"Tile") != 0)
+    return kPropertyNotFound;
   *prop = kProp;
   return 0;
 }
 
-NOX_Result GetPropertyValue(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t* key, NOX_VALUE* values,
-                            int32_t capacity, int32_t* n) {
-  CRecord("GetPropertyValue").Handle("acc", acc).Handle("prop", prop).Text("key", key)
-      .Pointer("values", values).Int("capacity", capacity);
+NOX_Result GetPropertyValue(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t* key, NOX_VALUE* values, int32_t capacity,
+                            int32_t* n) {
+  CRecord("GetPropertyValue")
+      .Handle("acc", acc)
+      .Handle("prop", prop)
+      .Text("key", key)
+      .Pointer("values", values)
+      .Int("capacity", capacity);
   if (acc == kAccPlugin) {
     std::vector<tagAC_VALUE> records(values && capacity > 0 ? static_cast<size_t>(capacity) : 0);
     const int32_t result = Loaded().GetPropertyValue(prop, key, values ? records.data() : nullptr, capacity, n);
-    if (result == 0 && values) CopyValues(records.data(), values, std::min(*n, capacity));
+    if (result == 0 && values)
+      CopyValues(records.data(), values, std::min(*n, capacity));
     return result;
   }
-  if (!KnownAcc(acc) || prop != kProp) return kIllegal;
+  if (!KnownAcc(acc) || prop != kProp)
+    return kIllegal;
   const int32_t count = ValuesOf(key, values, capacity);
-  if (count == 0) return kPropertyNotFound;
+  if (count == 0)
+    return kPropertyNotFound;
   *n = count;
   return 0;
 }
 
-NOX_Result GetPropertyKeyList(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t** keys, int32_t capacity,
-                              int32_t* n) {
-  CRecord("GetPropertyKeyList").Handle("acc", acc).Handle("prop", prop).Pointer("keys", keys)
-      .Int("capacity", capacity);
-  if (!KnownAcc(acc) || prop != kProp) return kIllegal;
+NOX_Result GetPropertyKeyList(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t** keys, int32_t capacity, int32_t* n) {
+  CRecord("GetPropertyKeyList").Handle("acc", acc).Handle("prop", prop).Pointer("keys", keys).Int("capacity", capacity);
+  if (!KnownAcc(acc) || prop != kProp)
+    return kIllegal;
   const int32_t count = 4;
-  for (int32_t i = 0; keys && i < count && i < capacity; ++i) keys[i] = kKeys[i];
+  for (int32_t i = 0; keys && i < count && i < capacity; ++i)
+    keys[i] = kKeys[i];
   *n = count;
   return 0;
 }
@@ -406,13 +464,20 @@ NOX_Result ReleaseProperty(NOX_HANDLE acc, NOX_HANDLE prop) {
   return KnownAcc(acc) && prop == kProp ? 0 : kIllegal;
 }
 
-NOX_Result GetImage(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, const NOX_AXIS* axes,
-                    int32_t axisCount, NOX_HANDLE* image) {
-  CRecord("GetImage").Handle("acc", acc).Handle("area", area).Text("channel", channel).Axes(axes, axisCount)
+NOX_Result GetImage(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, const NOX_AXIS* axes, int32_t axisCount,
+                    NOX_HANDLE* image) {
+  CRecord("GetImage")
+      .Handle("acc", acc)
+      .Handle("area", area)
+      .Text("channel", channel)
+      .Axes(axes, axisCount)
       .Int("axisCount", axisCount);
-  if (acc == kAccPlugin && axisCount == 0) return Loaded().GetImage(area, channel, nullptr, 0, image);
-  if (!KnownAcc(acc) || !IsArea(area)) return kIllegal;
-  if (std::wcscmp(channel, L"Ch1") != 0) return kChannelNotFound;
+  if (acc == kAccPlugin && axisCount == 0)
+    return Loaded().GetImage(area, channel, nullptr, 0, image);
+  if (!KnownAcc(acc) || !IsArea(area))
+    return kIllegal;
+  if (std::wcscmp(channel, L"Ch1") != 0)
+    return kChannelNotFound;
   *image = AreaIndex(area) == 1 ? kImageFlaky : kImage;
   return 0;
 }
@@ -422,49 +487,67 @@ NOX_Result GetNextImage(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* const* c
   CRecord record("GetNextImage");
   record.Handle("acc", acc).Handle("area", area);
   std::wstring joined;
-  for (int32_t i = 0; i < channelCount; ++i) joined += (i ? L"," : L"") + std::wstring(channels[i]);
-  record.Text("channels", joined.c_str()).Int("channelCount", channelCount).Axes(axes, axisCount)
+  for (int32_t i = 0; i < channelCount; ++i)
+    joined += (i ? L"," : L"") + std::wstring(channels[i]);
+  record.Text("channels", joined.c_str())
+      .Int("channelCount", channelCount)
+      .Axes(axes, axisCount)
       .Int("axisCount", axisCount);
-  if (!KnownAcc(acc) || !IsArea(area)) return kIllegal;
-  if (channelCount == 0) return kNoMoreImage;
+  if (!KnownAcc(acc) || !IsArea(area))
+    return kIllegal;
+  if (channelCount == 0)
+    return kNoMoreImage;
   *image = kImage;
   return 0;
 }
 
 NOX_Result GetImageBody(NOX_HANDLE acc, NOX_HANDLE image, const NOX_RECT* rect, void* buffer, int64_t capacity,
                         int64_t* size) {
-  CRecord("GetImageBody").Handle("acc", acc).Handle("image", image).Rect(rect).Pointer("buffer", buffer)
+  CRecord("GetImageBody")
+      .Handle("acc", acc)
+      .Handle("image", image)
+      .Rect(rect)
+      .Pointer("buffer", buffer)
       .Int("capacity", capacity);
-  if (!KnownAcc(acc) || !IsImage(image)) return kIllegal;
-  if (rect->width <= 0 || rect->height <= 0) return kInvalid;
+  if (!KnownAcc(acc) || !IsImage(image))
+    return kIllegal;
+  if (rect->width <= 0 || rect->height <= 0)
+    return kInvalid;
   *size = CopyBytes(kTileBytes, sizeof kTileBytes, buffer, capacity);
   return 0;
 }
 
 NOX_Result GetImageSize(NOX_HANDLE acc, NOX_HANDLE image, NOX_RECT* rect) {
   CRecord("GetImageSize").Handle("acc", acc).Handle("image", image);
-  if (!KnownAcc(acc) || !IsImage(image)) return kIllegal;
+  if (!KnownAcc(acc) || !IsImage(image))
+    return kIllegal;
   *rect = {0, 0, 4, 4};
   return 0;
 }
 
 NOX_Result GetImageAxis(NOX_HANDLE acc, NOX_HANDLE image, NOX_AXIS* axes, int32_t capacity, int32_t* n) {
-  CRecord("GetImageAxis").Handle("acc", acc).Handle("image", image).Pointer("axes", axes)
-      .Int("capacity", capacity);
-  if (!KnownAcc(acc) || !IsImage(image)) return kIllegal;
+  CRecord("GetImageAxis").Handle("acc", acc).Handle("image", image).Pointer("axes", axes).Int("capacity", capacity);
+  if (!KnownAcc(acc) || !IsImage(image))
+    return kIllegal;
   // The last axis is of a kind without a name.
   const NOX_AXIS all[] = {{0, 5000000000LL}, {1, -2}, {2, 550}, {7, 1}};
   const int32_t count = 4;
-  for (int32_t i = 0; axes && i < count && i < capacity; ++i) axes[i] = all[i];
+  for (int32_t i = 0; axes && i < count && i < capacity; ++i)
+    axes[i] = all[i];
   *n = count;
   return 0;
 }
 
 NOX_Result GetImageChannelId(NOX_HANDLE acc, NOX_HANDLE image, wchar_t* text, int32_t capacity, int32_t* n) {
-  CRecord("GetImageChannelId").Handle("acc", acc).Handle("image", image).Pointer("text", text)
+  CRecord("GetImageChannelId")
+      .Handle("acc", acc)
+      .Handle("image", image)
+      .Pointer("text", text)
       .Int("capacity", capacity);
-  if (!KnownAcc(acc) || !IsImage(image)) return kIllegal;
-  if (image == kImageFlaky && text) return kFailure;
+  if (!KnownAcc(acc) || !IsImage(image))
+    return kIllegal;
+  if (image == kImageFlaky && text)
+    return kFailure;
   return CopyText(L"Ch\U0001F600", text, capacity, n);
 }
 
@@ -475,10 +558,18 @@ NOX_Result ReleaseImage(NOX_HANDLE acc, NOX_HANDLE image) {
 
 NOX_Result GetLUT(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, uint32_t* red, uint32_t* green,
                   uint32_t* blue, int32_t capacity, int32_t* n) {
-  CRecord("GetLUT").Handle("acc", acc).Handle("area", area).Text("channel", channel).Pointer("red", red)
-      .Pointer("green", green).Pointer("blue", blue).Int("capacity", capacity);
-  if (!KnownAcc(acc) || !IsArea(area)) return kIllegal;
-  if (std::wcscmp(channel, L"Ch1") != 0) return kChannelNotFound;
+  CRecord("GetLUT")
+      .Handle("acc", acc)
+      .Handle("area", area)
+      .Text("channel", channel)
+      .Pointer("red", red)
+      .Pointer("green", green)
+      .Pointer("blue", blue)
+      .Int("capacity", capacity);
+  if (!KnownAcc(acc) || !IsArea(area))
+    return kIllegal;
+  if (std::wcscmp(channel, L"Ch1") != 0)
+    return kChannelNotFound;
   const int32_t entries = 256;
   for (int32_t i = 0; red && green && blue && i < entries && i < capacity; ++i) {
     red[i] = static_cast<uint32_t>(i);
@@ -491,46 +582,59 @@ NOX_Result GetLUT(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, uint3
 
 NOX_Result GetSupportedCustomData(NOX_HANDLE acc, NOX_HANDLE doc, NOX_CUSTOM_DATA_INFO* infos, int32_t capacity,
                                   int32_t* n) {
-  CRecord("GetSupportedCustomData").Handle("acc", acc).Handle("doc", doc).Pointer("infos", infos)
+  CRecord("GetSupportedCustomData")
+      .Handle("acc", acc)
+      .Handle("doc", doc)
+      .Pointer("infos", infos)
       .Int("capacity", capacity);
-  if (!KnownAcc(acc) || doc != kDoc) return kIllegal;
+  if (!KnownAcc(acc) || doc != kDoc)
+    return kIllegal;
   const NOX_CUSTOM_DATA_INFO all[] = {{L"SlideImage", L"Overview image of the slide"},
                                       {L"LastCall", L"Arguments of the last recorded call"},
                                       {L"Thumbnail", nullptr}};
   const int32_t count = 3;
-  for (int32_t i = 0; infos && i < count && i < capacity; ++i) infos[i] = all[i];
+  for (int32_t i = 0; infos && i < count && i < capacity; ++i)
+    infos[i] = all[i];
   *n = count;
   return 0;
 }
 
-NOX_Result GetCustomData(NOX_HANDLE acc, NOX_HANDLE doc, const wchar_t* key, const NOX_PARAM* params,
-                         void* buffer, int64_t capacity, int64_t* size) {
+NOX_Result GetCustomData(NOX_HANDLE acc, NOX_HANDLE doc, const wchar_t* key, const NOX_PARAM* params, void* buffer,
+                         int64_t capacity, int64_t* size) {
   if (std::wcscmp(key, L"LastCall") == 0) {
     std::lock_guard<std::mutex> lock(g_lock);
     *size = CopyBytes(g_last.data(), static_cast<int64_t>(g_last.size()), buffer, capacity);
     return 0;
   }
-  CRecord("GetCustomData").Handle("acc", acc).Handle("doc", doc).Text("key", key).Params(params)
-      .Pointer("buffer", buffer).Int("capacity", capacity);
-  if (!KnownAcc(acc) || doc != kDoc) return kIllegal;
-  if (std::wcscmp(key, L"SlideImage") != 0) return kPropertyNotFound;
+  CRecord("GetCustomData")
+      .Handle("acc", acc)
+      .Handle("doc", doc)
+      .Text("key", key)
+      .Params(params)
+      .Pointer("buffer", buffer)
+      .Int("capacity", capacity);
+  if (!KnownAcc(acc) || doc != kDoc)
+    return kIllegal;
+  if (std::wcscmp(key, L"SlideImage") != 0)
+    return kPropertyNotFound;
   *size = CopyBytes(kSlideImage, sizeof kSlideImage, buffer, capacity);
   return 0;
 }
 
 NOX_Result GetAxisName(NOX_HANDLE acc, int32_t axisType, wchar_t* text, int32_t capacity, int32_t* n) {
-  CRecord("GetAxisName").Handle("acc", acc).Int("axisType", axisType).Pointer("text", text)
-      .Int("capacity", capacity);
-  if (!KnownAcc(acc)) return kIllegal;
+  CRecord("GetAxisName").Handle("acc", acc).Int("axisType", axisType).Pointer("text", text).Int("capacity", capacity);
+  if (!KnownAcc(acc))
+    return kIllegal;
   const wchar_t* const names[] = {L"Time", L"Z", L"\u03BB"};
-  if (axisType < 0 || axisType > 2) return kInvalid;
+  if (axisType < 0 || axisType > 2)
+    return kInvalid;
   return CopyText(names[axisType], text, capacity, n);
 }
 
 NOX_Result GetThumbnailData(NOX_HANDLE acc, NOX_HANDLE doc, void* buffer, int32_t capacity, int32_t* n) {
-  CRecord("GetThumbnailData").Handle("acc", acc).Handle("doc", doc).Pointer("buffer", buffer)
-      .Int("capacity", capacity);
-  if (!KnownAcc(acc) || doc != kDoc) return kIllegal;
+  CRecord("GetThumbnailData").Handle("acc", acc).Handle("doc", doc).Pointer("buffer", buffer).Int("capacity", capacity);
+  if (!KnownAcc(acc) || doc != kDoc)
+    return kIllegal;
   *n = static_cast<int32_t>(CopyBytes(kThumbnail, sizeof kThumbnail, buffer, capacity));
   return 0;
 }

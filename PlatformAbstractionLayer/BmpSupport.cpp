@@ -28,7 +28,12 @@ uint32_t PaletteEntriesFor(int32_t bitsPerPixel) {
 
 bool IsSupportedDepth(int32_t bitsPerPixel) {
   switch (bitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: return true;
     default: return false;
   }
 }
@@ -49,11 +54,10 @@ int32_t CImage::CreateEx(int32_t width, int32_t height, int32_t bitsPerPixel, ui
   const int64_t stride = (static_cast<int64_t>(bitsPerPixel) * width + 31) / 32 * 4;
   const int64_t imageSize = stride * rows;
   const int64_t fileSize = kFileHeaderSize + kInfoHeaderSize + 4 * int64_t{entries} + imageSize;
-  if (width < 0 || rows > std::numeric_limits<int32_t>::max() ||
-      stride > std::numeric_limits<int32_t>::max() ||
+  if (width < 0 || rows > std::numeric_limits<int32_t>::max() || stride > std::numeric_limits<int32_t>::max() ||
       fileSize > std::numeric_limits<uint32_t>::max()) {
-    LOG_A(L"Refusing a bitmap of %d x %d at %d bits per pixel: its size does not fit a BMP file",
-          width, height, bitsPerPixel);
+    LOG_A(L"Refusing a bitmap of %d x %d at %d bits per pixel: its size does not fit a BMP file", width, height,
+          bitsPerPixel);
     return 0;
   }
 
@@ -103,17 +107,17 @@ uint8_t* CImage::GetPixelAddress(int32_t x, int32_t y) const {
   return pixels_ + offset;
 }
 
-uint8_t* CImage::GetPalette() const {
-  return block_ ? block_.get() + kInfoHeaderSize : nullptr;
-}
+uint8_t* CImage::GetPalette() const { return block_ ? block_.get() + kInfoHeaderSize : nullptr; }
 
 int32_t CImage::Save(uint8_t* buffer, uint32_t& size) {
   const uint32_t capacity = size;
   const uint32_t blockSize = GetSize();
   const uint32_t needed = kFileHeaderSize + blockSize;
   size = needed;
-  if (capacity < needed) return 0;
-  if (!block_) return 0;
+  if (capacity < needed)
+    return 0;
+  if (!block_)
+    return 0;
 
   // The image's own copy of the header is the authoritative one: whatever a
   // caller did to the block's first bytes, the file carries the real header.

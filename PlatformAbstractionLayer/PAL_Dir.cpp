@@ -55,7 +55,8 @@ uint32_t AttributesOf(const std::string& path) {
 // itself.
 bool ScanFolder(const std::string& folder, const std::string& namePattern, std::vector<std::string>& names) {
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
+  if (!dir)
+    return false;
   while (const dirent* entry = readdir(dir)) {
     if (fnmatch(namePattern.c_str(), entry->d_name, FNM_NOESCAPE | FNM_PATHNAME) == 0)
       names.emplace_back(entry->d_name);
@@ -70,7 +71,8 @@ bool ScanFolder(const std::string& folder, const std::string& namePattern, std::
 // Name and attributes of one entry into the caller's record.
 bool FillRecord(const SFFF_State& state, size_t index, WIN32_FIND_DATA* data) {
   const std::wstring name = Utf8ToUtf16(state.names[index]);
-  if (name.empty() || name.size() >= kFindDataTextSize) return false;
+  if (name.empty() || name.size() >= kFindDataTextSize)
+    return false;
   wmemcpy(data->cFileName, name.c_str(), name.size() + 1);
   data->dwFileAttributes = AttributesOf(state.folder + "/" + state.names[index]);
   return true;
@@ -85,7 +87,8 @@ void FormatUuid(const unsigned char bytes[16], char text[37]) {
   static const char kHex[] = "0123456789ABCDEF";
   size_t pos = 0;
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text[pos++] = '-';
+    if (i == 4 || i == 6 || i == 8 || i == 10)
+      text[pos++] = '-';
     text[pos++] = kHex[bytes[i] >> 4];
     text[pos++] = kHex[bytes[i] & 15];
   }
@@ -95,7 +98,8 @@ void FormatUuid(const unsigned char bytes[16], char text[37]) {
 // A random (version 4) UUID in its upper-case text form.
 bool NewUuidText(std::string& text) {
   unsigned char bytes[16];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    return false;
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
   char buffer[37];
@@ -109,7 +113,8 @@ std::string UserTempFolder() { return "/var/tmp/.temp-" + std::to_string(geteuid
 }  // namespace
 
 HANDLE FindFirstFile(const wchar_t* pattern, WIN32_FIND_DATA* data) {
-  if (!pattern || !data) return INVALID_HANDLE_VALUE;
+  if (!pattern || !data)
+    return INVALID_HANDLE_VALUE;
   CLock lock(FFF_Mutex);
   const std::string utf8 = Utf16ToUtf8(pattern);
   const size_t slash = utf8.rfind('/');
@@ -120,8 +125,10 @@ HANDLE FindFirstFile(const wchar_t* pattern, WIN32_FIND_DATA* data) {
     PAL_InternalError("PAL", "FindFirstFile", 1437);
     return INVALID_HANDLE_VALUE;
   }
-  if (!IsFolder(state.folder)) return INVALID_HANDLE_VALUE;
-  if (!ScanFolder(state.folder, namePattern, state.names) || state.names.empty()) return INVALID_HANDLE_VALUE;
+  if (!IsFolder(state.folder))
+    return INVALID_HANDLE_VALUE;
+  if (!ScanFolder(state.folder, namePattern, state.names) || state.names.empty())
+    return INVALID_HANDLE_VALUE;
   if (!FillRecord(state, 0, data)) {
     PAL_InternalError("PAL", "FindFirstFile", 1452);
     return INVALID_HANDLE_VALUE;
@@ -133,17 +140,21 @@ HANDLE FindFirstFile(const wchar_t* pattern, WIN32_FIND_DATA* data) {
 }
 
 int FindNextFile(HANDLE handle, WIN32_FIND_DATA* data) {
-  if (handle == INVALID_HANDLE_VALUE || !data) return 0;
+  if (handle == INVALID_HANDLE_VALUE || !data)
+    return 0;
   CLock lock(FFF_Mutex);
   SFFF_State* state = FindState(handle);
-  if (!state || state->next >= state->names.size()) return 0;
-  if (!FillRecord(*state, state->next, data)) return 0;
+  if (!state || state->next >= state->names.size())
+    return 0;
+  if (!FillRecord(*state, state->next, data))
+    return 0;
   ++state->next;
   return 1;
 }
 
 int FindClose(HANDLE handle) {
-  if (handle == INVALID_HANDLE_VALUE) return 0;
+  if (handle == INVALID_HANDLE_VALUE)
+    return 0;
   CLock lock(FFF_Mutex);
   if (FFF_States.erase(reinterpret_cast<uintptr_t>(handle)) == 0) {
     pw_flf(false, "PAL", "FindClose", L"Error \u2013 invalid handle specified!!!", 1486);
@@ -155,14 +166,17 @@ int FindClose(HANDLE handle) {
 bool EnsurePrivateFolder(const std::string& path) {
   // Losing a race to another creator is fine: the checks below judge what
   // is there, whoever made it.
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    return false;
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0)
+    return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
   // The creation mask may have taken the owner's rights, or an older folder
   // may be open to others: the owner sets them straight.
-  if (ok && (st.st_mode & 07777) != 0700) ok = fchmod(fd, 0700) == 0;
+  if (ok && (st.st_mode & 07777) != 0700)
+    ok = fchmod(fd, 0700) == 0;
   close(fd);
   return ok;
 }
@@ -180,9 +194,11 @@ int GetTempPath(uint32_t capacity, wchar_t* buffer) {
 
 int GetTempFilePath(std::wstring& path) {
   wchar_t folder[kMaxPath];
-  if (GetTempPath(kMaxPath, folder) < 1) return 4;
+  if (GetTempPath(kMaxPath, folder) < 1)
+    return 4;
   std::string uuid;
-  if (!NewUuidText(uuid)) return 4;
+  if (!NewUuidText(uuid))
+    return 4;
   path = std::wstring(folder) + L"/" + Utf8ToUtf16(uuid);
   return 0;
 }
@@ -196,9 +212,11 @@ int GetTempFileName(const wchar_t* folder, const wchar_t* prefix, uint32_t uniqu
     PAL_InternalError("PAL", "GetTempFileName", 1500);
     return 0;
   }
-  if (name.empty()) return 0;  // the conversion has reported it
+  if (name.empty())
+    return 0;  // the conversion has reported it
   const int fd = mkstemps(&name[0], 4);
-  if (fd < 0) return 0;
+  if (fd < 0)
+    return 0;
   const std::wstring created = Utf8ToUtf16(name);
   if (close(fd) != 0 || created.empty() || created.size() >= kMaxPath) {
     // A file nobody learns the name of would only be litter.
@@ -223,11 +241,13 @@ int delete_dir_recursive(const wchar_t* path) {
   if (IsFolder(folder)) {
     if (DIR* dir = opendir(folder.c_str())) {
       while (const dirent* entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
+          continue;
         const std::string child = folder + "/" + entry->d_name;
         struct stat st;
         // Links are removed as links, never followed.
-        if (lstat(child.c_str(), &st) != 0) continue;
+        if (lstat(child.c_str(), &st) != 0)
+          continue;
         if (S_ISDIR(st.st_mode))
           rmdir(child.c_str());  // only an empty subfolder goes
         else
@@ -242,6 +262,7 @@ int delete_dir_recursive(const wchar_t* path) {
 int DeleteDirectoryWithFiles(const wchar_t* path) { return delete_dir_recursive(path); }
 
 int SHFileOperationW(SHFILEOPSTRUCTW* request) {
-  if (request->wFunc != FO_DELETE) ZYL_ABORT();
+  if (request->wFunc != FO_DELETE)
+    ZYL_ABORT();
   return delete_dir_recursive(request->pFrom);
 }

@@ -20,16 +20,16 @@ constexpr size_t kFindDataTextSize = 1000;
 
 // What the find calls fill; other fields would not be written.
 struct _WIN32_FIND_DATA {
-  uint32_t dwFileAttributes;                 // 16 folder, 128 anything else
-  wchar_t cFileName[kFindDataTextSize];      // entry name without its folder
-  char cSearchPattern[kFindDataTextSize];    // UTF-8 pattern of FindFirstFile
+  uint32_t dwFileAttributes;               // 16 folder, 128 anything else
+  wchar_t cFileName[kFindDataTextSize];    // entry name without its folder
+  char cSearchPattern[kFindDataTextSize];  // UTF-8 pattern of FindFirstFile
 };
 typedef _WIN32_FIND_DATA WIN32_FIND_DATA;
 
 constexpr uint32_t FO_DELETE = 3;
 struct _SHFILEOPSTRUCTW {
-  uint32_t wFunc;          // only FO_DELETE is supported
-  const wchar_t* pFrom;    // folder to work on
+  uint32_t wFunc;        // only FO_DELETE is supported
+  const wchar_t* pFrom;  // folder to work on
 };
 typedef _SHFILEOPSTRUCTW SHFILEOPSTRUCTW;
 
@@ -46,9 +46,9 @@ int GetTempFilePath(std::wstring& path);
 // Creates folder/prefixXXXXXX.tmp; out must hold 1000 characters. 1 / 0.
 int GetTempFileName(const wchar_t* folder, const wchar_t* prefix, uint32_t unique, wchar_t* out);
 
-int CreateDirectory(const wchar_t* path, void* securityAttributes);   // 1 / 0
-int _wmkdir(const wchar_t* path);                                     // 0 / -1, errno
-int SetCurrentDirectory(const wchar_t* path);                         // 1 / 0
+int CreateDirectory(const wchar_t* path, void* securityAttributes);  // 1 / 0
+int _wmkdir(const wchar_t* path);                                    // 0 / -1, errno
+int SetCurrentDirectory(const wchar_t* path);                        // 1 / 0
 // One level: files and empty subfolders, then the folder. 0 removed, -1 not.
 int delete_dir_recursive(const wchar_t* path);
 int DeleteDirectoryWithFiles(const wchar_t* path);

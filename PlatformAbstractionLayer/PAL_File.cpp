@@ -1,10 +1,10 @@
 #include "PlatformAbstractionLayer/PAL_File.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Log.h"
@@ -17,9 +17,7 @@ constexpr int kLineFopenSNullStream = 2012;
 constexpr int kLineSopenLockWithoutErrno = 2270;
 
 // A null text becomes the empty text, which the system refuses as a missing path.
-std::string ToSystemText(const wchar_t* text) {
-  return text ? Utf16ToUtf8(std::wstring(text)) : std::string();
-}
+std::string ToSystemText(const wchar_t* text) { return text ? Utf16ToUtf8(std::wstring(text)) : std::string(); }
 
 // The flock operation of a share flag, or -1 when the value is not one.
 int LockOperationOf(int shareFlag) {
@@ -44,19 +42,26 @@ void CloseKeepingErrno(int fd) {
 // open(2) flags of an fopen mode; the truncation of "w" is left out so that
 // it can follow the lock. false for a mode that fopen would refuse.
 bool OpenFlagsOfMode(const std::string& mode, int& flags, bool& truncate) {
-  if (mode.empty()) return false;
+  if (mode.empty())
+    return false;
   bool update = false;
   int extra = 0;
   for (size_t i = 1; i < mode.size() && mode[i] != ','; ++i) {
-    if (mode[i] == '+') update = true;
-    else if (mode[i] == 'x') extra |= O_EXCL;
-    else if (mode[i] == 'e') extra |= O_CLOEXEC;
+    if (mode[i] == '+')
+      update = true;
+    else if (mode[i] == 'x')
+      extra |= O_EXCL;
+    else if (mode[i] == 'e')
+      extra |= O_CLOEXEC;
   }
   const int access = update ? O_RDWR : 0;
   truncate = false;
   switch (mode[0]) {
     case 'r': flags = update ? O_RDWR : O_RDONLY; break;
-    case 'w': flags = (update ? access : O_WRONLY) | O_CREAT; truncate = true; break;
+    case 'w':
+      flags = (update ? access : O_WRONLY) | O_CREAT;
+      truncate = true;
+      break;
     case 'a': flags = (update ? access : O_WRONLY) | O_CREAT | O_APPEND; break;
     default: return false;
   }
@@ -75,7 +80,8 @@ bool LockOrClose(int fd, int shareFlag, const char* caller) {
     pw_flf(false, __FILE__, caller, L"abort() called.", __LINE__);
     oldAbortCommonUtil();
   }
-  if (flock(fd, operation) == 0) return true;
+  if (flock(fd, operation) == 0)
+    return true;
   CloseKeepingErrno(fd);
   return false;
 }
@@ -83,12 +89,14 @@ bool LockOrClose(int fd, int shareFlag, const char* caller) {
 }  // namespace
 
 FILE* PAL_OpenFile(const wchar_t* path, const wchar_t* mode) {
-  if (!path || !mode) return nullptr;
+  if (!path || !mode)
+    return nullptr;
   return _wfopen(path, mode);
 }
 
 bool PAL_FileExists(const wchar_t* path) {
-  if (!path) return false;
+  if (!path)
+    return false;
   const int saved = errno;
   struct stat status;
   const bool exists = stat(ToSystemText(path).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
@@ -97,14 +105,16 @@ bool PAL_FileExists(const wchar_t* path) {
 }
 
 FILE* PAL_OpenRegularFile(const wchar_t* path) {
-  if (!path) return nullptr;
+  if (!path)
+    return nullptr;
   const std::string systemPath = ToSystemText(path);
   const int fd = open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     // What cannot be opened at all (a socket, a device without its driver)
     // is as much no regular file as what opens.
     struct stat status;
-    if (stat(systemPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) errno = EINVAL;
+    if (stat(systemPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+      errno = EINVAL;
     return nullptr;
   }
   struct stat status;
@@ -123,20 +133,20 @@ FILE* PAL_OpenRegularFile(const wchar_t* path) {
     return nullptr;
   }
   FILE* stream = fdopen(fd, "rb");
-  if (!stream) CloseKeepingErrno(fd);
+  if (!stream)
+    CloseKeepingErrno(fd);
   return stream;
 }
 
 int PAL_CloseFile(FILE* stream) {
-  if (!stream) return 1;
+  if (!stream)
+    return 1;
   // A write stream's last bytes reach the file only here: a failed flush
   // is a failure, not a close.
   return fclose(stream) == 0 ? 0 : 1;
 }
 
-int _wstat64(const wchar_t* path, struct stat64* status) {
-  return stat64(ToSystemText(path).c_str(), status);
-}
+int _wstat64(const wchar_t* path, struct stat64* status) { return stat64(ToSystemText(path).c_str(), status); }
 
 FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
   const std::string systemPath = ToSystemText(path);
@@ -145,7 +155,8 @@ FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
 }
 
 int _wfopen_s(FILE** stream, const wchar_t* path, const wchar_t* mode) {
-  if (!stream) return EINVAL;
+  if (!stream)
+    return EINVAL;
   *stream = _wfopen(path, mode);
   return *stream ? 0 : errno;
 }
@@ -169,24 +180,29 @@ FILE* _wfsopen(const wchar_t* path, const wchar_t* mode, int shareFlag) {
     return nullptr;
   }
   const int fd = open(systemPath.c_str(), flags, 0666);
-  if (fd < 0) return nullptr;
-  if (!LockOrClose(fd, shareFlag, __func__)) return nullptr;
+  if (fd < 0)
+    return nullptr;
+  if (!LockOrClose(fd, shareFlag, __func__))
+    return nullptr;
   if (truncate && ftruncate(fd, 0) != 0) {
     CloseKeepingErrno(fd);
     return nullptr;
   }
   FILE* stream = fdopen(fd, systemMode.c_str());
-  if (!stream) CloseKeepingErrno(fd);
+  if (!stream)
+    CloseKeepingErrno(fd);
   return stream;
 }
 
 int _wsopen_s(int* fd, const wchar_t* path, int openFlags, int shareFlag, int permissionMode) {
-  if (!fd) return EINVAL;
+  if (!fd)
+    return EINVAL;
   const std::string systemPath = ToSystemText(path);
   // Truncation waits for the lock, so a refused lock leaves the file whole.
   // A read-only O_TRUNC keeps the system's own meaning.
   const bool truncate = (openFlags & O_TRUNC) && (openFlags & O_ACCMODE) != O_RDONLY;
-  if (truncate) openFlags &= ~O_TRUNC;
+  if (truncate)
+    openFlags &= ~O_TRUNC;
   errno = 0;
   *fd = open(systemPath.c_str(), openFlags, permissionMode);
   if (*fd < 0) {
@@ -207,24 +223,17 @@ int _wsopen_s(int* fd, const wchar_t* path, int openFlags, int shareFlag, int pe
   return 0;
 }
 
-int _chsize_s(int fd, int64_t size) {
-  return ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
-}
+int _chsize_s(int fd, int64_t size) { return ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
 
 uint32_t GetFileAttributes(const wchar_t* path) {
   struct stat status;
-  if (stat(ToSystemText(path).c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
+  if (stat(ToSystemText(path).c_str(), &status) != 0)
+    return INVALID_FILE_ATTRIBUTES;
   return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
-int _waccess(const wchar_t* path, int accessMode) {
-  return access(ToSystemText(path).c_str(), accessMode);
-}
+int _waccess(const wchar_t* path, int accessMode) { return access(ToSystemText(path).c_str(), accessMode); }
 
-int DeleteFile(const wchar_t* path) {
-  return remove(ToSystemText(path).c_str()) == 0 ? 0 : 1;
-}
+int DeleteFile(const wchar_t* path) { return remove(ToSystemText(path).c_str()) == 0 ? 0 : 1; }
 
-int _wremove(const wchar_t* path) {
-  return remove(ToSystemText(path).c_str());
-}
+int _wremove(const wchar_t* path) { return remove(ToSystemText(path).c_str()); }

@@ -3,9 +3,9 @@
 // names. Every wide path and mode reaches the system as UTF-8; the path is
 // passed on as given (no separator or case rewriting). Results follow each
 // call's own convention, not its name: see the comment at each declaration.
+#include <sys/stat.h>
 #include <cstdint>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "PlatformAbstractionLayer/PAL_Export.h"
 

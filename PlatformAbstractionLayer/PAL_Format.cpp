@@ -25,9 +25,13 @@ struct Field {
 template <class Ch>
 size_t Length(const Ch* text, size_t limit);
 template <>
-size_t Length(const char* text, size_t limit) { return strnlen(text, limit); }
+size_t Length(const char* text, size_t limit) {
+  return strnlen(text, limit);
+}
 template <>
-size_t Length(const wchar_t* text, size_t limit) { return wcsnlen(text, limit); }
+size_t Length(const wchar_t* text, size_t limit) {
+  return wcsnlen(text, limit);
+}
 
 // The formatting engine shared by every formatter of this file. Numbers are
 // formatted by the C library (their text is ASCII); texts and characters are
@@ -42,7 +46,8 @@ public:
     for (const Ch* p = format; *p != 0 && ok_;) {
       if (*p != '%') {
         const Ch* literalEnd = p;
-        while (*literalEnd != 0 && *literalEnd != '%') ++literalEnd;
+        while (*literalEnd != 0 && *literalEnd != '%')
+          ++literalEnd;
         Append(p, static_cast<size_t>(literalEnd - p));
         p = literalEnd;
         continue;
@@ -55,7 +60,8 @@ public:
       }
       Field field;
       p = ReadField(p + 1, field, args);
-      if (ok_) Convert(field, args);
+      if (ok_)
+        Convert(field, args);
     }
     return ok_ ? static_cast<long>(std::min<size_t>(total_, LONG_MAX)) : -1;
   }
@@ -74,7 +80,8 @@ private:
   }
   void AppendAscii(const char* text, size_t n) {
     const size_t kept = std::min(n, Room());
-    for (size_t i = 0; i < kept; ++i) out_ += static_cast<Ch>(static_cast<unsigned char>(text[i]));
+    for (size_t i = 0; i < kept; ++i)
+      out_ += static_cast<Ch>(static_cast<unsigned char>(text[i]));
     total_ += n;
   }
   void AppendFill(size_t n) {
@@ -89,7 +96,8 @@ private:
     long n = 0;
     for (; IsDigit(*p); ++p) {
       n = n * 10 + (*p - '0');
-      if (n > INT_MAX) return false;
+      if (n > INT_MAX)
+        return false;
     }
     value = static_cast<int>(n);
     return true;
@@ -97,7 +105,8 @@ private:
 
   const Ch* ReadField(const Ch* p, Field& field, va_list& args) {
     static const char kFlags[] = "-+ #0'";
-    while (*p != 0 && *p < 0x80 && std::strchr(kFlags, static_cast<char>(*p)) != nullptr) field.flags += static_cast<char>(*p++);
+    while (*p != 0 && *p < 0x80 && std::strchr(kFlags, static_cast<char>(*p)) != nullptr)
+      field.flags += static_cast<char>(*p++);
     if (*p == '*') {
       ++p;
       field.width = va_arg(args, int);
@@ -114,7 +123,8 @@ private:
       if (*p == '*') {
         ++p;
         field.precision = va_arg(args, int);
-        if (field.precision < 0) field.precision = -1;
+        if (field.precision < 0)
+          field.precision = -1;
       } else if (!ReadNumber(p, field.precision)) {
         Fail(EOVERFLOW);
         return p;
@@ -124,7 +134,8 @@ private:
     }
     while (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'j' || *p == 'z' || *p == 't' || *p == 'q') {
       field.length += static_cast<char>(*p == 'q' ? 'l' : *p);
-      if (*p == 'q') field.length += 'l';
+      if (*p == 'q')
+        field.length += 'l';
       ++p;
     }
     if (*p == 0 || *p >= 0x80) {
@@ -139,8 +150,10 @@ private:
   // length modifier in place of the caller's.
   static std::string NarrowFormat(const Field& field, const char* length) {
     std::string format = "%" + field.flags;
-    if (field.width >= 0) format += std::to_string(field.width);
-    if (field.precision >= 0) format += "." + std::to_string(field.precision);
+    if (field.width >= 0)
+      format += std::to_string(field.width);
+    if (field.precision >= 0)
+      format += "." + std::to_string(field.precision);
     return format + length + field.conversion;
   }
 
@@ -149,8 +162,10 @@ private:
     const std::string format = NarrowFormat(field, length);
     char small[128];
     const int n = std::snprintf(small, sizeof small, format.c_str(), value);
-    if (n < 0) return Fail(EINVAL);
-    if (static_cast<size_t>(n) < sizeof small) return AppendAscii(small, static_cast<size_t>(n));
+    if (n < 0)
+      return Fail(EINVAL);
+    if (static_cast<size_t>(n) < sizeof small)
+      return AppendAscii(small, static_cast<size_t>(n));
     // A wide field: only what the output can still take is produced.
     std::string big(std::min(static_cast<size_t>(n), Room()) + 1, '\0');
     std::snprintf(&big[0], big.size(), format.c_str(), value);
@@ -161,36 +176,56 @@ private:
   void Signed(const Field& field, va_list& args) {
     const std::string& l = field.length;
     long long v;
-    if (l == "hh") v = static_cast<signed char>(va_arg(args, int));
-    else if (l == "h") v = static_cast<short>(va_arg(args, int));
-    else if (l == "") v = va_arg(args, int);
-    else if (l == "l") v = va_arg(args, long);
-    else if (l == "ll") v = va_arg(args, long long);
-    else if (l == "j") v = va_arg(args, intmax_t);
-    else if (l == "z") v = va_arg(args, ssize_t);
-    else if (l == "t") v = va_arg(args, ptrdiff_t);
-    else return Fail(EINVAL);
+    if (l == "hh")
+      v = static_cast<signed char>(va_arg(args, int));
+    else if (l == "h")
+      v = static_cast<short>(va_arg(args, int));
+    else if (l == "")
+      v = va_arg(args, int);
+    else if (l == "l")
+      v = va_arg(args, long);
+    else if (l == "ll")
+      v = va_arg(args, long long);
+    else if (l == "j")
+      v = va_arg(args, intmax_t);
+    else if (l == "z")
+      v = va_arg(args, ssize_t);
+    else if (l == "t")
+      v = va_arg(args, ptrdiff_t);
+    else
+      return Fail(EINVAL);
     Number(field, "ll", v);
   }
 
   void Unsigned(const Field& field, va_list& args) {
     const std::string& l = field.length;
     unsigned long long v;
-    if (l == "hh") v = static_cast<unsigned char>(va_arg(args, unsigned));
-    else if (l == "h") v = static_cast<unsigned short>(va_arg(args, unsigned));
-    else if (l == "") v = va_arg(args, unsigned);
-    else if (l == "l") v = va_arg(args, unsigned long);
-    else if (l == "ll") v = va_arg(args, unsigned long long);
-    else if (l == "j") v = va_arg(args, uintmax_t);
-    else if (l == "z") v = va_arg(args, size_t);
-    else if (l == "t") v = static_cast<unsigned long long>(va_arg(args, ptrdiff_t));
-    else return Fail(EINVAL);
+    if (l == "hh")
+      v = static_cast<unsigned char>(va_arg(args, unsigned));
+    else if (l == "h")
+      v = static_cast<unsigned short>(va_arg(args, unsigned));
+    else if (l == "")
+      v = va_arg(args, unsigned);
+    else if (l == "l")
+      v = va_arg(args, unsigned long);
+    else if (l == "ll")
+      v = va_arg(args, unsigned long long);
+    else if (l == "j")
+      v = va_arg(args, uintmax_t);
+    else if (l == "z")
+      v = va_arg(args, size_t);
+    else if (l == "t")
+      v = static_cast<unsigned long long>(va_arg(args, ptrdiff_t));
+    else
+      return Fail(EINVAL);
     Number(field, "ll", v);
   }
 
   void Real(const Field& field, va_list& args) {
-    if (field.length == "L") return Number(field, "L", va_arg(args, long double));
-    if (field.length != "" && field.length != "l") return Fail(EINVAL);
+    if (field.length == "L")
+      return Number(field, "L", va_arg(args, long double));
+    if (field.length != "" && field.length != "l")
+      return Fail(EINVAL);
     Number(field, "", va_arg(args, double));
   }
 
@@ -199,9 +234,11 @@ private:
     const bool left = field.flags.find('-') != std::string::npos;
     const size_t width = field.width > 0 ? static_cast<size_t>(field.width) : 0;
     const size_t fill = width > n ? width - n : 0;
-    if (!left) AppendFill(fill);
+    if (!left)
+      AppendFill(fill);
     Append(text, n);
-    if (left) AppendFill(fill);
+    if (left)
+      AppendFill(fill);
   }
 
   void Text(const Field& field, bool wideArgument, va_list& args);
@@ -209,9 +246,20 @@ private:
 
   void Convert(const Field& field, va_list& args) {
     switch (field.conversion) {
-      case 'd': case 'i': return Signed(field, args);
-      case 'o': case 'u': case 'x': case 'X': return Unsigned(field, args);
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return Real(field, args);
+      case 'd':
+      case 'i': return Signed(field, args);
+      case 'o':
+      case 'u':
+      case 'x':
+      case 'X': return Unsigned(field, args);
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A': return Real(field, args);
       case 'p': return Number(field, "", va_arg(args, void*));
       case 's': return Text(field, field.length == "l", args);
       case 'S': return Text(field, true, args);
@@ -235,14 +283,18 @@ void Formatter<char>::Text(const Field& field, bool wideArgument, va_list& args)
   std::string text;
   if (wideArgument) {
     const wchar_t* arg = va_arg(args, const wchar_t*);
-    if (arg == nullptr) arg = L"(null)";
-    if (!PAL_EncodeUtf8(arg, Length(arg, limit), text)) return Fail(EILSEQ);
+    if (arg == nullptr)
+      arg = L"(null)";
+    if (!PAL_EncodeUtf8(arg, Length(arg, limit), text))
+      return Fail(EILSEQ);
   } else {
     const char* arg = va_arg(args, const char*);
     text = arg == nullptr ? "(null)" : std::string(arg, Length(arg, limit));
   }
-  if (text.size() > limit) text.resize(limit);
-  if (field.precision >= 0) text.resize(PAL_Utf8CompletePrefix(text.data(), text.size()));
+  if (text.size() > limit)
+    text.resize(limit);
+  if (field.precision >= 0)
+    text.resize(PAL_Utf8CompletePrefix(text.data(), text.size()));
   Padded(field, text.data(), text.size());
 }
 
@@ -251,16 +303,20 @@ void Formatter<wchar_t>::Text(const Field& field, bool wideArgument, va_list& ar
   const size_t limit = field.precision >= 0 ? static_cast<size_t>(field.precision) : SIZE_MAX;
   if (wideArgument) {
     const wchar_t* arg = va_arg(args, const wchar_t*);
-    if (arg == nullptr) arg = L"(null)";
+    if (arg == nullptr)
+      arg = L"(null)";
     return Padded(field, arg, Length(arg, limit));
   }
   const char* arg = va_arg(args, const char*);
-  if (arg == nullptr) arg = "(null)";
+  if (arg == nullptr)
+    arg = "(null)";
   // At most 4 bytes per element are needed to fill the precision.
   const size_t bytes = Length(arg, limit > SIZE_MAX / 4 ? SIZE_MAX : limit * 4);
   std::wstring text;
-  if (!PAL_DecodeUtf8(arg, PAL_Utf8CompletePrefix(arg, bytes), text)) return Fail(EILSEQ);
-  if (text.size() > limit) text.resize(limit);
+  if (!PAL_DecodeUtf8(arg, PAL_Utf8CompletePrefix(arg, bytes), text))
+    return Fail(EILSEQ);
+  if (text.size() > limit)
+    text.resize(limit);
   Padded(field, text.data(), text.size());
 }
 
@@ -269,7 +325,8 @@ void Formatter<char>::Character(const Field& field, bool wideArgument, va_list& 
   std::string text;
   if (wideArgument) {
     const auto element = static_cast<wchar_t>(va_arg(args, wint_t));
-    if (!PAL_EncodeUtf8(&element, 1, text)) return Fail(EILSEQ);
+    if (!PAL_EncodeUtf8(&element, 1, text))
+      return Fail(EILSEQ);
   } else {
     text = static_cast<char>(va_arg(args, int));
   }
@@ -283,7 +340,8 @@ void Formatter<wchar_t>::Character(const Field& field, bool wideArgument, va_lis
     element = static_cast<wchar_t>(va_arg(args, wint_t));
   } else {
     const int byte = va_arg(args, int) & 0xFF;
-    if (byte >= 0x80) return Fail(EILSEQ);  // half of a UTF-8 character
+    if (byte >= 0x80)
+      return Fail(EILSEQ);  // half of a UTF-8 character
     element = static_cast<wchar_t>(byte);
   }
   Padded(field, &element, 1);
@@ -337,12 +395,14 @@ const wchar_t* PAL_fmt_return_scstr(std::wstring format, std::wstring& out) {
   out.reserve(format.size());
   for (size_t i = 0; i < format.size(); ++i) {
     out += format[i];
-    if (format[i] != L'%') continue;
+    if (format[i] != L'%')
+      continue;
     if (i + 1 < format.size() && format[i + 1] == L'%') {
       out += format[++i];
       continue;
     }
-    while (i + 1 < format.size() && std::wcschr(kFieldChars, format[i + 1]) != nullptr) out += format[++i];
+    while (i + 1 < format.size() && std::wcschr(kFieldChars, format[i + 1]) != nullptr)
+      out += format[++i];
     if (i + 1 < format.size() && format[i + 1] == L's') {
       out += L'S';
       ++i;
@@ -358,7 +418,8 @@ int _vsnwprintf_s(wchar_t* buffer, unsigned long size, unsigned long count, cons
   }
   std::wstring text;
   const long total = FormatV(text, size - 1, format, args);
-  if (total < 0) text.clear();
+  if (total < 0)
+    text.clear();
   CopyTerminated(buffer, text);  // a text that does not fit stays, cut to the buffer
   return total >= 0 && static_cast<unsigned long>(total) < size ? static_cast<int>(total) : -1;
 }
@@ -379,7 +440,8 @@ int vsnprintf_s(char* buffer, unsigned long size, unsigned long count, const cha
     return -1;
   }
   buffer[0] = 0;
-  if (total >= 0) errno = ERANGE;
+  if (total >= 0)
+    errno = ERANGE;
   return -1;
 }
 
@@ -393,15 +455,18 @@ int sprintf_s(char* buffer, unsigned long size, const char* format, ...) {
   va_start(args, format);
   const long total = FormatV(text, size == 0 ? 0 : size - 1, format, args);
   va_end(args);
-  if (size > 0) CopyTerminated(buffer, text);
+  if (size > 0)
+    CopyTerminated(buffer, text);
   return total < 0 || total > INT_MAX ? -1 : static_cast<int>(total);
 }
 
 void wsprintf(wchar_t* target, const wchar_t* format, int a, int b) {
-  if (target == nullptr) return;
+  if (target == nullptr)
+    return;
   std::wstring text;
   const long total = FormatWide(text, 999, format, a, b);
-  if (total < 0 || total >= 1000) text.clear();
+  if (total < 0 || total >= 1000)
+    text.clear();
   CopyTerminated(target, text);
 }
 
@@ -415,7 +480,8 @@ int swprintf(wchar_t* target, const wchar_t* format, ...) {
   va_start(args, format);
   const long total = FormatV(text, 999, format, args);
   va_end(args);
-  if (total < 0 || total >= 1000) return -1;
+  if (total < 0 || total >= 1000)
+    return -1;
   CopyTerminated(target, text);
   return static_cast<int>(total);
 }
@@ -426,9 +492,12 @@ namespace {
 // "[" or "[^" belongs to the set); false when the format ends first.
 bool SkipScanSet(const wchar_t*& p) {
   ++p;
-  if (*p == L'^') ++p;
-  if (*p == L']') ++p;
-  while (*p != 0 && *p != L']') ++p;
+  if (*p == L'^')
+    ++p;
+  if (*p == L']')
+    ++p;
+  while (*p != 0 && *p != L']')
+    ++p;
   return *p != 0;
 }
 
@@ -437,8 +506,10 @@ bool SkipScanSet(const wchar_t*& p) {
 long ScanWidth(const wchar_t*& p) {
   long width = 0;
   for (; *p >= L'0' && *p <= L'9'; ++p) {
-    if (width >= 0) width = width * 10 + (*p - L'0');
-    if (width > INT_MAX) width = -1;
+    if (width >= 0)
+      width = width * 10 + (*p - L'0');
+    if (width > INT_MAX)
+      width = -1;
   }
   return width;
 }
@@ -450,7 +521,8 @@ std::wstring ScanLength(const wchar_t*& p) {
     p += 2;
     return std::wstring(2, p[-1]);
   }
-  if (*p != 0 && std::wcschr(L"hlLqjzt", *p) != nullptr) return std::wstring(1, *p++);
+  if (*p != 0 && std::wcschr(L"hlLqjzt", *p) != nullptr)
+    return std::wstring(1, *p++);
   return std::wstring();
 }
 
@@ -462,25 +534,36 @@ std::wstring ScanLength(const wchar_t*& p) {
 // would take up to four bytes per character read) and carries a field width.
 bool ScanFormatIsBounded(const wchar_t* format) {
   for (const wchar_t* p = format; *p != 0; ++p) {
-    if (*p != L'%') continue;
+    if (*p != L'%')
+      continue;
     ++p;
-    if (*p == L'%') continue;
+    if (*p == L'%')
+      continue;
     const bool suppressed = *p == L'*';
-    if (suppressed) ++p;
+    if (suppressed)
+      ++p;
     const long width = ScanWidth(p);
-    if (width < 0) return false;
+    if (width < 0)
+      return false;
     const std::wstring length = ScanLength(p);
     const wchar_t conversion = *p;
-    if (conversion == 0) return true;  // vswscanf reports the broken format
-    if (std::wcschr(L"diouxXaAeEfFgGpsScC[", conversion) == nullptr) return false;
-    if (conversion == L'[' && !SkipScanSet(p)) return true;
-    if (suppressed) continue;
+    if (conversion == 0)
+      return true;  // vswscanf reports the broken format
+    if (std::wcschr(L"diouxXaAeEfFgGpsScC[", conversion) == nullptr)
+      return false;
+    if (conversion == L'[' && !SkipScanSet(p))
+      return true;
+    if (suppressed)
+      continue;
     const bool isString = conversion == L's' || conversion == L'S' || conversion == L'[';
     const bool isChars = conversion == L'c' || conversion == L'C';
-    if (!isString && !isChars) continue;
+    if (!isString && !isChars)
+      continue;
     const bool wide = (conversion == L'S' || conversion == L'C') ? length.empty() : length == L"l";
-    if (!wide) return false;
-    if (isString && width == 0) return false;
+    if (!wide)
+      return false;
+    if (isString && width == 0)
+      return false;
   }
   return true;
 }
@@ -500,15 +583,18 @@ int swscanf_s(const wchar_t* text, const wchar_t* format, ...) {
 }
 
 int wcscpy_s(wchar_t* target, int capacity, const wchar_t* source) {
-  if (target == nullptr || source == nullptr || capacity <= 0) return SetErrno(EINVAL);
+  if (target == nullptr || source == nullptr || capacity <= 0)
+    return SetErrno(EINVAL);
   const size_t length = wcsnlen(source, static_cast<size_t>(capacity));
-  if (length + 1 > static_cast<size_t>(capacity)) return SetErrno(EINVAL);
+  if (length + 1 > static_cast<size_t>(capacity))
+    return SetErrno(EINVAL);
   std::wmemcpy(target, source, length + 1);
   return 0;
 }
 
 int wcsncpy_s(wchar_t* target, unsigned long capacity, const wchar_t* source, unsigned long count) {
-  if (target == nullptr || capacity == 0) return SetErrno(EINVAL);
+  if (target == nullptr || capacity == 0)
+    return SetErrno(EINVAL);
   if (source == nullptr) {
     target[0] = 0;
     return SetErrno(EINVAL);
@@ -529,18 +615,22 @@ int wcsncpy_s(wchar_t* target, unsigned long capacity, const wchar_t* source, un
 }
 
 int wcscat_s(wchar_t* target, int capacity, const wchar_t* source) {
-  if (target == nullptr || source == nullptr || capacity <= 0) return SetErrno(EINVAL);
+  if (target == nullptr || source == nullptr || capacity <= 0)
+    return SetErrno(EINVAL);
   const auto room = static_cast<size_t>(capacity);
   const size_t present = wcsnlen(target, room);
-  if (present == room) return SetErrno(EINVAL);  // no terminator inside the capacity
+  if (present == room)
+    return SetErrno(EINVAL);  // no terminator inside the capacity
   const size_t added = wcsnlen(source, room - present);
-  if (present + added + 1 > room) return SetErrno(EINVAL);
+  if (present + added + 1 > room)
+    return SetErrno(EINVAL);
   std::wmemcpy(target + present, source, added + 1);
   return 0;
 }
 
 int _wtoi(const wchar_t* text) {
-  if (text == nullptr) return 0;
+  if (text == nullptr)
+    return 0;
   const long value = std::wcstol(text, nullptr, 10);
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
@@ -548,7 +638,8 @@ int _wtoi(const wchar_t* text) {
 double _wtof(const wchar_t* text) { return text == nullptr ? 0.0 : std::wcstod(text, nullptr); }
 
 char* itoa(int value, char* target, int radix) {
-  if (target == nullptr) return nullptr;
+  if (target == nullptr)
+    return nullptr;
   const auto pattern = static_cast<uint32_t>(value);
   if (radix == 10) {
     std::sprintf(target, "%d", value);
@@ -562,7 +653,8 @@ char* itoa(int value, char* target, int radix) {
       digits[n++] = static_cast<char>('0' + (rest & 1u));
       rest >>= 1;
     } while (rest != 0);
-    for (int i = 0; i < n; ++i) target[i] = digits[n - 1 - i];
+    for (int i = 0; i < n; ++i)
+      target[i] = digits[n - 1 - i];
     target[n] = 0;
   } else {
     return nullptr;
@@ -571,7 +663,8 @@ char* itoa(int value, char* target, int radix) {
 }
 
 int gmtime_s(struct tm* record, const long* time) {
-  if (record == nullptr) return EINVAL;
+  if (record == nullptr)
+    return EINVAL;
   if (time == nullptr || *time < 0) {
     record->tm_sec = record->tm_min = record->tm_hour = record->tm_mday = record->tm_mon = record->tm_year =
         record->tm_wday = record->tm_yday = record->tm_isdst = -1;

@@ -8,10 +8,10 @@
 #include <string>
 
 struct SLoadedImage {
-  const char* path = nullptr;   // UTF-8; lives as long as the image is loaded
-  const void* header = nullptr; // where the image's file header is mapped
-  uintptr_t displacement = 0;   // load address minus link-time address
-  uint32_t index = 0;           // position among the loaded images
+  const char* path = nullptr;    // UTF-8; lives as long as the image is loaded
+  const void* header = nullptr;  // where the image's file header is mapped
+  uintptr_t displacement = 0;    // load address minus link-time address
+  uint32_t index = 0;            // position among the loaded images
 };
 
 // The loaded image that a loader handle stands for; false for a handle of
@@ -23,5 +23,4 @@ void* LoaderHandleOfAddress(const void* address);
 const std::string& LoaderExecutablePath();
 // Bytes of resource `number` of a loaded image: the data object the image
 // exports as "ResourceSeg_<number>".
-bool LoaderResourceSection(void* handle, const SLoadedImage& image, uint32_t number, const void*& data,
-                           size_t& size);
+bool LoaderResourceSection(void* handle, const SLoadedImage& image, uint32_t number, const void*& data, size_t& size);

@@ -1,9 +1,9 @@
 #include "PlatformAbstractionLayer/PAL_Log.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "CommonUtil/Logging.h"
 
@@ -25,12 +25,14 @@ void Notify(bool isError, int kind, const wchar_t* message, const wchar_t* sourc
     std::lock_guard<std::mutex> lock(ObserverMutex());
     observer = s_observer;
   }
-  if (observer.function != nullptr) observer.function(observer.context, isError, kind, message, sourceFile, line);
+  if (observer.function != nullptr)
+    observer.function(observer.context, isError, kind, message, sourceFile, line);
 }
 
 bool HaltMarkerPresent() {
   const char* home = std::getenv("HOME");
-  if (home == nullptr) return false;
+  if (home == nullptr)
+    return false;
   const std::string marker = std::string(home) + "/HaltOnInternalErrors";
   struct stat status {};
   return stat(marker.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
@@ -75,7 +77,8 @@ void IfNeededHaltOnInternalError() {
   const int savedErrno = errno;
   const bool halt = HaltMarkerPresent();
   errno = savedErrno;
-  if (!halt) return;
+  if (!halt)
+    return;
   pw_flf(false, "PAL", "IfNeededHaltOnInternalError",
          L"Internal error, halting as '~/HaltOnInternalErrors...' is present.", 39);
   errno = savedErrno;

@@ -31,7 +31,8 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     size_t n = 0;
     for (const Entry& e : entries_)
-      if (e.message == message && (line < 0 || e.line == line)) ++n;
+      if (e.message == message && (line < 0 || e.line == line))
+        ++n;
     return n;
   }
   void Clear() {

@@ -37,10 +37,13 @@ bool IsLoadableEntry(const std::string& path) {
 }
 
 std::string LibraryPath(std::string path) {
-  if (!EndsWith(path, PAL_MODULE_SUFFIX)) path += PAL_MODULE_SUFFIX;
-  if (IsLoadableEntry(path)) return path;
+  if (!EndsWith(path, PAL_MODULE_SUFFIX))
+    path += PAL_MODULE_SUFFIX;
+  if (IsLoadableEntry(path))
+    return path;
   const std::string file = FileNameWithoutPath(path);
-  if (file.compare(0, 3, "lib") == 0) return path;
+  if (file.compare(0, 3, "lib") == 0)
+    return path;
   const size_t slash = path.rfind('/');
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "lib" + file;
 }
@@ -52,7 +55,8 @@ void LogLoadFailure(const char* reason) {
 // Index of the table entry named exactly `name`, or the count.
 uint32_t FindResourceEntry(const wchar_t* name) {
   for (uint32_t i = 0; i < g_nox_nNumOfResources; ++i)
-    if (nox_wProperty[i] && wcscmp(nox_wProperty[i], name) == 0) return i;
+    if (nox_wProperty[i] && wcscmp(nox_wProperty[i], name) == 0)
+      return i;
   return g_nox_nNumOfResources;
 }
 
@@ -62,7 +66,8 @@ bool ResourceTableEmpty() { return g_nox_nNumOfResources == 0 || !nox_wProperty 
 // named by the caller cannot hang the call, and read only when regular.
 int ReadResourceFile(const std::string& path, void* buffer, uint32_t capacity, uint32_t* size) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 2;
+  if (fd < 0)
+    return 2;
   struct stat st;
   int result = 2;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= UINT32_MAX) {
@@ -75,7 +80,8 @@ int ReadResourceFile(const std::string& path, void* buffer, uint32_t capacity, u
       size_t done = 0;
       while (done < *size) {
         const ssize_t n = read(fd, static_cast<char*>(buffer) + done, *size - done);
-        if (n <= 0) break;
+        if (n <= 0)
+          break;
         done += static_cast<size_t>(n);
       }
       result = done == *size ? 0 : 2;
@@ -100,8 +106,10 @@ int ReadResourceSection(void* module, uint32_t number, void* buffer, uint32_t ca
     return 2;
   }
   *size = static_cast<uint32_t>(length);
-  if (!buffer) return 0;
-  if (length > capacity) return 5;
+  if (!buffer)
+    return 0;
+  if (length > capacity)
+    return 5;
   memcpy(buffer, data, length);
   return 0;
 }
@@ -109,9 +117,11 @@ int ReadResourceSection(void* module, uint32_t number, void* buffer, uint32_t ca
 }  // namespace
 
 void* PAL_LoadLibrary(const wchar_t* name) {
-  if (!name) return nullptr;
+  if (!name)
+    return nullptr;
   const std::string utf8 = Utf16ToUtf8(name);
-  if (utf8.empty()) return nullptr;  // a failed conversion has reported itself
+  if (utf8.empty())
+    return nullptr;  // a failed conversion has reported itself
   const std::string path = LibraryPath(utf8);
   ZYL_ASSERT(path.find('\\') == std::string::npos, "PAL_mac", kLineBackslashInLibrary);
   // Judged before loading: a library's initialisers run as it loads.
@@ -120,22 +130,26 @@ void* PAL_LoadLibrary(const wchar_t* name) {
     return nullptr;
   }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) LogLoadFailure(dlerror());
+  if (!handle)
+    LogLoadFailure(dlerror());
   return handle;
 }
 
 void* PAL_GetProcAddress(void* module, const char* symbol) {
-  if (!symbol || !module) return nullptr;
+  if (!symbol || !module)
+    return nullptr;
   return dlsym(module, symbol);
 }
 
 int PAL_ReleaseLibrary(void* module) {
-  if (!module) return 1;
+  if (!module)
+    return 1;
   return dlclose(module) == 0 ? 0 : 4;
 }
 
 void* PAL_GetCurrentModule() {
-  if (void* cached = HandleOfCurrentModule.load()) return cached;
+  if (void* cached = HandleOfCurrentModule.load())
+    return cached;
   void* handle = LoaderHandleOfAddress(reinterpret_cast<void*>(&PAL_GetCurrentModule));
   ZYL_ASSERT(handle != nullptr, "PAL_mac", kLineCurrentModuleNoHandle);
   HandleOfCurrentModule.store(handle);
@@ -145,16 +159,19 @@ void* PAL_GetCurrentModule() {
 }
 
 void* GetModuleHandle(const wchar_t* name) {
-  if (!name) return PAL_GetCurrentModule();
+  if (!name)
+    return PAL_GetCurrentModule();
   PAL_InternalError("PAL", "GetModuleHandle", 1752);
   return nullptr;
 }
 
 int GetModuleFileNameW(void* /*module*/, wchar_t* buffer, uint32_t capacity) {
   const std::string& path = LoaderExecutablePath();
-  if (path.empty()) return 0;
+  if (path.empty())
+    return 0;
   const std::wstring wide = Utf8ToUtf16(path);
-  if (wide.empty()) return 0;
+  if (wide.empty())
+    return 0;
   ZYL_ASSERT(buffer && wide.size() + 1 <= capacity, "PAL_mac", kLineExecutableTooLong);
   wmemcpy(buffer, wide.c_str(), wide.size() + 1);
   return 1;
@@ -162,8 +179,10 @@ int GetModuleFileNameW(void* /*module*/, wchar_t* buffer, uint32_t capacity) {
 
 bool dl_info_and_imgIdx_for_handle(void* module, Dl_info* info, uint32_t* imageIndex) {
   SLoadedImage image;
-  if (!info || !imageIndex || !LoaderImageOfHandle(module, image)) return false;
-  if (!dladdr(image.header, info)) return false;
+  if (!info || !imageIndex || !LoaderImageOfHandle(module, image))
+    return false;
+  if (!dladdr(image.header, info))
+    return false;
   info->dli_fname = image.path;
   info->dli_fbase = const_cast<void*>(image.header);
   *imageIndex = image.index;
@@ -184,7 +203,8 @@ int PAL_GetModulePath(void* module, wchar_t* buffer, uint32_t capacity, uint32_t
     return 1;
   }
   const char* path = pathname_for_handle(module);
-  if (!path || !needed) return 1;
+  if (!path || !needed)
+    return 1;
   const size_t length = strlen(path);
   *needed = static_cast<uint32_t>(length + 1);
   if (buffer && length < capacity) {
@@ -200,7 +220,8 @@ std::wstring DirOfCurrentModule() {
   ZYL_ASSERT(path != nullptr, "CommonUtil", kLineModuleDirUnknown);
   const std::wstring wide = Utf8ToUtf16(path);
   size_t cut = wide.rfind(L'/');
-  if (cut == std::wstring::npos) cut = wide.rfind(L'\\');
+  if (cut == std::wstring::npos)
+    cut = wide.rfind(L'\\');
   return cut == std::wstring::npos ? std::wstring() : wide.substr(0, cut);
 }
 
@@ -219,16 +240,20 @@ int PAL_GetResource(void* module, const wchar_t* name, void* buffer, uint32_t ca
     return 2;
   }
   const uint32_t entry = FindResourceEntry(name);
-  if (entry == g_nox_nNumOfResources) return 2;
+  if (entry == g_nox_nNumOfResources)
+    return 2;
   return ReadResourceSection(module, nox_id[entry], buffer, capacity, size);
 }
 
 int PAL_GetResourceNameList(wchar_t** names, uint32_t capacity, uint32_t* count) {
-  if (!count) return 1;
+  if (!count)
+    return 1;
   const uint32_t total = ResourceTableEmpty() ? 0 : g_nox_nNumOfResources;
   *count = total;
-  if (!names || total == 0) return 0;
-  if (total > capacity) return 5;
+  if (!names || total == 0)
+    return 0;
+  if (total > capacity)
+    return 5;
   for (uint32_t i = 0; i < total; ++i) {
     const wchar_t* name = nox_wProperty[i] ? nox_wProperty[i] : L"";
     const size_t length = wcslen(name);

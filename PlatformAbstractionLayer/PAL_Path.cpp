@@ -18,20 +18,23 @@ bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 // Index of the last separator, or npos.
 size_t LastSeparator(const wchar_t* path, size_t length) {
   for (size_t i = length; i > 0; --i)
-    if (IsSeparator(path[i - 1])) return i - 1;
+    if (IsSeparator(path[i - 1]))
+      return i - 1;
   return std::wstring::npos;
 }
 
 // Keeps the first `keep` characters with every backslash turned into a slash.
 void CutWithSlashes(wchar_t* path, size_t keep) {
   for (size_t i = 0; i < keep; ++i)
-    if (path[i] == L'\\') path[i] = L'/';
+    if (path[i] == L'\\')
+      path[i] = L'/';
   path[keep] = L'\0';
 }
 
 bool FullPath(const wchar_t* path, std::wstring& full) {
   std::string resolved;
-  if (!ResolvePath(Utf16ToUtf8(path), resolved)) return false;
+  if (!ResolvePath(Utf16ToUtf8(path), resolved))
+    return false;
   full = Utf8ToUtf16(resolved);
   return !full.empty();
 }
@@ -43,7 +46,8 @@ bool ResolvePath(const std::string& path, std::string& resolved) {
   // On success errno stays as the caller had it (the walk sets it inside).
   const int savedErrno = errno;
   std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
-  if (!real) return false;
+  if (!real)
+    return false;
   errno = savedErrno;
   resolved = real.get();
   return true;
@@ -54,7 +58,8 @@ int PathIsUNC(const wchar_t* path) { return path[0] == L'\\' && path[1] == L'\\'
 const wchar_t* PathFindFileName(const wchar_t* path) {
   const size_t length = wcslen(path);
   const size_t sep = LastSeparator(path, length);
-  if (sep == std::wstring::npos || sep + 1 == length) return path;
+  if (sep == std::wstring::npos || sep + 1 == length)
+    return path;
   return path + sep + 1;
 }
 
@@ -64,12 +69,14 @@ wchar_t* PathFindFileName(wchar_t* path) {
 
 void PathRemoveExtension(wchar_t* path) {
   const wchar_t* dot = wcsrchr(path, L'.');
-  if (dot) CutWithSlashes(path, static_cast<size_t>(dot - path));
+  if (dot)
+    CutWithSlashes(path, static_cast<size_t>(dot - path));
 }
 
 int PathRemoveFileSpec(wchar_t* path) {
   const size_t sep = LastSeparator(path, wcslen(path));
-  if (sep == std::wstring::npos) return 0;
+  if (sep == std::wstring::npos)
+    return 0;
   CutWithSlashes(path, sep);
   return 1;
 }
@@ -77,8 +84,10 @@ int PathRemoveFileSpec(wchar_t* path) {
 wchar_t* PathRemoveBackslashW(wchar_t* path) {
   const size_t length = wcslen(path);
   // The empty text has no last character: its terminator stands in.
-  if (length == 0) return path;
-  if (IsSeparator(path[length - 1])) path[length - 1] = L'\0';
+  if (length == 0)
+    return path;
+  if (IsSeparator(path[length - 1]))
+    path[length - 1] = L'\0';
   return path + length - 1;
 }
 
@@ -92,8 +101,10 @@ wchar_t* _wfullpath(wchar_t* out, const wchar_t* path, int capacity) {
     return nullptr;
   }
   std::wstring full;
-  if (!FullPath(path, full)) return nullptr;
-  if (full.size() + 1 > static_cast<size_t>(capacity)) return nullptr;
+  if (!FullPath(path, full))
+    return nullptr;
+  if (full.size() + 1 > static_cast<size_t>(capacity))
+    return nullptr;
   wmemcpy(out, full.c_str(), full.size() + 1);
   return out;
 }
@@ -105,7 +116,8 @@ uint32_t GetFullPathName(const wchar_t* path, uint32_t capacity, wchar_t* out, w
   } else if (!FullPath(path, full)) {
     full.clear();
   }
-  if (full.size() + 1 > capacity) return static_cast<uint32_t>(full.size() + 1);
+  if (full.size() + 1 > capacity)
+    return static_cast<uint32_t>(full.size() + 1);
   wmemcpy(out, full.c_str(), full.size() + 1);
   return static_cast<uint32_t>(full.size());
 }

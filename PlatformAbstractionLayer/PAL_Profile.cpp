@@ -22,7 +22,10 @@ constexpr size_t kMaxDelivered = 2147483647;
 class CFd {
 public:
   explicit CFd(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-  ~CFd() { if (fd_ >= 0) close(fd_); }
+  ~CFd() {
+    if (fd_ >= 0)
+      close(fd_);
+  }
   CFd(const CFd&) = delete;
   CFd& operator=(const CFd&) = delete;
   int Get() const { return fd_; }
@@ -35,7 +38,8 @@ size_t ReadFully(int fd, unsigned char* out, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = read(fd, out + done, size - done);
-    if (n <= 0) break;
+    if (n <= 0)
+      break;
     done += static_cast<size_t>(n);
   }
   return done;
@@ -69,7 +73,8 @@ std::wstring DecodeUtf16Le(const unsigned char* bytes, size_t size) {
 bool LoadProfile(const wchar_t* fileName, std::wstring& text) {
   const std::string path = Utf16ToUtf8(fileName);
   struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    return false;
   text = ReadUtf16EncodedFile(path);
   text.push_back(L'\n');
   return true;
@@ -84,18 +89,24 @@ int ParseSectionNames(const std::wstring& text, std::vector<std::wstring>& names
   for (const wchar_t c : text) {
     switch (state) {
       case kLineStart:
-        if (c == L'[') { state = kHeader; name.clear(); }
-        else if (c != L'\n' && !IsBlank(c)) state = kOrdinary;
+        if (c == L'[') {
+          state = kHeader;
+          name.clear();
+        } else if (c != L'\n' && !IsBlank(c))
+          state = kOrdinary;
         break;
       case kOrdinary:
-        if (c == L'\n') state = kLineStart;
+        if (c == L'\n')
+          state = kLineStart;
         break;
       case kHeader:
-        if (c == L']') state = kAfterHeader;
+        if (c == L']')
+          state = kAfterHeader;
         else if (c == L'\n') {
           LogParseError("PAL_GetPrivateProfileSectionNames", L"Parse error - incomplete section name", 942);
           return 1;
-        } else name.push_back(c);
+        } else
+          name.push_back(c);
         break;
       case kAfterHeader:
         if (c == L'\n') {
@@ -122,22 +133,30 @@ int ParseSectionLines(const std::wstring& text, const wchar_t* section, std::vec
   for (const wchar_t c : text) {
     switch (state) {
       case kLineStart:
-        if (c == L';') state = kComment;
+        if (c == L';')
+          state = kComment;
         else if (c == L'[') {
-          if (reading) return 0;  // the next section ends ours
+          if (reading)
+            return 0;  // the next section ends ours
           state = kHeader;
           current.clear();
-        } else if (c != L'\n' && !IsBlank(c)) { state = kEntry; current.assign(1, c); }
+        } else if (c != L'\n' && !IsBlank(c)) {
+          state = kEntry;
+          current.assign(1, c);
+        }
         break;
       case kComment:
-        if (c == L'\n') state = kLineStart;
+        if (c == L'\n')
+          state = kLineStart;
         break;
       case kHeader:
-        if (c == L']') state = kAfterHeader;
+        if (c == L']')
+          state = kAfterHeader;
         else if (c == L'\n') {
           LogParseError("PAL_GetPrivateProfileSection", L"Parser error - unterminated section name", 1121);
           return 1;
-        } else current.push_back(c);
+        } else
+          current.push_back(c);
         break;
       case kAfterHeader:
         if (c == L'\n') {
@@ -150,10 +169,14 @@ int ParseSectionLines(const std::wstring& text, const wchar_t* section, std::vec
         }
         break;
       case kEntry:
-        if (c != L'\n') { current.push_back(c); break; }
+        if (c != L'\n') {
+          current.push_back(c);
+          break;
+        }
         if (reading) {
           std::wstring line = TrimWhiteSpace(current);
-          if (!line.empty()) lines.push_back(std::move(line));
+          if (!line.empty())
+            lines.push_back(std::move(line));
         }
         state = kLineStart;
         break;
@@ -167,9 +190,11 @@ int ParseSectionLines(const std::wstring& text, const wchar_t* section, std::vec
 int ReadSectionEntries(const wchar_t* section, const wchar_t* fileName, Entries& entries, bool& present) {
   std::wstring text;
   present = LoadProfile(fileName, text);
-  if (!present) return 0;
+  if (!present)
+    return 0;
   std::vector<std::wstring> lines;
-  if (const int result = ParseSectionLines(text, section, lines)) return result;
+  if (const int result = ParseSectionLines(text, section, lines))
+    return result;
   entries.reserve(lines.size());
   for (const std::wstring& line : lines)
     entries.emplace_back(TrimWhiteSpace(LeftOf(line, L"=")), TrimWhiteSpace(RightOf(line, L"=")));
@@ -187,7 +212,8 @@ int32_t Deliver(const std::wstring& text, wchar_t* buffer, uint32_t size, uint32
     return 1;
   }
   *filled = static_cast<uint32_t>(text.size() + 1);
-  if (*filled > size) return 5;
+  if (*filled > size)
+    return 5;
   wmemcpy(buffer, text.c_str(), text.size() + 1);
   return 0;
 }
@@ -207,10 +233,14 @@ int get_text_file_encoding(const std::string& path) {
   CFd fd(path);
   ZYL_ASSERT(fd.Get() >= 0, "PAL_mac", 823);
   unsigned char mark[2];
-  if (ReadFully(fd.Get(), mark, 2) < 2) return 3;
-  if (mark[0] == 0xFF && mark[1] == 0xFE) return 0;
-  if (mark[0] == 0xFE && mark[1] == 0xFF) return 1;
-  if (mark[0] == 0xEF && mark[1] == 0xBB) return 2;
+  if (ReadFully(fd.Get(), mark, 2) < 2)
+    return 3;
+  if (mark[0] == 0xFF && mark[1] == 0xFE)
+    return 0;
+  if (mark[0] == 0xFE && mark[1] == 0xFF)
+    return 1;
+  if (mark[0] == 0xEF && mark[1] == 0xBB)
+    return 2;
   return 3;
 }
 
@@ -222,45 +252,55 @@ std::wstring ReadUtf16EncodedFile(const std::string& path) {
   ZYL_ASSERT(fstat(fd.Get(), &st) == 0 && static_cast<uint64_t>(st.st_size) < kMaxFileSize, "PAL_mac", 851);
   std::vector<unsigned char> bytes(static_cast<size_t>(st.st_size));
   bytes.resize(ReadFully(fd.Get(), bytes.data(), bytes.size()));
-  if (bytes.size() < 3) return std::wstring();
+  if (bytes.size() < 3)
+    return std::wstring();
   return DecodeUtf16Le(bytes.data() + 2, bytes.size() - 2);
 }
 
 std::wstring TrimWhiteSpace(const std::wstring& text) {
   auto blank = [](wchar_t c) { return c == L'\t' || c == L'\n' || c == L'\r' || c == L' '; };
   size_t begin = 0, end = text.size();
-  while (begin < end && blank(text[begin])) ++begin;
-  while (end > begin && blank(text[end - 1])) --end;
+  while (begin < end && blank(text[begin]))
+    ++begin;
+  while (end > begin && blank(text[end - 1]))
+    --end;
   return text.substr(begin, end - begin);
 }
 
-int32_t PAL_GetPrivateProfileSectionNames(wchar_t* buffer, uint32_t size, const wchar_t* fileName,
-                                          uint32_t* needed) {
-  if (size == 0 || !buffer || !fileName || !needed) return 1;
+int32_t PAL_GetPrivateProfileSectionNames(wchar_t* buffer, uint32_t size, const wchar_t* fileName, uint32_t* needed) {
+  if (size == 0 || !buffer || !fileName || !needed)
+    return 1;
   std::wstring text;
   if (!LoadProfile(fileName, text)) {
     *needed = 0;
     return 0;
   }
   std::vector<std::wstring> names;
-  if (ParseSectionNames(text, names) != 0) return 1;
+  if (ParseSectionNames(text, names) != 0)
+    return 1;
   uint64_t total = 1;
-  for (const std::wstring& name : names) total += name.size() + 1;
+  for (const std::wstring& name : names)
+    total += name.size() + 1;
   *needed = ClampCount(total);
-  if (total > size) return 5;
-  for (const std::wstring& name : names) buffer = wmemcpy(buffer, name.c_str(), name.size() + 1) + name.size() + 1;
+  if (total > size)
+    return 5;
+  for (const std::wstring& name : names)
+    buffer = wmemcpy(buffer, name.c_str(), name.size() + 1) + name.size() + 1;
   *buffer = L'\0';
   return 0;
 }
 
 int32_t PAL_GetPrivateProfileSection(const wchar_t* sectionName, wchar_t* buffer, uint32_t size,
                                      const wchar_t* fileName, uint32_t* needed) {
-  if (size == 0 || !sectionName || !buffer || !fileName || !needed) return 1;
+  if (size == 0 || !sectionName || !buffer || !fileName || !needed)
+    return 1;
   *needed = 0;
   Entries entries;
   bool present = false;
-  if (const int32_t result = ReadSectionEntries(sectionName, fileName, entries, present)) return result;
-  if (!present) return 0;
+  if (const int32_t result = ReadSectionEntries(sectionName, fileName, entries, present))
+    return result;
+  if (!present)
+    return 0;
   // Entries go in while they fit; the first that does not stops the
   // writing, and the count goes on to tell the caller the size needed.
   uint64_t total = 0;
@@ -270,18 +310,21 @@ int32_t PAL_GetPrivateProfileSection(const wchar_t* sectionName, wchar_t* buffer
     const std::wstring entry = key + L"=" + value;
     total += entry.size() + 1;
     writing = writing && total <= size;
-    if (writing) out = wmemcpy(out, entry.c_str(), entry.size() + 1) + entry.size() + 1;
+    if (writing)
+      out = wmemcpy(out, entry.c_str(), entry.size() + 1) + entry.size() + 1;
   }
   total += 1;
   *needed = ClampCount(total);
-  if (total > size) return 5;
+  if (total > size)
+    return 5;
   *out = L'\0';
   return 0;
 }
 
 int32_t PAL_GetPrivateProfileString(const wchar_t* sectionName, const wchar_t* keyName, const wchar_t* defaultValue,
                                     wchar_t* buffer, uint32_t size, const wchar_t* fileName, uint32_t* filled) {
-  if (size == 0 || !buffer || !sectionName || !keyName || !fileName || !filled) return 1;
+  if (size == 0 || !buffer || !sectionName || !keyName || !fileName || !filled)
+    return 1;
   Entries entries;
   bool present = false;
   if (ReadSectionEntries(sectionName, fileName, entries, present) != 0) {
@@ -289,19 +332,22 @@ int32_t PAL_GetPrivateProfileString(const wchar_t* sectionName, const wchar_t* k
     return 1;
   }
   for (const auto& [key, value] : entries)
-    if (key == keyName) return Deliver(value, buffer, size, filled, L"Value tooo long!", 1373);
+    if (key == keyName)
+      return Deliver(value, buffer, size, filled, L"Value tooo long!", 1373);
   return DeliverDefault(defaultValue, buffer, size, filled, 1399);
 }
 
 int32_t PAL_GetPrivateProfileInt(const wchar_t* sectionName, const wchar_t* keyName, int32_t defaultValue,
                                  const wchar_t* fileName, int32_t* value) {
-  if (!value) return 1;
+  if (!value)
+    return 1;
   wchar_t text[50];
   uint32_t filled = 0;
   // Without a default text a missing key fills nothing, while a present one
   // fills at least its terminator: no value can pass for a missing key.
   const int32_t result = PAL_GetPrivateProfileString(sectionName, keyName, nullptr, text, 50, fileName, &filled);
-  if (result != 0) return result;
+  if (result != 0)
+    return result;
   if (filled == 0) {
     *value = defaultValue;
     return 0;

@@ -14,8 +14,8 @@ ZYL_EXPORT_C int32_t PAL_GetPrivateProfileSection(const wchar_t* sectionName, wc
 ZYL_EXPORT_C int32_t PAL_GetPrivateProfileString(const wchar_t* sectionName, const wchar_t* keyName,
                                                  const wchar_t* defaultValue, wchar_t* buffer, uint32_t size,
                                                  const wchar_t* fileName, uint32_t* filled);
-ZYL_EXPORT_C int32_t PAL_GetPrivateProfileInt(const wchar_t* sectionName, const wchar_t* keyName,
-                                              int32_t defaultValue, const wchar_t* fileName, int32_t* value);
+ZYL_EXPORT_C int32_t PAL_GetPrivateProfileInt(const wchar_t* sectionName, const wchar_t* keyName, int32_t defaultValue,
+                                              const wchar_t* fileName, int32_t* value);
 
 // 0 UTF-16 LE, 1 UTF-16 BE, 2 UTF-8, 3 no mark (or shorter than two bytes).
 ZYL_EXPORT int get_text_file_encoding(const std::string& path);

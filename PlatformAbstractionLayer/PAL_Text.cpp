@@ -1,11 +1,11 @@
 #include "PlatformAbstractionLayer/PAL_Text.h"
 
+#include <locale.h>
 #include <climits>
 #include <clocale>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <locale.h>
 
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Log.h"
@@ -22,23 +22,31 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0u) == 0x80u; }
 // cannot start one (a continuation byte, or a lead of an overlong or too
 // large form).
 size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80u) return 1;
-  if (lead >= 0xC2u && lead <= 0xDFu) return 2;
-  if (lead >= 0xE0u && lead <= 0xEFu) return 3;
-  if (lead >= 0xF0u && lead <= 0xF4u) return 4;
+  if (lead < 0x80u)
+    return 1;
+  if (lead >= 0xC2u && lead <= 0xDFu)
+    return 2;
+  if (lead >= 0xE0u && lead <= 0xEFu)
+    return 3;
+  if (lead >= 0xF0u && lead <= 0xF4u)
+    return 4;
   return 0;
 }
 
 // Decodes the sequence at text[0, n) (n from SequenceLength, all bytes
 // present); -1 when it is not a well-formed code point.
 long DecodeSequence(const unsigned char* text, size_t n) {
-  if (n == 1) return text[0];
+  if (n == 1)
+    return text[0];
   for (size_t i = 1; i < n; ++i)
-    if (!IsContinuation(text[i])) return -1;
+    if (!IsContinuation(text[i]))
+      return -1;
   long cp = text[0] & (0x7Fu >> n);
-  for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (text[i] & 0x3Fu);
+  for (size_t i = 1; i < n; ++i)
+    cp = (cp << 6) | (text[i] & 0x3Fu);
   static const long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return -1;
   return cp;
 }
 
@@ -117,16 +125,19 @@ size_t PAL_Utf8CompletePrefix(const char* text, size_t length) {
   size_t lead = length;
   for (size_t back = 0; back < 4 && lead > 0; ++back) {
     --lead;
-    if (!IsContinuation(bytes[lead])) break;
+    if (!IsContinuation(bytes[lead]))
+      break;
   }
-  if (lead == length) return length;
+  if (lead == length)
+    return length;
   const size_t n = SequenceLength(bytes[lead]);
   return (n != 0 && lead + n > length) ? lead : length;
 }
 
 void InitLocaleIfNeeded() {
   CLock lock(g_LocaleMutex);
-  if (IsLocaleInitialized != 0) return;
+  if (IsLocaleInitialized != 0)
+    return;
   // The flag comes first: logging converts text and so comes back here. The
   // process's global locale is the host's business and is left as it is.
   IsLocaleInitialized = 1;
@@ -174,10 +185,13 @@ int ConvertIntoBuffer(const From* source, To* target, unsigned long capacity, un
                       const char* sourceFile, int invalidLine, int tooSmallLine, int tooLongLine,
                       bool (*convert)(const From*, size_t, std::basic_string<To>&), size_t sourceLength) {
   std::basic_string<To> text;
-  if (!convert(source, sourceLength, text)) AssertionFailed(sourceFile, invalidLine);
-  if (text.size() >= kMaxConvertedLength) AssertionFailed(sourceFile, tooLongLine);
+  if (!convert(source, sourceLength, text))
+    AssertionFailed(sourceFile, invalidLine);
+  if (text.size() >= kMaxConvertedLength)
+    AssertionFailed(sourceFile, tooLongLine);
   if (target != nullptr) {
-    if (text.size() >= capacity) AssertionFailed(sourceFile, tooSmallLine);
+    if (text.size() >= capacity)
+      AssertionFailed(sourceFile, tooSmallLine);
     std::memcpy(target, text.c_str(), (text.size() + 1) * sizeof(To));
   }
   *count = static_cast<unsigned int>(text.size() + 1);
@@ -195,13 +209,15 @@ bool ArgumentsRefused(const void* source, const void* target, unsigned long capa
 
 int PAL_ConvertToUnicode(const char* source, wchar_t* target, unsigned long capacity, unsigned int* count) {
   InitLocaleIfNeeded();
-  if (ArgumentsRefused(source, target, capacity, count)) return 1;
+  if (ArgumentsRefused(source, target, capacity, count))
+    return 1;
   return ConvertIntoBuffer(source, target, capacity, count, "PAL_mac", 769, 772, 773, Decode, std::strlen(source));
 }
 
 int PAL_ConvertFromUnicode(const wchar_t* source, char* target, unsigned long capacity, unsigned int* count) {
   InitLocaleIfNeeded();
-  if (ArgumentsRefused(source, target, capacity, count)) return 1;
+  if (ArgumentsRefused(source, target, capacity, count))
+    return 1;
   return ConvertIntoBuffer(source, target, capacity, count, "PAL_mac", 805, 805, 805, Encode, std::wcslen(source));
 }
 
@@ -214,8 +230,10 @@ bool IsUtf8CodePage(long codePage) { return codePage == 1 || codePage == 65001; 
 // success there would hand back a buffer that holds nothing of the text.
 template <class Ch>
 int CopyIfRoom(const std::basic_string<Ch>& text, Ch* target, int targetSize) {
-  if (target == nullptr || targetSize <= 0) return static_cast<int>(text.size() + 1);
-  if (text.size() >= static_cast<size_t>(targetSize)) return 0;
+  if (target == nullptr || targetSize <= 0)
+    return static_cast<int>(text.size() + 1);
+  if (text.size() >= static_cast<size_t>(targetSize))
+    return 0;
   std::memcpy(target, text.c_str(), (text.size() + 1) * sizeof(Ch));
   return static_cast<int>(text.size() + 1);
 }
@@ -237,7 +255,8 @@ int WideCharToMultiByte(unsigned codePage, unsigned flags, const wchar_t* source
     PAL_InternalError("PAL", function, 602);
   } else {
     const std::string text = Utf16ToUtf8(source);
-    if (text.size() < kMaxConvertedLength) return CopyIfRoom(text, target, targetSize);
+    if (text.size() < kMaxConvertedLength)
+      return CopyIfRoom(text, target, targetSize);
     PAL_InternalError("PAL", function, 604);
   }
   return 0;
@@ -254,7 +273,8 @@ int MultiByteToWideChar(int codePage, int flags, const char* source, int sourceL
     PAL_InternalError("PAL", function, 628);
   } else {
     const std::wstring text = Utf8ToUtf16(source);
-    if (text.size() < kMaxConvertedLength) return CopyIfRoom(text, target, targetCapacity);
+    if (text.size() < kMaxConvertedLength)
+      return CopyIfRoom(text, target, targetCapacity);
     PAL_InternalError("PAL", function, 635);
   }
   return 0;
@@ -264,13 +284,15 @@ int _wcslwr_s(wchar_t* text, unsigned long size) {
   ZYL_ASSERT(text != nullptr, "PAL", 1249);
   const size_t length = std::wcslen(text);
   ZYL_ASSERT(size == length || size == length + 1, "PAL", 1249);
-  for (size_t i = 0; i < length; ++i) text[i] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[i])));
+  for (size_t i = 0; i < length; ++i)
+    text[i] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[i])));
   return 0;
 }
 
 int _configthreadlocale(int kind) {
   CLock lock(g_LocaleMutex);
-  if (kind == 2) return 2;
+  if (kind == 2)
+    return 2;
   uselocale(Utf8Locale());
   return 1;
 }

@@ -44,10 +44,10 @@ int PAL_ConvertFromUnicode(const wchar_t* source, char* target, unsigned long ca
 // or 0 when refused. A null target or size 0 asks for the size needed; a
 // target too small for the text and its terminator is refused with 0 and
 // left untouched.
-int WideCharToMultiByte(unsigned codePage, unsigned flags, const wchar_t* source, int sourceLength,
-                        char* target, int targetSize, const char* defaultChar, int* usedDefaultChar);
-int MultiByteToWideChar(int codePage, int flags, const char* source, int sourceLength,
-                        wchar_t* target, int targetCapacity);
+int WideCharToMultiByte(unsigned codePage, unsigned flags, const wchar_t* source, int sourceLength, char* target,
+                        int targetSize, const char* defaultChar, int* usedDefaultChar);
+int MultiByteToWideChar(int codePage, int flags, const char* source, int sourceLength, wchar_t* target,
+                        int targetCapacity);
 
 // Lower-cases a text in place. size must be its length or its length plus 1.
 int _wcslwr_s(wchar_t* text, unsigned long size);

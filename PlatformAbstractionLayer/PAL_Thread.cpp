@@ -1,5 +1,7 @@
 #include "PlatformAbstractionLayer/PAL_Thread.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Log.h"
@@ -21,7 +21,8 @@ namespace {
 thread_local bool t_reportingLockFailure = false;
 
 [[noreturn]] void LockFailed(const wchar_t* format, int error, int line) {
-  if (t_reportingLockFailure) throw CInternalError("Assertion failed: file PAL, line " + std::to_string(line));
+  if (t_reportingLockFailure)
+    throw CInternalError("Assertion failed: file PAL, line " + std::to_string(line));
   t_reportingLockFailure = true;
   struct Reset {
     ~Reset() { t_reportingLockFailure = false; }
@@ -57,10 +58,12 @@ void GiveBackThread(pthread_t thread) {
 
 unsigned Join(void* handle) {
   const pthread_t thread = reinterpret_cast<pthread_t>(handle);
-  if (!TakeThread(thread)) return ESRCH;
+  if (!TakeThread(thread))
+    return ESRCH;
   const int rc = pthread_join(thread, nullptr);
   // A thread that waits for itself stays joinable for someone else.
-  if (rc != 0) GiveBackThread(thread);
+  if (rc != 0)
+    GiveBackThread(thread);
   return static_cast<unsigned>(rc);
 }
 
@@ -74,18 +77,20 @@ uint64_t MonotonicNanoseconds() {
 
 int EnterCriticalSection(pthread_mutex_t* mutex) {
   const int rc = pthread_mutex_lock(mutex);
-  if (rc != 0) LockFailed(L"ERROR: EnterCriticalSection Failed!!! ERRNO=%d Error=%s", rc, 1101);
+  if (rc != 0)
+    LockFailed(L"ERROR: EnterCriticalSection Failed!!! ERRNO=%d Error=%s", rc, 1101);
   return 0;
 }
 
 int LeaveCriticalSection(pthread_mutex_t* mutex) {
   const int rc = pthread_mutex_unlock(mutex);
-  if (rc != 0) LockFailed(L"ERROR: LeaveCriticalSection Failed!!! ERRNO=%d Error=%s", rc, 1114);
+  if (rc != 0)
+    LockFailed(L"ERROR: LeaveCriticalSection Failed!!! ERRNO=%d Error=%s", rc, 1114);
   return 0;
 }
 
-void* CreateThread(_SECURITY_ATTRIBUTES* security, unsigned long stackSize, PAL_ThreadStart start,
-                   void* argument, unsigned long creationFlags, unsigned long* threadId) {
+void* CreateThread(_SECURITY_ATTRIBUTES* security, unsigned long stackSize, PAL_ThreadStart start, void* argument,
+                   unsigned long creationFlags, unsigned long* threadId) {
   ZYL_ASSERT(security == nullptr, "PAL", 1131);
   ZYL_ASSERT(stackSize == 0, "PAL", 1132);
   ZYL_ASSERT(creationFlags == 0, "PAL", 1133);
@@ -107,7 +112,8 @@ unsigned WaitForSingleObject(void* thread, unsigned timeoutMs) {
 unsigned WaitForMultipleObjects(unsigned count, void* const* threads, int /*waitAll*/, unsigned /*timeoutMs*/) {
   ZYL_ASSERT(count >= 1 && threads != nullptr, "PAL", 1166);
   unsigned result = 0;
-  for (unsigned i = 0; i < count; ++i) result = Join(threads[i]);
+  for (unsigned i = 0; i < count; ++i)
+    result = Join(threads[i]);
   return result;
 }
 
@@ -116,21 +122,25 @@ void Sleep(unsigned milliseconds) {
     PAL_InternalError("PAL", "Sleep", 1186);
     return;
   }
-  if (milliseconds == 0) return;
+  if (milliseconds == 0)
+    return;
   timespec duration{static_cast<time_t>(milliseconds / 1000), 0};
-  if (nanosleep(&duration, nullptr) != 0) PAL_InternalError("PAL", "Sleep", 1190);
+  if (nanosleep(&duration, nullptr) != 0)
+    PAL_InternalError("PAL", "Sleep", 1190);
 }
 
 uint32_t GetTickCount() { return static_cast<uint32_t>(MonotonicNanoseconds() / 1000000u); }
 
 int QueryPerformanceFrequency(_LARGE_INTEGER* frequency) {
-  if (frequency == nullptr) return 0;
+  if (frequency == nullptr)
+    return 0;
   frequency->QuadPart = 1000000000;
   return 1;
 }
 
 int QueryPerformanceCounter(_LARGE_INTEGER* counter) {
-  if (counter == nullptr) return 0;
+  if (counter == nullptr)
+    return 0;
   counter->QuadPart = static_cast<int64_t>(MonotonicNanoseconds());
   return 1;
 }
@@ -144,18 +154,21 @@ void* HeapAlloc(void* heap, unsigned long flags, size_t size) {
     PAL_InternalError("PAL", "HeapAlloc", 1237);
     return nullptr;
   }
-  if (heap == nullptr) return nullptr;
+  if (heap == nullptr)
+    return nullptr;
   return std::calloc(size == 0 ? 1 : size, 1);
 }
 
 int HeapFree(void* heap, unsigned long, void* block) {
-  if (heap == nullptr) return 0;
+  if (heap == nullptr)
+    return 0;
   std::free(block);
   return 1;
 }
 
 int HeapDestroy(void* heap) {
-  if (heap == nullptr) return 0;
+  if (heap == nullptr)
+    return 0;
   std::free(heap);
   return 1;
 }

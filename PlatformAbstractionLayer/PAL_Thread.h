@@ -15,8 +15,8 @@ struct _SECURITY_ATTRIBUTES;
 typedef void* (*PAL_ThreadStart)(void* argument);
 
 // Starts a joinable thread; the extras must be null / 0 (else an assertion).
-void* CreateThread(_SECURITY_ATTRIBUTES* security, unsigned long stackSize, PAL_ThreadStart start,
-                   void* argument, unsigned long creationFlags, unsigned long* threadId);
+void* CreateThread(_SECURITY_ATTRIBUTES* security, unsigned long stackSize, PAL_ThreadStart start, void* argument,
+                   unsigned long creationFlags, unsigned long* threadId);
 constexpr unsigned PAL_INFINITE = 0xFFFFFFFFu;
 // Joins the thread (only PAL_INFINITE is accepted as time-out): 0 when it
 // ended and was joined, 3 (ESRCH) for a handle that is not (or no longer) a

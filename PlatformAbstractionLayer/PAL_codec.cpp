@@ -35,21 +35,19 @@ int32_t BuiltInGetEncodeBound(int32_t inputSize, int32_t& bound) {
   return bound;
 }
 
-int32_t BuiltInEncode(const void* source, int32_t sourceSize, void* destination, int32_t capacity,
-                      int32_t& written) {
+int32_t BuiltInEncode(const void* source, int32_t sourceSize, void* destination, int32_t capacity, int32_t& written) {
   written = (sourceSize < 0 || capacity < 0)
                 ? 0
-                : LZ4_compress_fast(static_cast<const char*>(source), static_cast<char*>(destination),
-                                    sourceSize, capacity, kLz4Acceleration);
+                : LZ4_compress_fast(static_cast<const char*>(source), static_cast<char*>(destination), sourceSize,
+                                    capacity, kLz4Acceleration);
   return written;
 }
 
-int32_t BuiltInDecode(const void* source, int32_t sourceSize, void* destination, int32_t capacity,
-                      int32_t& written) {
+int32_t BuiltInDecode(const void* source, int32_t sourceSize, void* destination, int32_t capacity, int32_t& written) {
   written = (sourceSize < 0 || capacity < 0)
                 ? -1
-                : LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination),
-                                      sourceSize, capacity);
+                : LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination), sourceSize,
+                                      capacity);
   return written;
 }
 
@@ -57,7 +55,8 @@ int32_t BuiltInDecode(const void* source, int32_t sourceSize, void* destination,
 // letters change, and no wide character is passed where a byte is expected.
 std::wstring AsciiUpper(std::wstring text) {
   for (wchar_t& c : text) {
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    if (c >= L'a' && c <= L'z')
+      c = static_cast<wchar_t>(c - L'a' + L'A');
   }
   return text;
 }
@@ -65,7 +64,8 @@ std::wstring AsciiUpper(std::wstring text) {
 // Text before the first occurrence of marker, or nothing when it is absent.
 bool TextBefore(const std::wstring& text, const wchar_t* marker, std::wstring& before) {
   const size_t at = text.find(marker);
-  if (at == std::wstring::npos) return false;
+  if (at == std::wstring::npos)
+    return false;
   before = text.substr(0, at);
   return true;
 }
@@ -73,7 +73,8 @@ bool TextBefore(const std::wstring& text, const wchar_t* marker, std::wstring& b
 // The record of a registered codec, copied out of the registry.
 bool LookUp(const std::wstring& name, tagAC_DATACODEC_ACCESSOR_DEF& codec) {
   CLock lock(s_mutexDataCodec);
-  if (!g_DataCodecAccessorRegisteryGCMap.Search(name)) return false;
+  if (!g_DataCodecAccessorRegisteryGCMap.Search(name))
+    return false;
   codec = g_DataCodecAccessorRegisteryGCMap.GetAt(name);
   return true;
 }
@@ -84,7 +85,8 @@ void* RegisteredModule(const std::wstring& name) {
 }
 
 int32_t Finish(int32_t entryResult, const wchar_t* failureText, int line) {
-  if (entryResult > 0) return PAL_CODEC_OK;
+  if (entryResult > 0)
+    return PAL_CODEC_OK;
   PAL_PutLogError(kKindError, failureText, kSource, line);
   return PAL_CODEC_FAILED;
 }
@@ -94,20 +96,22 @@ int32_t Finish(int32_t entryResult, const wchar_t* failureText, int line) {
 int32_t Resolve(const wchar_t* codecName, const void* source, const void* destination,
                 tagAC_DATACODEC_ACCESSOR_DEF& codec) {
   const int32_t found = GetDataCodecApi(codecName, source, destination);
-  if (found != PAL_CODEC_OK) return found;
+  if (found != PAL_CODEC_OK)
+    return found;
   return LookUp(codecName, codec) ? PAL_CODEC_OK : PAL_CODEC_UNKNOWN;
 }
 
 int32_t Code(bool decode, const wchar_t* codecName, const void* source, int32_t sourceSize, void* destination,
              int32_t capacity, int32_t* written) {
-  if (written == nullptr) return PAL_CODEC_NULL_ARGUMENT;
+  if (written == nullptr)
+    return PAL_CODEC_NULL_ARGUMENT;
   std::shared_lock<std::shared_mutex> use(s_codecUse);
   tagAC_DATACODEC_ACCESSOR_DEF codec{};
   const int32_t found = Resolve(codecName, source, destination, codec);
-  if (found != PAL_CODEC_OK) return found;
+  if (found != PAL_CODEC_OK)
+    return found;
   if (decode) {
-    return Finish(codec.Decode(source, sourceSize, destination, capacity, *written), L"PAL_Decode() failed.",
-                  453);
+    return Finish(codec.Decode(source, sourceSize, destination, capacity, *written), L"PAL_Decode() failed.", 453);
   }
   return Finish(codec.Encode(source, sourceSize, destination, capacity, *written), L"PAL_Encode() failed.", 423);
 }
@@ -115,18 +119,21 @@ int32_t Code(bool decode, const wchar_t* codecName, const void* source, int32_t 
 // Keeps in the registry only the entries whose library is still loaded.
 void KeepOnly(const std::vector<std::pair<std::wstring, tagAC_DATACODEC_ACCESSOR_DEF>>& entries) {
   g_DataCodecAccessorRegisteryGCMap.Clear();
-  for (const auto& entry : entries) g_DataCodecAccessorRegisteryGCMap.Insert(entry.first, entry.second);
+  for (const auto& entry : entries)
+    g_DataCodecAccessorRegisteryGCMap.Insert(entry.first, entry.second);
 }
 }  // namespace
 
 int32_t PAL_GetEncodeBound(const wchar_t* codecName, int32_t inputSize, int32_t* bound) {
-  if (bound == nullptr) return PAL_CODEC_NULL_ARGUMENT;
+  if (bound == nullptr)
+    return PAL_CODEC_NULL_ARGUMENT;
   std::shared_lock<std::shared_mutex> use(s_codecUse);
   // Only the name is to be tested: the source and destination are stand-ins.
   static const char placeholder = 0;
   tagAC_DATACODEC_ACCESSOR_DEF codec{};
   const int32_t found = Resolve(codecName, &placeholder, &placeholder, codec);
-  if (found != PAL_CODEC_OK) return found;
+  if (found != PAL_CODEC_OK)
+    return found;
   return Finish(codec.GetEncodeBound(inputSize, *bound), L"PAL_GetEncodeBound() failed.", 392);
 }
 
@@ -141,7 +148,8 @@ int32_t PAL_Decode(const wchar_t* codecName, const void* source, int32_t sourceS
 }
 
 int32_t PAL_IsSupportedDataCodec(const wchar_t* codecName, bool* supported) {
-  if (codecName == nullptr || supported == nullptr) return PAL_CODEC_NULL_ARGUMENT;
+  if (codecName == nullptr || supported == nullptr)
+    return PAL_CODEC_NULL_ARGUMENT;
   const std::wstring name(codecName);
   if (name == kNoCodecName) {
     *supported = true;
@@ -163,13 +171,15 @@ int32_t PAL_ReleaseDataCodec() {
     entries.emplace_back(at->first, at->second);
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].second.module == nullptr) continue;
+    if (entries[i].second.module == nullptr)
+      continue;
     const int result = PAL_ReleaseLibrary(entries[i].second.module);
     if (result != 0) {
       // The codecs already unloaded must not be called any more.
       std::vector<std::pair<std::wstring, tagAC_DATACODEC_ACCESSOR_DEF>> kept;
       for (size_t j = 0; j < entries.size(); ++j) {
-        if (j >= i || entries[j].second.module == nullptr) kept.push_back(entries[j]);
+        if (j >= i || entries[j].second.module == nullptr)
+          kept.push_back(entries[j]);
       }
       KeepOnly(kept);
       return result;
@@ -182,20 +192,23 @@ int32_t PAL_ReleaseDataCodec() {
 }
 
 int32_t GetDataCodecApi(const wchar_t* codecName, const void* source, const void* destination) {
-  if (codecName == nullptr || source == nullptr || destination == nullptr) return PAL_CODEC_NULL_ARGUMENT;
+  if (codecName == nullptr || source == nullptr || destination == nullptr)
+    return PAL_CODEC_NULL_ARGUMENT;
   SearchDataCodec();
   return g_DataCodecAccessorRegisteryGCMap.Search(codecName) ? PAL_CODEC_OK : PAL_CODEC_UNKNOWN;
 }
 
 void SearchDataCodec() {
   CLock lock(s_mutexDataCodec);
-  if (s_bSearched) return;
+  if (s_bSearched)
+    return;
   s_bSearched = true;
   const std::wstring folder = DirOfCurrentModule() + L"/plugin";
   for (const std::wstring& name : GetDlls(folder)) {
     const std::wstring path = folder + L"/" + name;
     void* module = PAL_LoadLibrary(path.c_str());
-    if (module == nullptr) continue;
+    if (module == nullptr)
+      continue;
     // A library that is not registered, or whose codec a later file replaces,
     // has no use left: it is unloaded at once.
     void* earlier = RegisteredModule(GetDataCodecName(name));
@@ -206,7 +219,8 @@ void SearchDataCodec() {
       PAL_ReleaseLibrary(earlier);
     }
   }
-  if (!g_DataCodecAccessorRegisteryGCMap.Search(kBuiltInName)) LoadDefaultLZ4DataCodec();
+  if (!g_DataCodecAccessorRegisteryGCMap.Search(kBuiltInName))
+    LoadDefaultLZ4DataCodec();
 }
 
 std::list<std::wstring> GetDlls(const std::wstring& folder) {
@@ -220,9 +234,11 @@ void GetFileList(const std::wstring& folder, const std::wstring& extension, std:
   const std::wstring pattern = folder + (anyName ? std::wstring(L"/*.*") : L"/*" + extension);
   WIN32_FIND_DATA data;
   HANDLE search = FindFirstFile(pattern.c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE)
+    return;
   do {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      names.push_back(data.cFileName);
   } while (FindNextFile(search, &data) != 0);
   FindClose(search);
 }
@@ -230,7 +246,8 @@ void GetFileList(const std::wstring& folder, const std::wstring& extension, std:
 std::wstring GetDataCodecName(const std::wstring& fileName) {
   std::wstring upper = AsciiUpper(fileName);
   const size_t end = upper.find(AsciiUpper(kLibrarySuffix));
-  if (end != std::wstring::npos) upper.resize(end);
+  if (end != std::wstring::npos)
+    upper.resize(end);
   std::wstring name;
   if (TextBefore(upper, L"PLUGIN_FORHDF5", name) || TextBefore(upper, L"DATACODEC", name) ||
       TextBefore(upper, L"DLL", name)) {
@@ -241,15 +258,19 @@ std::wstring GetDataCodecName(const std::wstring& fileName) {
 
 bool LoadDataCodec(void* module, const std::wstring& fileName) {
   const std::wstring name = GetDataCodecName(fileName);
-  if (name.empty()) return false;
+  if (name.empty())
+    return false;
   tagAC_DATACODEC_ACCESSOR_DEF codec{};
   codec.module = module;
   codec.GetEncodeBound = reinterpret_cast<PAL_DataCodecBoundFn>(PAL_GetProcAddress(module, "GetEncodeBound"));
-  if (codec.GetEncodeBound == nullptr) return false;
+  if (codec.GetEncodeBound == nullptr)
+    return false;
   codec.Encode = reinterpret_cast<PAL_DataCodecCodeFn>(PAL_GetProcAddress(module, "Encode"));
-  if (codec.Encode == nullptr) return false;
+  if (codec.Encode == nullptr)
+    return false;
   codec.Decode = reinterpret_cast<PAL_DataCodecCodeFn>(PAL_GetProcAddress(module, "Decode"));
-  if (codec.Decode == nullptr) return false;
+  if (codec.Decode == nullptr)
+    return false;
   g_DataCodecAccessorRegisteryGCMap.Insert(name, codec);
   PAL_PutLogInfo(kKindRegistration, (L"Add data codec: " + name).c_str(), kSource, 254);
   return true;

@@ -10,8 +10,8 @@
 
 // The entry points a codec library exports under these unadorned C names.
 typedef int32_t (*PAL_DataCodecBoundFn)(int32_t inputSize, int32_t& bound);
-typedef int32_t (*PAL_DataCodecCodeFn)(const void* source, int32_t sourceSize, void* destination,
-                                        int32_t capacity, int32_t& written);
+typedef int32_t (*PAL_DataCodecCodeFn)(const void* source, int32_t sourceSize, void* destination, int32_t capacity,
+                                       int32_t& written);
 
 struct tagAC_DATACODEC_ACCESSOR_DEF {
   void* module;  // null for the built-in codec
@@ -29,10 +29,10 @@ enum : int32_t {
 };
 
 ZYL_EXPORT_C int32_t PAL_GetEncodeBound(const wchar_t* codecName, int32_t inputSize, int32_t* bound);
-ZYL_EXPORT_C int32_t PAL_Encode(const wchar_t* codecName, const void* source, int32_t sourceSize,
-                                void* destination, int32_t capacity, int32_t* written);
-ZYL_EXPORT_C int32_t PAL_Decode(const wchar_t* codecName, const void* source, int32_t sourceSize,
-                                void* destination, int32_t capacity, int32_t* written);
+ZYL_EXPORT_C int32_t PAL_Encode(const wchar_t* codecName, const void* source, int32_t sourceSize, void* destination,
+                                int32_t capacity, int32_t* written);
+ZYL_EXPORT_C int32_t PAL_Decode(const wchar_t* codecName, const void* source, int32_t sourceSize, void* destination,
+                                int32_t capacity, int32_t* written);
 ZYL_EXPORT_C int32_t PAL_IsSupportedDataCodec(const wchar_t* codecName, bool* supported);
 // Unloads every codec library and empties the registry; the next codec call
 // searches the folder again. Must not run while another thread is inside a
@@ -50,8 +50,7 @@ ZYL_EXPORT_C void LoadDefaultLZ4DataCodec();
 ZYL_EXPORT std::list<std::wstring> GetDlls(const std::wstring& folder);
 // Appends the names (without folder) of the non-folder entries of `folder`
 // that carry the extension.
-ZYL_EXPORT void GetFileList(const std::wstring& folder, const std::wstring& extension,
-                            std::list<std::wstring>& names);
+ZYL_EXPORT void GetFileList(const std::wstring& folder, const std::wstring& extension, std::list<std::wstring>& names);
 // The codec name a library file stands for, or empty text.
 ZYL_EXPORT std::wstring GetDataCodecName(const std::wstring& fileName);
 // Registers a loaded library under the codec name of its file; true when it did.

@@ -125,8 +125,7 @@ AC_FUNC int32_t _AC_ReleaseArea(void* hMultiDimTile);
 AC_FUNC int32_t _AC_GetImage(void* hMultiDimTile, const wchar_t* channelID, tagAC_AXIS_INFO* ztlCoordIndexes,
                              int32_t numOfZtlCoordIndexes, void** phDeepZoomTile);
 AC_FUNC int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelIDs, int32_t numOfChannelIDs,
-                                 tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtlCoordIndexes,
-                                 void** phDeepZoomTile);
+                                 tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtlCoordIndexes, void** phDeepZoomTile);
 
 /* A rectangle of all zeros asks for the whole tile. */
 AC_FUNC int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8_t* buffer, uint64_t capacity,
@@ -134,8 +133,7 @@ AC_FUNC int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8_t
 AC_FUNC int32_t _AC_GetImageSize(void* hImage, tagAC_RECT* pRect);
 AC_FUNC int32_t _AC_GetImageAxis(void* hDeepZoomTile, tagAC_AXIS_INFO* axisInfos, int32_t capacity,
                                  int32_t* filledOrNeededNumOfEles);
-AC_FUNC int32_t _AC_GetImageChannelId(void* hDeepZoomTile, wchar_t* buffer, int32_t capacity,
-                                      int32_t* channelIdSize);
+AC_FUNC int32_t _AC_GetImageChannelId(void* hDeepZoomTile, wchar_t* buffer, int32_t capacity, int32_t* channelIdSize);
 AC_FUNC int32_t _AC_ReleaseImage(void* hDeepZoomTile);
 
 AC_FUNC int32_t _AC_GetAreaProperty(void* hMultiDimTile, const wchar_t* propsetKey, tagAC_PARAM* params,
@@ -144,8 +142,7 @@ AC_FUNC int32_t _AC_GetFrameProperty(void* hDeepZoomTile, const wchar_t* propset
                                      void** phPropset);
 AC_FUNC int32_t _AC_GetPropertyValue(void* hPropSet, const wchar_t* propertyKey, tagAC_VALUE* values,
                                      int32_t sizeOfListOfValues, int32_t* numOfValues);
-AC_FUNC int32_t _AC_GetPropertyKeyList(void* hPropset, const wchar_t** keys, int32_t sizeOfKeysArr,
-                                       int32_t* numOfKeys);
+AC_FUNC int32_t _AC_GetPropertyKeyList(void* hPropset, const wchar_t** keys, int32_t sizeOfKeysArr, int32_t* numOfKeys);
 AC_FUNC int32_t _AC_ReleaseProperty(void* hPropertySet);
 
 AC_FUNC int32_t _AC_GetSupportedCustomData(void* hImgDoc, tagAC_CUSTOM_DATA_INFO* infos, int32_t capacity,

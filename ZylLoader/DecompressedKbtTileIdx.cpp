@@ -64,7 +64,7 @@ uint32_t CDecompressedKbtTileIdx::IdxOnDimension(DimensionType::E type) const {
 
 std::string CDecompressedKbtTileIdx::ToString() const {
   std::ostringstream text;
-  text << "{ColIdx=" << ColIdx << ", RowIdx=" << RowIdx << ", ZIdx=" << ZIdx << ", TIdx=" << TIdx
-       << ", CIdx=" << CIdx << ", LIdx=" << LIdx << ", PIdx=" << PIdx << "}";
+  text << "{ColIdx=" << ColIdx << ", RowIdx=" << RowIdx << ", ZIdx=" << ZIdx << ", TIdx=" << TIdx << ", CIdx=" << CIdx
+       << ", LIdx=" << LIdx << ", PIdx=" << PIdx << "}";
   return text.str();
 }

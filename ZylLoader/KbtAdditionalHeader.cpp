@@ -17,8 +17,8 @@ void CKbtAdditionalHeader::SetComponentOrder(int32_t order) {
 
 ::PixelComponentFormat::E CKbtAdditionalHeader::PixelComponentFormat() const {
   using F = ::PixelComponentFormat;
-  static const F::E kFormats[10] = {F::IntOfAnySize, F::UintOfAnySize, F::IntOfAnySize,   F::UintOfAnySize,
-                                    F::IntOfAnySize, F::UintOfAnySize, F::IntOfAnySize,   F::UintOfAnySize,
+  static const F::E kFormats[10] = {F::IntOfAnySize,   F::UintOfAnySize, F::IntOfAnySize, F::UintOfAnySize,
+                                    F::IntOfAnySize,   F::UintOfAnySize, F::IntOfAnySize, F::UintOfAnySize,
                                     F::FloatOfAnySize, F::FloatOfAnySize};
   if (m_PixelType - 1 < 10)
     return kFormats[m_PixelType - 1];

@@ -22,8 +22,10 @@ CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtIma
 
 CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image, CKbtFile& container,
                                                    const CKbtLevelRun& run)
-    : CDeepZoomPyramidLevel(level, image.MultiDimImage()), m_Container(&container),
-      m_Records(&container.Records()), m_Bounds(run),
+    : CDeepZoomPyramidLevel(level, image.MultiDimImage()),
+      m_Container(&container),
+      m_Records(&container.Records()),
+      m_Bounds(run),
       m_FirstTiffIfd(run.count == 0 ? 0 : container.Records().TiffIfd(run.first)) {
   CheckRecordsAgainstAxes(image);
 }

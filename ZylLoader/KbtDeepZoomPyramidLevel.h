@@ -97,8 +97,7 @@ int64_t CKbtDeepZoomPyramidLevel::LastRecordAt(uint32_t col, uint32_t row, Holds
     return -1;
   if (m_Bounds.raster) {
     const int64_t position = m_Bounds.RasterPosition(col, row);
-    return position >= 0 && holds(m_Records->PlaneNumber(RecordNumber(static_cast<size_t>(position)))) ? position
-                                                                                                         : -1;
+    return position >= 0 && holds(m_Records->PlaneNumber(RecordNumber(static_cast<size_t>(position)))) ? position : -1;
   }
   const uint64_t cell = uint64_t{row} * (static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1) + col;
   for (uint32_t at = m_Cells[static_cast<size_t>(cell)]; at != 0; at = m_EarlierInCell[at - 1])

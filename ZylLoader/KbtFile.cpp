@@ -97,11 +97,14 @@ bool CKbtFile::ReadAdditionalHeader() {
   h.m_TileWidth = in.U32();
   h.m_TileHeight = in.U32();
   h.m_U32At36 = in.U32();
-  for (uint32_t& word : h.m_Words) word = in.U32();
-  for (uint64_t& value : h.m_EightByteValues) value = in.U64();
+  for (uint32_t& word : h.m_Words)
+    word = in.U32();
+  for (uint64_t& value : h.m_EightByteValues)
+    value = in.U64();
   h.SetComponentOrder(in.I32());
   h.m_U32At152 = in.U32();
-  for (uint64_t& value : h.m_TrailingValues) value = in.U64();
+  for (uint64_t& value : h.m_TrailingValues)
+    value = in.U64();
   return true;
 }
 

@@ -16,7 +16,8 @@ public:
   int64_t I64() { return static_cast<int64_t>(U64()); }
   void Copy(unsigned char* out, size_t count) {
     const unsigned char* from = Take(count);
-    for (size_t i = 0; i < count; ++i) out[i] = from[i];
+    for (size_t i = 0; i < count; ++i)
+      out[i] = from[i];
   }
   void Skip(size_t count) { Take(count); }
   size_t Left() const { return static_cast<size_t>(end_ - at_); }
@@ -25,7 +26,8 @@ private:
   uint64_t Unsigned(size_t width) {
     const unsigned char* from = Take(width);
     uint64_t value = 0;
-    for (size_t i = width; i-- > 0;) value = value << 8 | from[i];
+    for (size_t i = width; i-- > 0;)
+      value = value << 8 | from[i];
     return value;
   }
   // Moves past count bytes; the callers size every buffer for what they

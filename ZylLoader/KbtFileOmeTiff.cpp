@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
-#include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "KbtFile.h"
 #include "PlatformAbstractionLayer/PAL_Format.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"

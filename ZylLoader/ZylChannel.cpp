@@ -3,12 +3,12 @@
 #include <cerrno>
 
 #include "CommonImageAccess/TiffImageDoc.h"
+#include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "KbtFile.h"
 #include "ZylFormat.h"
-#include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "ZylImgDoc.h"
 #include "ZylMultiDimImage.h"
 
@@ -21,13 +21,13 @@ CZylMultiDimImage& ZylImage(CPixelFrameFormat& channel) {
 
 PixelFrameCompressionType::E NativeKbtCompression(uint32_t code) {
   switch (code) {
-  case 0: return PixelFrameCompressionType::RAW;
-  case 2: return PixelFrameCompressionType::JPEG;
-  case 3: return PixelFrameCompressionType::J2K;
-  case 5: return PixelFrameCompressionType::JPEG7;
-  case 8: return PixelFrameCompressionType::PNG;
-  case 9: return PixelFrameCompressionType::BMP;
-  default: ZYL_ABORT();
+    case 0: return PixelFrameCompressionType::RAW;
+    case 2: return PixelFrameCompressionType::JPEG;
+    case 3: return PixelFrameCompressionType::J2K;
+    case 5: return PixelFrameCompressionType::JPEG7;
+    case 8: return PixelFrameCompressionType::PNG;
+    case 9: return PixelFrameCompressionType::BMP;
+    default: ZYL_ABORT();
   }
 }
 }  // namespace

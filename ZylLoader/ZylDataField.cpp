@@ -21,9 +21,7 @@ CZylDataFieldForSimpleTypes::~CZylDataFieldForSimpleTypes() {
     delete m_Value.value.array;
 }
 
-CZylDataFieldForVolume::~CZylDataFieldForVolume() {
-  CallDeleteOnAllPointersIn(m_Children);
-}
+CZylDataFieldForVolume::~CZylDataFieldForVolume() { CallDeleteOnAllPointersIn(m_Children); }
 
 bool CZylDataFieldForVolume::HasDroppedField(uint32_t tag, ZylDroppedField why) const {
   for (const CDropped& dropped : m_Dropped)
@@ -42,9 +40,7 @@ void CZylDataFieldForVolume::DbgPrintAllPointers() {
   }
 }
 
-CZylDataFieldForTiffIfd::~CZylDataFieldForTiffIfd() {
-  delete m_TiffIfd;
-}
+CZylDataFieldForTiffIfd::~CZylDataFieldForTiffIfd() { delete m_TiffIfd; }
 
 void CZylDataFieldForTiffIfd::DbgPrintAllPointers() {
   LOG_A(L"this=%p, OffsetOfFirstIfd=%u", static_cast<void*>(this), m_OffsetOfFirstIfd);
@@ -94,6 +90,4 @@ CTiffIfd* CZylDataFieldForTiffIfd::TiffIfd(CZylImgDoc& doc) {
   return m_TiffIfd;
 }
 
-CZylDataFieldForBlobWithZylTags::~CZylDataFieldForBlobWithZylTags() {
-  CallDeleteOnAllPointersIn(m_MeasObjRoots);
-}
+CZylDataFieldForBlobWithZylTags::~CZylDataFieldForBlobWithZylTags() { CallDeleteOnAllPointersIn(m_MeasObjRoots); }

@@ -152,8 +152,11 @@ constexpr uint32_t ReadWidth(CZylScalarRead read) {
   switch (read) {
     case R::Char: return 1;
     case R::Short: return 2;
-    case R::Int32: case R::Float: case R::Dword: return 4;
-    case R::Int64: case R::Double: return 8;
+    case R::Int32:
+    case R::Float:
+    case R::Dword: return 4;
+    case R::Int64:
+    case R::Double: return 8;
     case R::None: break;
   }
   return 0;

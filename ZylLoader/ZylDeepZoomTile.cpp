@@ -122,8 +122,8 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
-  later = CDeferredTileRead{kbt, buf.start, recordOffset + (rect.Y() * tileWidth + rect.X()) * bpp, rowBytes,
-                            tileWidth * bpp, rect.Height()};
+  later = CDeferredTileRead{kbt,      buf.start,       recordOffset + (rect.Y() * tileWidth + rect.X()) * bpp,
+                            rowBytes, tileWidth * bpp, rect.Height()};
   return true;
 }
 

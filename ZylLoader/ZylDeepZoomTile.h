@@ -20,8 +20,7 @@ public:
   // The bytes of a record of a native container are left in `later`: they
   // are read by position, after the document's lock is released. A
   // container in TIFF form is read at once, through its libtiff handle.
-  bool PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
-                         CDeferredTileRead& later) override;
+  bool PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later) override;
 
   uint32_t RecordNumber() const { return m_Record; }
   // The record as a value.

@@ -104,13 +104,21 @@ CArrayStartAndSize<E> ViewOf(CBasicArray& array);
 template <class V>
 struct ScalarCode;
 template <>
-struct ScalarCode<int32_t> { static constexpr int32_t value = DWT_INT; };
+struct ScalarCode<int32_t> {
+  static constexpr int32_t value = DWT_INT;
+};
 template <>
-struct ScalarCode<int64_t> { static constexpr int32_t value = DWT_INT64; };
+struct ScalarCode<int64_t> {
+  static constexpr int32_t value = DWT_INT64;
+};
 template <>
-struct ScalarCode<double> { static constexpr int32_t value = DWT_DOUBLE; };
+struct ScalarCode<double> {
+  static constexpr int32_t value = DWT_DOUBLE;
+};
 template <>
-struct ScalarCode<ZylBool> { static constexpr int32_t value = DWT_CHAR; };
+struct ScalarCode<ZylBool> {
+  static constexpr int32_t value = DWT_CHAR;
+};
 
 // Child matches of the volume lists.
 template <uint32_t Tag>
@@ -270,7 +278,8 @@ private:
 class CZylMetaDataForChannelLevelImgOpticalPath : public CZylDataFieldNodeWrapper {
 public:
   static constexpr uint32_t kTag = 2043;
-  explicit CZylMetaDataForChannelLevelImgOpticalPath(CZylDataField* node) : CZylDataFieldNodeWrapper(node, kTag, 1700) {}
+  explicit CZylMetaDataForChannelLevelImgOpticalPath(CZylDataField* node)
+      : CZylDataFieldNodeWrapper(node, kTag, 1700) {}
   // In stored order, not sorted by tag.
   const std::vector<CZylMetaDataForChannelLevelDeviceID*>* ChannelLevelDeviceIDs() {
     return m_ChannelLevelDeviceIDs.Get(DbgNode());

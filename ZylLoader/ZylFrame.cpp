@@ -78,18 +78,31 @@ void CZylFrame::LearnPlane() {
     ZYL_ASSERT(entry.second != nullptr, kSource, 60);
     const uint32_t idx = entry.second->Index();
     switch (type) {
-      case DimensionType::Z: m_Plane.z = idx; m_PlaneAxes |= 1; break;
-      case DimensionType::T: m_Plane.t = idx; m_PlaneAxes |= 2; break;
-      case DimensionType::C: m_Plane.c = idx; m_PlaneAxes |= 4; break;
-      default: m_Plane.l = idx; m_PlaneAxes |= 8; break;
+      case DimensionType::Z:
+        m_Plane.z = idx;
+        m_PlaneAxes |= 1;
+        break;
+      case DimensionType::T:
+        m_Plane.t = idx;
+        m_PlaneAxes |= 2;
+        break;
+      case DimensionType::C:
+        m_Plane.c = idx;
+        m_PlaneAxes |= 4;
+        break;
+      default:
+        m_Plane.l = idx;
+        m_PlaneAxes |= 8;
+        break;
     }
   }
   m_PlaneKnown = true;
 }
 
 bool CZylFrame::HoldsPlane(const CKbtPlane& plane) const {
-  return !m_HoldsNoPlane && (!(m_PlaneAxes & 1) || plane.z == m_Plane.z) && (!(m_PlaneAxes & 2) || plane.t == m_Plane.t) &&
-         (!(m_PlaneAxes & 4) || plane.c == m_Plane.c) && (!(m_PlaneAxes & 8) || plane.l == m_Plane.l);
+  return !m_HoldsNoPlane && (!(m_PlaneAxes & 1) || plane.z == m_Plane.z) &&
+         (!(m_PlaneAxes & 2) || plane.t == m_Plane.t) && (!(m_PlaneAxes & 4) || plane.c == m_Plane.c) &&
+         (!(m_PlaneAxes & 8) || plane.l == m_Plane.l);
 }
 
 // Every level of a stack that uses a container is a Kbt level.
@@ -106,8 +119,8 @@ CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
     return nullptr;
   CKbtDeepZoomPyramidLevel* level = static_cast<CKbtDeepZoomPyramidLevel*>((*m_KbtLevels)[idx.PyramidLevelIdx()]);
   const CKbtRecords& records = *level->Records();
-  const int64_t position = level->LastRecordAt(
-      idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlaneNumber(records, plane); });
+  const int64_t position =
+      level->LastRecordAt(idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlaneNumber(records, plane); });
   if (position < 0)
     return nullptr;
   return level->TileOfRecord(static_cast<size_t>(position), *this);

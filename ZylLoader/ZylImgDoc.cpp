@@ -17,9 +17,7 @@ std::vector<std::wstring> InitExpectedFileExtensions() { return {L"zyl"}; }
 std::vector<std::wstring> ExpectedFileExtensions = InitExpectedFileExtensions();
 }  // namespace
 
-CImgDoc* NewImgDoc(const wchar_t* fileName, bool strict) {
-  return new CZylImgDoc(fileName, strict);
-}
+CImgDoc* NewImgDoc(const wchar_t* fileName, bool strict) { return new CZylImgDoc(fileName, strict); }
 
 CZylImgDoc::CZylImgDoc(const wchar_t* fileName, bool strict)
     : CImgDoc(std::wstring(fileName != nullptr ? fileName : L""), ExpectedFileExtensions, false, strict) {

@@ -19,8 +19,8 @@ constexpr uint64_t kMeasObjectHeadBytes = 6;
 constexpr uint64_t kMeasObjectMidBytes = 4;
 }  // namespace
 
-CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForBlob(uint32_t tag, uint32_t dataSizeInBytes,
-                                                            uint32_t secondTag, bool isInline) {
+CZylDataField* CZylImgDoc::FinishReadingZylDataFieldForBlob(uint32_t tag, uint32_t dataSizeInBytes, uint32_t secondTag,
+                                                            bool isInline) {
   ZYL_ASSERT(!isInline, kSource, 27);
   // A header cut by its field's end (or by the end of the bytes of the read)
   // would be taken from whatever follows: the field cannot be read.

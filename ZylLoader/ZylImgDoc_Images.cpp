@@ -40,8 +40,7 @@ StackKind KindOfFrame0(CZylMetaDataForImgFrame& frame0, bool& kbt) {
   kbt = frame0.KbtFile() != nullptr;
   const bool vectorGraphics = frame0.VectorGraphicsFrame() != nullptr;
   const bool tiff = frame0.FrameTiffIfd() != nullptr;
-  if (frame0.LostField(CZylMetaDataForKbtFile::kTag) ||
-      (!kbt && frame0.LostField(CZylMetaDataForFrameTiffIfd::kTag)))
+  if (frame0.LostField(CZylMetaDataForKbtFile::kTag) || (!kbt && frame0.LostField(CZylMetaDataForFrameTiffIfd::kTag)))
     return StackKind::Damaged;
   if (vectorGraphics)
     return kbt || tiff ? StackKind::Invalid : StackKind::VectorGraphics;

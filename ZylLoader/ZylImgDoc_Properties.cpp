@@ -70,8 +70,7 @@ std::wstring CZylImgDoc::CreatorSoftwareVersion() {
   CZylMetaDataForImgDocPropSet* set = DocPropSet();
   if (set == nullptr)
     return std::wstring();
-  const int32_t* parts[] = {set->docCreatorMajorVersion(), set->docCreatorMinorVersion(),
-                            set->docCreatorSubVersion()};
+  const int32_t* parts[] = {set->docCreatorMajorVersion(), set->docCreatorMinorVersion(), set->docCreatorSubVersion()};
   std::string text;
   for (const int32_t* part : parts) {
     if (part == nullptr && StrictMode())

@@ -89,16 +89,15 @@ bool WriteIfd0Thumb(CZylImgDoc& doc, TIFF* tif, CArrayStartAndSize<unsigned char
   // the file cannot hold is a damaged directory, refused before allocating.
   const uint64_t pixels = uint64_t{width} * height;
   const uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + 4 * pixels;
-  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
-      pixels > 8 * doc.FileSize() || fileSize > kMaxBmpFileSize)
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || pixels > 8 * doc.FileSize() ||
+      fileSize > kMaxBmpFileSize)
     return ZYL_FAIL(FailureKind::TooLarge,
                     L"Error: the first TIFF directory's size %u x %u does not fit the document or a bitmap!", width,
                     height);
   CImage image;
   ZYL_ASSERT(image.Create(static_cast<int32_t>(width), -static_cast<int32_t>(height), 32, 1) != 0, kSource, 118);
   ZYL_ASSERT(image.GetBPP() == 32, kSource, 119);
-  ZYL_ASSERT(image.IsDIBSection() && !image.IsNull() && image.GetPixelAddress(0, 0) == image.GetBits(), kSource,
-             120);
+  ZYL_ASSERT(image.IsDIBSection() && !image.IsNull() && image.GetPixelAddress(0, 0) == image.GetBits(), kSource, 120);
   unsigned char* bits = image.GetBits();
   ZOZ::TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(bits), ORIENTATION_TOPLEFT, 0);
   for (unsigned char* pixel = bits; pixel != bits + 4 * pixels; pixel += 4)

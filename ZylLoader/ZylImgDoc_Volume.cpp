@@ -96,8 +96,8 @@ bool CZylImgDoc::ReadVolumeHeader(uint64_t offset, CVolumeHeader& header) {
 namespace {
 void LogCountMismatch(int firstLine, const wchar_t* first, uint32_t read, uint32_t count, uint64_t offset) {
   ZYL_LOG(kSource, "ReadVolume", firstLine, first);
-  ZYL_LOG(kSource, "ReadVolume", firstLine == 73 ? 75 : 62, L"However, numOfZylDataFieldsRead=%u, volHdr.NumOfChildren=%u",
-          read, count);
+  ZYL_LOG(kSource, "ReadVolume", firstLine == 73 ? 75 : 62,
+          L"However, numOfZylDataFieldsRead=%u, volHdr.NumOfChildren=%u", read, count);
   ZYL_LOG(kSource, "ReadVolume", firstLine == 73 ? 76 : 63, L"The offset of the volume that shows this issue is %llu",
           static_cast<unsigned long long>(offset));
   ZYL_LOG(kSource, "ReadVolume", firstLine == 73 ? 79 : 66,

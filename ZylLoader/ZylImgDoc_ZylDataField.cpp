@@ -95,8 +95,8 @@ bool CZylImgDoc::ReadZylDataField(uint64_t& position, CZylDataFieldForVolume* pa
     if (tag == kBlobTag)
       node.reset(FinishReadingZylDataFieldForBlob(tag, dataSizeInBytes, secondTag, isInline));
     else
-      node.reset(FinishReadingZylDataFieldForSimpleTypes(tag, fieldType, dataSizeInBytes, secondTag, bit29Only,
-                                                         isInline));
+      node.reset(
+          FinishReadingZylDataFieldForSimpleTypes(tag, fieldType, dataSizeInBytes, secondTag, bit29Only, isInline));
     ZYL_ASSERT(errno == 0, kSource, 211);
     if (m_Stop != CReadStop::None)
       return GoesOnPastTheCut();

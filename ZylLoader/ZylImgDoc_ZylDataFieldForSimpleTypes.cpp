@@ -99,8 +99,7 @@ bool ReadScalar(CommonUtil::CBinaryFileReader& reader, int32_t fieldType, bool i
       value.type = DWT_UINT;
       value.value.u = reader.ReadDword();
       return true;
-    case CZylScalarRead::None:
-      break;
+    case CZylScalarRead::None: break;
   }
   return false;
 }

@@ -107,8 +107,7 @@ CZylMetaDataForMultiDimImgProps* StageProps(CZylMetaDataForMultiDimImg& metaData
 }
 
 template <class StagePos, class Value>
-double StageValue(CZylMetaDataForMultiDimImg& metaData, StagePos* (CZylMetaDataForimgDevPropSet::*get)(),
-                  Value value) {
+double StageValue(CZylMetaDataForMultiDimImg& metaData, StagePos* (CZylMetaDataForimgDevPropSet::*get)(), Value value) {
   CZylMetaDataForMultiDimImgProps* props = StageProps(metaData);
   if (props == nullptr)
     return std::numeric_limits<double>::quiet_NaN();

@@ -111,8 +111,8 @@ public:
   bool GetOrValidateDimMetaDatasFromFrames(CZylDimDataMap& data);
   bool GetOrValidateDimMetaDatasFromFrame(CZylDimDataMap& data, CZylMetaDataForFrameProperties& props,
                                           bool validateOnly);
-  bool GetOrValidateDimMetaDataFromFrame(CZylNonPixDimWithUnits_MetaData& record,
-                                         CZylMetaDataForFrameProperties& props, bool validateOnly);
+  bool GetOrValidateDimMetaDataFromFrame(CZylNonPixDimWithUnits_MetaData& record, CZylMetaDataForFrameProperties& props,
+                                         bool validateOnly);
   CZylDataFieldNodeWrapper* FrameCoordMetaData(DimensionType::E type, CZylMetaDataForFrameProperties& props);
   double GetCoordValueFromFrameCoordMetaData(DimensionType::E type, CZylDataFieldNodeWrapper& coord);
   const wchar_t* NativeUnitsOfFrameCoord(DimensionType::E type, CZylDataFieldNodeWrapper& coord);
@@ -135,8 +135,7 @@ public:
   std::map<CFrameIdx, CZylMetaDataForImgFrame*>& ZylMetaDataForImgFrames();
   bool ZylMetaDataForImgFrames_init(std::map<CFrameIdx, CZylMetaDataForImgFrame*>& frames);
   bool ZylMetaDataForImgFrames_init_recursive(std::map<CFrameIdx, CZylMetaDataForImgFrame*>& frames, int position,
-                                              unsigned int& frameNumber, CFrameIdx& idx,
-                                              bool channelsInsideFrames);
+                                              unsigned int& frameNumber, CFrameIdx& idx, bool channelsInsideFrames);
   TIFF* TiffFilePtrSetToIfdOf1stFrame();
   CFrame* Frame_init(CFrameIdx& idx) override;
   CFrame* NextFrameOnDisk(unsigned int idxOfTiffIfd);

@@ -2,8 +2,8 @@
 // dimension, or one default channel.
 #include <cerrno>
 
-#include "CommonUtil/Logging.h"
 #include "CommonUtil/FailureKind.h"
+#include "CommonUtil/Logging.h"
 #include "ZylChannel.h"
 #include "ZylFormat.h"
 #include "ZylMultiDimImage.h"

@@ -150,24 +150,23 @@ bool CZylMultiDimImage::GetDimDataFromDimChannels(CZylDimDataMap& data) {
 bool CZylMultiDimImage::GetDimDataFromDimChannel(CZylDimDataMap& data, CZylMetaDataForDimensionChannel& channel) {
   bool ok = true;
   switch (MeaningOf(channel)) {
-  case 1:
-    m_ExistenceAndIdxOfZylZtlcDims.push_back(DimensionType::Z);
-    ok = GetZDimDataFromDimChannel(data, channel);
-    break;
-  case 2:
-    m_ExistenceAndIdxOfZylZtlcDims.push_back(DimensionType::T);
-    ok = GetTDimDataFromDimChannel(data, channel);
-    break;
-  case 3:
-    m_ExistenceAndIdxOfZylZtlcDims.push_back(DimensionType::L);
-    ok = GetLDimDataFromDimChannel(data, channel);
-    break;
-  case kMeaningOfChannelDim:
-    // The model makes the channel dimension from the channels themselves.
-    m_ExistenceAndIdxOfZylZtlcDims.push_back(DimensionType::C);
-    break;
-  default:
-    AssertionFailed(kSource, 185);
+    case 1:
+      m_ExistenceAndIdxOfZylZtlcDims.push_back(DimensionType::Z);
+      ok = GetZDimDataFromDimChannel(data, channel);
+      break;
+    case 2:
+      m_ExistenceAndIdxOfZylZtlcDims.push_back(DimensionType::T);
+      ok = GetTDimDataFromDimChannel(data, channel);
+      break;
+    case 3:
+      m_ExistenceAndIdxOfZylZtlcDims.push_back(DimensionType::L);
+      ok = GetLDimDataFromDimChannel(data, channel);
+      break;
+    case kMeaningOfChannelDim:
+      // The model makes the channel dimension from the channels themselves.
+      m_ExistenceAndIdxOfZylZtlcDims.push_back(DimensionType::C);
+      break;
+    default: AssertionFailed(kSource, 185);
   }
   if (!ok)
     return false;
@@ -465,8 +464,8 @@ bool CZylMultiDimImage::GetOrValidateDimMetaDatasFromFrames(CZylDimDataMap& data
   return true;
 }
 
-bool CZylMultiDimImage::GetOrValidateDimMetaDatasFromFrame(CZylDimDataMap& data,
-                                                           CZylMetaDataForFrameProperties& props, bool validateOnly) {
+bool CZylMultiDimImage::GetOrValidateDimMetaDatasFromFrame(CZylDimDataMap& data, CZylMetaDataForFrameProperties& props,
+                                                           bool validateOnly) {
   for (auto& entry : data)
     if (!GetOrValidateDimMetaDataFromFrame(entry.second, props, validateOnly))
       return false;
@@ -492,20 +491,20 @@ bool CZylMultiDimImage::GetOrValidateDimMetaDataFromFrame(CZylNonPixDimWithUnits
 CZylDataFieldNodeWrapper* CZylMultiDimImage::FrameCoordMetaData(DimensionType::E type,
                                                                 CZylMetaDataForFrameProperties& props) {
   switch (type) {
-  case DimensionType::Z: return props.ZCoordOfFrame();
-  case DimensionType::T: return props.TCoordOfFrame();
-  case DimensionType::L: return props.LCoordOfFrame();
-  default: ZYL_ABORT();
+    case DimensionType::Z: return props.ZCoordOfFrame();
+    case DimensionType::T: return props.TCoordOfFrame();
+    case DimensionType::L: return props.LCoordOfFrame();
+    default: ZYL_ABORT();
   }
 }
 
 const wchar_t* CZylMultiDimImage::NativeUnitsOfFrameCoord(DimensionType::E type, CZylDataFieldNodeWrapper& coord) {
   const CArrayStartAndSize<wchar_t>* units = nullptr;
   switch (type) {
-  case DimensionType::Z: units = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord).Units(); break;
-  case DimensionType::T: units = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord).Units(); break;
-  case DimensionType::L: units = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord).Units(); break;
-  default: ZYL_ABORT();
+    case DimensionType::Z: units = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord).Units(); break;
+    case DimensionType::T: units = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord).Units(); break;
+    case DimensionType::L: units = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord).Units(); break;
+    default: ZYL_ABORT();
   }
   ZYL_ASSERT(units != nullptr && units->start != nullptr, kSource, 541);
   CheckLen(*units);
@@ -515,10 +514,10 @@ const wchar_t* CZylMultiDimImage::NativeUnitsOfFrameCoord(DimensionType::E type,
 double CZylMultiDimImage::GetCoordValueFromFrameCoordMetaData(DimensionType::E type, CZylDataFieldNodeWrapper& coord) {
   const double* value = nullptr;
   switch (type) {
-  case DimensionType::Z: value = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord).Value(); break;
-  case DimensionType::T: value = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord).Value(); break;
-  case DimensionType::L: value = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord).Value(); break;
-  default: ZYL_ABORT();
+    case DimensionType::Z: value = CoordVolumeAs<CZylMetaDataForZCoordOfFrame>(coord).Value(); break;
+    case DimensionType::T: value = CoordVolumeAs<CZylMetaDataForTCoordOfFrame>(coord).Value(); break;
+    case DimensionType::L: value = CoordVolumeAs<CZylMetaDataForLCoordOfFrame>(coord).Value(); break;
+    default: ZYL_ABORT();
   }
   ZYL_ASSERT(value != nullptr, kSource, 554);
   return ConvertToNoxUnits(*value, NativeUnitsOfFrameCoord(type, coord), type);

@@ -67,8 +67,7 @@ bool CZylMultiDimImage::ZylMetaDataForImgFrames_init(std::map<CFrameIdx, CZylMet
   if (inside && kinds.back() != DimensionType::C)
     ZYL_ABORT();
   unsigned int frameNumber = 0;
-  return ZylMetaDataForImgFrames_init_recursive(frames, static_cast<int>(kinds.size()) - 1, frameNumber, idx,
-                                                inside);
+  return ZylMetaDataForImgFrames_init_recursive(frames, static_cast<int>(kinds.size()) - 1, frameNumber, idx, inside);
 }
 
 namespace {
@@ -90,8 +89,8 @@ CFrameIdx WithSubIdx(const CFrameIdx& idx, DimensionType::E type, unsigned int v
 // order. The walk visits each index once, so it is bounded by the product
 // of the counts checked above.
 bool CZylMultiDimImage::ZylMetaDataForImgFrames_init_recursive(std::map<CFrameIdx, CZylMetaDataForImgFrame*>& frames,
-                                                              int position, unsigned int& frameNumber, CFrameIdx& idx,
-                                                              bool channelsInsideFrames) {
+                                                               int position, unsigned int& frameNumber, CFrameIdx& idx,
+                                                               bool channelsInsideFrames) {
   const std::vector<DimensionType::E>& kinds = ExistenceAndIdxOfZylZtlcDims();
   ZYL_ASSERT(position >= 0 && static_cast<size_t>(position) < kinds.size(), kSource, 60);
   const DimensionType::E kind = kinds[position];

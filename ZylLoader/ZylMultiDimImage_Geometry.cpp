@@ -211,9 +211,7 @@ bool CZylMultiDimImage::LeftCroppingOfLevel0TileMatrixInPixels_init(int& left) {
   return Level0Cropping(*this, left, 0);
 }
 
-bool CZylMultiDimImage::TopCroppingOfLevel0TileMatrixInPixels_init(int& top) {
-  return Level0Cropping(*this, top, 1);
-}
+bool CZylMultiDimImage::TopCroppingOfLevel0TileMatrixInPixels_init(int& top) { return Level0Cropping(*this, top, 1); }
 
 // --- Tile sizes: asked of the source on every call ---
 
@@ -296,9 +294,8 @@ bool CZylMultiDimImage::DeepZoomTilePixelHeight_init(unsigned int& height, unsig
   } else {
     tif = TiffFilePtrSetToIfdOf1stFrame();
   }
-  unsigned int value = ZOZ::TIFFIsTiled(tif)
-                           ? TiffTag32(tif, TIFFTAG_TILELENGTH)
-                           : (container ? ContainerStripHeight(tif) : DocumentStripHeight(tif));
+  unsigned int value = ZOZ::TIFFIsTiled(tif) ? TiffTag32(tif, TIFFTAG_TILELENGTH)
+                                             : (container ? ContainerStripHeight(tif) : DocumentStripHeight(tif));
   ZYL_ASSERT(value != 0, kSource, 339);
   height = value;
   return true;

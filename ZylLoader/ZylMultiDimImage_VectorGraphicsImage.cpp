@@ -64,10 +64,9 @@ const CZylRoiShapeClass kShapeClasses[] = {
 
 std::unordered_set<std::wstring> RoisToIgnoreInit() {
   std::unordered_set<std::wstring> classes(10);
-  for (const wchar_t* name :
-       {L"qz.angle.threepoint.meas", L"qz.angle.fourpoint.meas", L"qz.angle.ruler.meas", L"qz.throatthickness",
-        L"qz.multipointsonline", L"qz.multicircle2p", L"qz.multicircle3p", L"qz.3dline.meas",
-        L"qz.righttriangle.meas", L"qz.multiperpdist", L"qz.asymmetrydist"})
+  for (const wchar_t* name : {L"qz.angle.threepoint.meas", L"qz.angle.fourpoint.meas", L"qz.angle.ruler.meas",
+                              L"qz.throatthickness", L"qz.multipointsonline", L"qz.multicircle2p", L"qz.multicircle3p",
+                              L"qz.3dline.meas", L"qz.righttriangle.meas", L"qz.multiperpdist", L"qz.asymmetrydist"})
     classes.insert(name);
   return classes;
 }
@@ -242,13 +241,9 @@ bool CZylMultiDimImage::VectorGraphicsImages_initFromBlob(CZylDataFieldForBlob& 
         return false;
       return VectorGraphicsImages_initFromBlobWithZylTags(regions, withTags);
     }
-    case 4:
-      return ReadRoiBlobV4(blob, regions);
-    case 5:
-      LOG_A(L"TODO");
-      ZYL_ABORT();
-    default:
-      ZYL_ABORT();
+    case 4: return ReadRoiBlobV4(blob, regions);
+    case 5: LOG_A(L"TODO"); ZYL_ABORT();
+    default: ZYL_ABORT();
   }
 }
 
@@ -401,18 +396,12 @@ bool CZylMultiDimImage::GetShapeAndPoints(const std::wstring& shapeClass, CZylMe
   shapeType = entry->shapeType;
   shape = entry->shape;
   switch (entry->v3Points) {
-    case ZylV3Points::Rectangle:
-      return GetRectanglePoints(object, points);
-    case ZylV3Points::Circle:
-      return GetCirclePoints(object, points);
-    case ZylV3Points::List:
-      return GetMultiplePoints(object, points);
-    case ZylV3Points::Ellipse:
-      return GetEllipsePoints(object, points);
-    case ZylV3Points::Single:
-      return GetSinglePoint(object, points);
-    case ZylV3Points::None:
-      break;
+    case ZylV3Points::Rectangle: return GetRectanglePoints(object, points);
+    case ZylV3Points::Circle: return GetCirclePoints(object, points);
+    case ZylV3Points::List: return GetMultiplePoints(object, points);
+    case ZylV3Points::Ellipse: return GetEllipsePoints(object, points);
+    case ZylV3Points::Single: return GetSinglePoint(object, points);
+    case ZylV3Points::None: break;
   }
   LOG_W(L"Ignoring the points of shapeClassValue '%s' as not clear how to to get it from the ZYL tags (spec does not "
         L"seem to provide the needed info! (TODO: get clarification from Tobren san)",

@@ -27,10 +27,10 @@ CZylNonPixelDimensionWithUnits::CZylNonPixelDimensionWithUnits(DimensionType::E 
 
 const wchar_t* CZylNonPixelDimensionWithUnits::DimensionName(DimensionType::E type) {
   switch (type) {
-  case DimensionType::Z: return L"Z Dimension (Height from base of slide)";
-  case DimensionType::T: return L"Time Dimension";
-  case DimensionType::L: return L"Lambda (Wavelength) Dimension";
-  default: break;
+    case DimensionType::Z: return L"Z Dimension (Height from base of slide)";
+    case DimensionType::T: return L"Time Dimension";
+    case DimensionType::L: return L"Lambda (Wavelength) Dimension";
+    default: break;
   }
   AssertionFailed(kSource, 60);
 }
@@ -46,9 +46,7 @@ bool CZylNonPixelDimensionWithUnits::HasEvenlySpacedPoints_init(bool& evenly) {
 
 // The base asks for these values only while the axis is evenly spaced; a
 // known answer of the base stands for a successful one.
-void CZylNonPixelDimensionWithUnits::CheckEvenlySpaced() {
-  ZYL_ASSERT(HasEvenlySpacedPoints(), kSource, 85);
-}
+void CZylNonPixelDimensionWithUnits::CheckEvenlySpaced() { ZYL_ASSERT(HasEvenlySpacedPoints(), kSource, 85); }
 
 bool CZylNonPixelDimensionWithUnits::FirstPoint_init(double& first) {
   CheckEvenlySpaced();

@@ -71,7 +71,7 @@ bool ChannelAperture(CPixelFrameFormat& format, unsigned int id, double& apertur
 }  // namespace
 
 const wchar_t* ImmersionMediumOfCode(int code) {
-  static const wchar_t* const kMedia[] = {L"empty",   L"air",         L"water",   L"oil",        L"glycerol",
+  static const wchar_t* const kMedia[] = {L"empty",    L"air",         L"water",   L"oil",        L"glycerol",
                                           L"silicone", L"oil_special", L"unknown", L"LUCIDAQ-M4", L"glycerol_100"};
   if (code < 0 || code >= static_cast<int>(sizeof kMedia / sizeof kMedia[0]))
     return L"";

@@ -121,7 +121,9 @@ bool CZylPixelFormat::NumOfPixelComponents_init(unsigned int& count) {
   if (!SourceOf(image, source, kbt))
     return false;
   switch (source) {
-    case CSource::DocumentTiff: count = TiffShort(image.TiffFilePtrSetToIfdOf1stFrame(), TIFFTAG_SAMPLESPERPIXEL); break;
+    case CSource::DocumentTiff:
+      count = TiffShort(image.TiffFilePtrSetToIfdOf1stFrame(), TIFFTAG_SAMPLESPERPIXEL);
+      break;
     case CSource::OmeTiff: count = TiffShort(ContainerTiff(*kbt), TIFFTAG_SAMPLESPERPIXEL); break;
     case CSource::NativeKbt: count = kbt->AdditionalHeader().NumOfPixelComponents(); break;
   }
@@ -236,8 +238,8 @@ bool CZylPixelFormat::MeasureMaxPixelValue(uint64_t& maxValue, bool& undetermine
   }
   // No stored tile is larger than the file that holds it: a size beyond it
   // is refused before any memory is taken.
-  const uint64_t fileSize = image.UsesKbtFile() && image.KbtFile() ? image.KbtFile()->FileSize()
-                                                                   : image.ParentImgDoc().FileSize();
+  const uint64_t fileSize =
+      image.UsesKbtFile() && image.KbtFile() ? image.KbtFile()->FileSize() : image.ParentImgDoc().FileSize();
   for (auto& [idx, frame] : frames) {
     if (idx.SubIdx(DimensionType::C) != id)
       continue;
@@ -275,7 +277,8 @@ bool CZylPixelFormat::ColorLookupTable_init(std::vector<CColor>& table) {
   bool found = false;
   if (m_MetaData && m_MetaData->ImgDisplayLutForMultiChannel())
     found = LutBytes(*m_MetaData->ImgDisplayLutForMultiChannel(), bytes, size);
-  else if (CZylMetaDataForImgDisplayLutForSingleChannel* lut = meta->MultiDimImgProps()->ImgDisplayLutForSingleChannel())
+  else if (CZylMetaDataForImgDisplayLutForSingleChannel* lut =
+               meta->MultiDimImgProps()->ImgDisplayLutForSingleChannel())
     found = LutBytes(*lut, bytes, size);
   errno = 0;
   if (found)

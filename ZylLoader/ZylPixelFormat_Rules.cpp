@@ -40,26 +40,18 @@ bool ZylPixelFormat::ColorSpaceOfKbtCodes(uint32_t code, int32_t componentOrder,
     case 4: space = ColorSpaceType::RGB; break;
     case 5: space = ColorSpaceType::KbtCode5; break;
     case 19: space = ColorSpaceType::KbtCode19; break;
-    case 2:
-      LOG_A(L"TODO");
-      ZYL_ABORT();
-    default:
-      return false;
+    case 2: LOG_A(L"TODO"); ZYL_ABORT();
+    default: return false;
   }
   switch (componentOrder) {
     case -1:
-    case 0:
-      ZYL_ASSERT(space != ColorSpaceType::RGB, kSource, 122);
-      break;
+    case 0: ZYL_ASSERT(space != ColorSpaceType::RGB, kSource, 122); break;
     case 1:
       ZYL_ASSERT(space == ColorSpaceType::RGB, kSource, 125);
       space = ColorSpaceType::BGR;
       break;
-    case 2:
-      ZYL_ASSERT(space == ColorSpaceType::RGB, kSource, 129);
-      break;
-    default:
-      AssertionFailed(kSource, 132);
+    case 2: ZYL_ASSERT(space == ColorSpaceType::RGB, kSource, 129); break;
+    default: AssertionFailed(kSource, 132);
   }
   return true;
 }
@@ -102,4 +94,3 @@ void ZylPixelFormat::AppendLutEntries(const unsigned char* bytes, size_t size, s
   for (size_t at = 0; size - at >= 3; at += 3)
     table.emplace_back(bytes[at + 2], bytes[at + 1], bytes[at], 1);
 }
-

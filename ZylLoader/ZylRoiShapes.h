@@ -26,8 +26,7 @@ const CZylRoiShapeClass* FindRoiShapeClass(const std::wstring& shapeClass);
 bool IsRoiToIgnore(const std::wstring& shapeClass);
 // Checks the version-4 point count of a class of the table and rewrites the
 // list in place; a point it replaces is deleted.
-void ModifyShapePointsAsPerNoxlRequirements(std::vector<CVectorGraphicsPoint*>& points,
-                                            const std::wstring& shapeClass);
+void ModifyShapePointsAsPerNoxlRequirements(std::vector<CVectorGraphicsPoint*>& points, const std::wstring& shapeClass);
 // Every point moved by -0.5 in x and y, as new points; the given ones are
 // deleted and the list emptied.
 std::vector<CVectorGraphicsPoint*> ReducedByPoint5(std::vector<CVectorGraphicsPoint*>& points);

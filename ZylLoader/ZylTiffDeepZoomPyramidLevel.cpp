@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonImageAccess/ImgDoc.h"
+#include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/Unset.h"

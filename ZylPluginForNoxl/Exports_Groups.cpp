@@ -7,9 +7,7 @@
 namespace {
 // The level entry of index, or null for a level without data; the index
 // must be valid.
-CDeepZoomPyramidLevel* LevelAt(CMultiDimImage& image, size_t index) {
-  return image.DeepZoomPyramidLevels()[index];
-}
+CDeepZoomPyramidLevel* LevelAt(CMultiDimImage& image, size_t index) { return image.DeepZoomPyramidLevels()[index]; }
 
 // The levels of the image, or the result for an image whose levels cannot
 // be made (a grid its file cannot back, say): the kind that making them

@@ -165,8 +165,7 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
       return AcResult::InvalidParameter;
     }
     CPixelRect rect(pRect->x, pRect->y, pRect->width, pRect->height);
-    if (rect.x >= UINT32_MAX || rect.y >= UINT32_MAX || rect.width >= UINT32_MAX ||
-        rect.height >= UINT32_MAX) {
+    if (rect.x >= UINT32_MAX || rect.y >= UINT32_MAX || rect.width >= UINT32_MAX || rect.height >= UINT32_MAX) {
       AC_LOG(L"Error: we don't expect a tile's x, y, width or height specification to exceed UINT_MAX (32-bit)!");
       return AcResult::InvalidParameter;
     }

@@ -1,11 +1,11 @@
 #pragma once
 // What every export source of the plug-in uses: the interface's records and
 // frame, the model, and the ways from a handle to its document's lock.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>

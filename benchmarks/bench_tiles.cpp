@@ -203,9 +203,7 @@ void AllTilesOf(benchmark::State& state, const bench::Files& files, const Reader
 
 void AllTilesPread(benchmark::State& state, const bench::Files& files) { AllTilesOf(state, files, Pread(files)); }
 
-void AllTilesLibtiff(benchmark::State& state, const bench::Files& files) {
-  AllTilesOf(state, files, Tiff(files.tiff));
-}
+void AllTilesLibtiff(benchmark::State& state, const bench::Files& files) { AllTilesOf(state, files, Tiff(files.tiff)); }
 
 // One document, its tiles split into one run of consecutive tiles per thread.
 void OneDocument(benchmark::State& state, const bench::Files& files) {

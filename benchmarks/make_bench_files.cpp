@@ -52,12 +52,12 @@ void Timed(const std::string& what, F write) {
 }
 
 void Write(const bench::Files& files) {
-  const std::string what = std::to_string(files.Tiles()) + " tiles of " + std::to_string(files.grid.tileBytes) +
-                           " bytes";
-  Timed(files.zyl + " (" + what + ")",
-        [&] { zylsample::WriteTiled(files.zyl, files.grid, [&](uint64_t index, char* out) {
-                bench::FillTile(index, out, files.grid.tileBytes);
-              }); });
+  const std::string what =
+      std::to_string(files.Tiles()) + " tiles of " + std::to_string(files.grid.tileBytes) + " bytes";
+  Timed(files.zyl + " (" + what + ")", [&] {
+    zylsample::WriteTiled(files.zyl, files.grid,
+                          [&](uint64_t index, char* out) { bench::FillTile(index, out, files.grid.tileBytes); });
+  });
   Timed(files.tiff, [&] { WriteTiff(files); });
 }
 

@@ -16,7 +16,8 @@ xalanc::XObjectPtr CXalanAdditionalInfo::execute(xalanc::XPathExecutionContext& 
   if (info_ != nullptr) {
     const auto found = info_->additionalInfo.find(XmlChToWide(arg->str(executionContext).c_str()));
     // Sized from the value itself: no text is too long for it.
-    if (found != info_->additionalInfo.end()) value = WideToXmlCh(found->second);
+    if (found != info_->additionalInfo.end())
+      value = WideToXmlCh(found->second);
   }
   return factory.createString(value.c_str(), static_cast<xalanc::XalanSize_t>(value.size()));
 }
@@ -25,6 +26,4 @@ CXalanAdditionalInfo* CXalanAdditionalInfo::clone(xalanc::MemoryManager& manager
   return xalanc::XalanCopyConstruct(manager, *this);
 }
 
-const xalanc::XalanDOMString& CXalanAdditionalInfo::getError(xalanc::XalanDOMString& result) const {
-  return result;
-}
+const xalanc::XalanDOMString& CXalanAdditionalInfo::getError(xalanc::XalanDOMString& result) const { return result; }

@@ -63,7 +63,10 @@ public:
 };
 
 struct ReleaseDom {
-  template <class T> void operator()(T* p) const { p->release(); }
+  template <class T>
+  void operator()(T* p) const {
+    p->release();
+  }
 };
 
 bool NestedDeeperThan(DOMNode* root, size_t limit) {
@@ -71,7 +74,8 @@ bool NestedDeeperThan(DOMNode* root, size_t limit) {
   DOMNode* node = root;
   for (;;) {
     if (DOMNode* child = node->getFirstChild()) {
-      if (++depth > limit) return true;
+      if (++depth > limit)
+        return true;
       node = child;
       continue;
     }
@@ -79,13 +83,15 @@ bool NestedDeeperThan(DOMNode* root, size_t limit) {
       node = node->getParentNode();
       --depth;
     }
-    if (node == root) return false;
+    if (node == root)
+      return false;
     node = node->getNextSibling();
   }
 }
 
 std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  for (wchar_t& c : text)
+    c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
   return text;
 }
 
@@ -93,7 +99,8 @@ std::wstring Lower(std::wstring text) {
 
 void InitXmlPlatformUtilsIfNeeded() {
   CLock lock(g_XalanInitMutex);
-  if (g_XercesInitFlag) return;
+  if (g_XercesInitFlag)
+    return;
   g_XercesInitFlag = true;
   try {
     XMLPlatformUtils::Initialize();
@@ -105,13 +112,15 @@ void InitXmlPlatformUtilsIfNeeded() {
 
 void TerminateXmlPlatformUtilsIfNeeded() {
   CLock lock(g_XalanInitMutex);
-  if (!g_XercesInitFlag) return;
+  if (!g_XercesInitFlag)
+    return;
   g_XercesInitFlag = false;
   XMLPlatformUtils::Terminate();
 }
 
 std::wstring XmlChToWide(const XMLCh* text) {
-  if (!text || !*text) return std::wstring();
+  if (!text || !*text)
+    return std::wstring();
   try {
     TranscodeToStr utf8(text, "UTF-8");
     return Utf8ToUtf16(std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length()));
@@ -121,9 +130,11 @@ std::wstring XmlChToWide(const XMLCh* text) {
 }
 
 std::u16string WideToXmlCh(const std::wstring& text) {
-  if (text.empty()) return std::u16string();
+  if (text.empty())
+    return std::u16string();
   const std::string utf8 = Utf16ToUtf8(text);
-  if (utf8.empty()) return std::u16string();
+  if (utf8.empty())
+    return std::u16string();
   try {
     TranscodeFromStr xml(reinterpret_cast<const XMLByte*>(utf8.data()), utf8.size(), "UTF-8");
     return std::u16string(xml.str(), xml.length());
@@ -136,27 +147,26 @@ DOMDocument* XmlDocument(std::wstring xml, XercesDOMParser** parser) {
   InitXmlPlatformUtilsIfNeeded();
   *parser = new CGuardedDOMParser();
   const std::string utf8 = Utf16ToUtf8(xml);
-  MemBufInputSource source(reinterpret_cast<const XMLByte*>(utf8.data()), utf8.size(),
-                           "xml (in memory)", false);
+  MemBufInputSource source(reinterpret_cast<const XMLByte*>(utf8.data()), utf8.size(), "xml (in memory)", false);
   // The bytes are UTF-8 whatever the text's XML declaration says.
   source.setEncoding(u"UTF-8");
   (*parser)->parse(source);
   return (*parser)->getDocument();
 }
 
-void DestroyParser(XercesDOMParser* parser) {
-  delete parser;
-}
+void DestroyParser(XercesDOMParser* parser) { delete parser; }
 
 std::wstring XmlDocToString(DOMDocument* doc) {
   InitXmlPlatformUtilsIfNeeded();
-  if (!doc) return std::wstring();
+  if (!doc)
+    return std::wstring();
   if (NestedDeeperThan(doc, kMaxSerializedDepth)) {
     LOG_A(L"Not serialising an XML document nested deeper than %d levels", static_cast<int>(kMaxSerializedDepth));
     return std::wstring();
   }
   auto* impl = static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
-  if (!impl) return std::wstring();
+  if (!impl)
+    return std::wstring();
   std::unique_ptr<DOMLSSerializer, ReleaseDom> serializer(impl->createLSSerializer(XMLPlatformUtils::fgMemoryManager));
   std::unique_ptr<DOMLSOutput, ReleaseDom> output(impl->createLSOutput(XMLPlatformUtils::fgMemoryManager));
   output->setEncoding(u"UTF-8");
@@ -168,7 +178,8 @@ std::wstring XmlDocToString(DOMDocument* doc) {
       {XMLUni::fgDOMWRTBOM, true},
   };
   for (const auto& s : settings) {
-    if (config->canSetParameter(s.first, s.second)) config->setParameter(s.first, s.second);
+    if (config->canSetParameter(s.first, s.second))
+      config->setParameter(s.first, s.second);
   }
 
   MemBufFormatTarget target(1023);
@@ -179,13 +190,15 @@ std::wstring XmlDocToString(DOMDocument* doc) {
   // declaration is dropped.
   const std::string bytes(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
   const size_t start = bytes.find('<');
-  if (start == std::string::npos) return std::wstring();
+  if (start == std::string::npos)
+    return std::wstring();
   return Utf8ToUtf16(bytes.substr(start));
 }
 
 std::vector<DOMElement*> ChildXmlTags(DOMNode& node, std::wstring tagName) {
   const std::wstring wanted = Lower(std::move(tagName));
-  if (wanted.empty()) return {};
+  if (wanted.empty())
+    return {};
   const XMLSize_t length = node.getChildNodes()->getLength();
   ZYL_ASSERT(length != 4294967295u, "XmlUtil", 403);
 
@@ -198,9 +211,11 @@ std::vector<DOMElement*> ChildXmlTags(DOMNode& node, std::wstring tagName) {
       pw_flf(false, "XmlUtil", "ChildXmlTags", L"ERROR: How can this be\?\?\?!!! Anyways, skipping...", 410);
       break;
     }
-    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    if (child->getNodeType() != DOMNode::ELEMENT_NODE)
+      continue;
     auto* element = static_cast<DOMElement*>(child);
-    if (Lower(XmlChToWide(element->getTagName())) == wanted) result.push_back(element);
+    if (Lower(XmlChToWide(element->getTagName())) == wanted)
+      result.push_back(element);
   }
   return result;
 }
@@ -213,7 +228,8 @@ DOMElement* ChildXmlTag(DOMNode& node, std::wstring tagName) {
 
 std::wstring AttributeIfExists(DOMElement& element, std::wstring name) {
   const std::u16string xmlName = WideToXmlCh(name);
-  if (xmlName.empty()) return std::wstring();
+  if (xmlName.empty())
+    return std::wstring();
   return XmlChToWide(element.getAttribute(xmlName.c_str()));
 }
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <sstream>
 
-#include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xalanc/XSLT/XSLTInputSource.hpp>
 #include <xalanc/XSLT/XSLTResultTarget.hpp>
+#include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 
@@ -79,21 +79,24 @@ std::wstring Transform(XalanTransformer& transformer, const xalanc::XalanParsedS
   transformer.uninstallExternalFunction(ns, name);
   std::string bytes = output.str();
   const size_t zero = bytes.find('\0');
-  if (zero != std::string::npos) bytes.resize(zero);
+  if (zero != std::string::npos)
+    bytes.resize(zero);
   return Utf8ToUtf16(bytes);
 }
 }  // namespace
 
 void InitXalanIfNeeded() {
   CLock lock(g_XalanInitMutex);
-  if (g_XalanInitFlag) return;
+  if (g_XalanInitFlag)
+    return;
   g_XalanInitFlag = true;
   XalanTransformer::initialize(DefaultManager());
 }
 
 void TerminateXalanIfNeeded() {
   CLock lock(g_XalanInitMutex);
-  if (!g_XalanInitFlag) return;
+  if (!g_XalanInitFlag)
+    return;
   g_XalanInitFlag = false;
   XalanTransformer::terminate();
 }
@@ -137,14 +140,16 @@ bool CreateCompiledXsl(const std::wstring& key, const char* xslText, const Xalan
 
 std::wstring GetTransformedXSLT(const xalanc::XalanParsedSource* source, const XalanCompiledStylesheet* compiled,
                                 tagImagePropertyBasicAdditionalInfo& info) {
-  if (source == nullptr || compiled == nullptr) return std::wstring();
+  if (source == nullptr || compiled == nullptr)
+    return std::wstring();
   std::unique_ptr<XalanTransformer> transformer(NewTransformer());
   return Transform(*transformer, *source, compiled, info);
 }
 
 std::wstring GetTransformedXSLT(const std::wstring& xml, const XalanCompiledStylesheet* compiled,
                                 tagImagePropertyBasicAdditionalInfo& info) {
-  if (xml.empty() || compiled == nullptr) return std::wstring();
+  if (xml.empty() || compiled == nullptr)
+    return std::wstring();
   // The text is parsed with external entities refused; the stylesheet's own
   // document() calls are resolved as usual afterwards.
   CRefuseExternalEntities refuse;

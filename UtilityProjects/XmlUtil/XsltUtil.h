@@ -22,10 +22,8 @@ void TerminateXalanIfNeeded();
 // The compiled stylesheet of key: the cached one, or xslText compiled and
 // cached. false, with a null out pointer, when the text does not compile.
 // An empty key or a null text is an internal error.
-bool GetCompiledXSLT(const std::wstring& key, const char* xslText,
-                     const xalanc::XalanCompiledStylesheet*& compiled);
-bool CreateCompiledXsl(const std::wstring& key, const char* xslText,
-                       const xalanc::XalanCompiledStylesheet*& compiled);
+bool GetCompiledXSLT(const std::wstring& key, const char* xslText, const xalanc::XalanCompiledStylesheet*& compiled);
+bool CreateCompiledXsl(const std::wstring& key, const char* xslText, const xalanc::XalanCompiledStylesheet*& compiled);
 
 // The transformation's output; empty text when it cannot run or fails.
 std::wstring GetTransformedXSLT(const xalanc::XalanParsedSource* source,

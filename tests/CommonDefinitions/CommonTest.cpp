@@ -1,16 +1,16 @@
 #include "CommonDefinitions/common.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CommonDefinitions/CMN_CGlobalContainer.h"
 #include "CommonUtil/Logging.h"
+#include "InternalErrorText.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
-#include "InternalErrorText.h"
 
 namespace {
 
@@ -152,9 +152,11 @@ TEST(GlobalContainerMap, ConcurrentInsertsAllLand) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&map, t] {
-      for (int i = 0; i < 200; ++i) map.Insert(std::to_wstring(t * 1000 + i), i);
+      for (int i = 0; i < 200; ++i)
+        map.Insert(std::to_wstring(t * 1000 + i), i);
     });
-  for (auto& thread : threads) thread.join();
+  for (auto& thread : threads)
+    thread.join();
   EXPECT_EQ(map.Size(), 800u);
 }
 

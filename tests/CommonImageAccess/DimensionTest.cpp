@@ -202,10 +202,10 @@ TEST_F(DimensionTest, CanonicalUnitsByAxis) {
     const wchar_t* native;
     const wchar_t* units;
   } cases[] = {
-      {DimensionType::Z, nullptr, kUnitsMicrometre},      {DimensionType::Z, L"10^-3m^1", kUnitsMicrometre},
+      {DimensionType::Z, nullptr, kUnitsMicrometre},     {DimensionType::Z, L"10^-3m^1", kUnitsMicrometre},
       {DimensionType::L, L"10^-6m^1", kUnitsNanometre},  {DimensionType::L, L"10^-3s^1", nullptr},
       {DimensionType::T, L"10^0s^1", kUnitsMillisecond}, {DimensionType::T, L"10^-3m^1", nullptr},
-      {DimensionType::X, L"10^-6m^1", kUnitsMicrometre},  {DimensionType::Y, L"10^-9m^1", kUnitsMicrometre},
+      {DimensionType::X, L"10^-6m^1", kUnitsMicrometre}, {DimensionType::Y, L"10^-9m^1", kUnitsMicrometre},
   };
   for (const Case& c : cases) {
     DimensionAnswers a = Even(0, 1, 3);

@@ -17,7 +17,8 @@ void PutU16(std::string& s, uint16_t v) {
   s += static_cast<char>(v >> 8);
 }
 void PutU32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 void PutEntry(std::string& s, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
   PutU16(s, tag);
@@ -29,7 +30,8 @@ void PutEntry(std::string& s, uint16_t tag, uint16_t type, uint32_t count, uint3
 std::string Directory(uint16_t n, uint32_t next) {
   std::string s;
   PutU16(s, n);
-  for (uint16_t i = 0; i < n; ++i) PutEntry(s, static_cast<uint16_t>(256 + i), 3, 1, i);
+  for (uint16_t i = 0; i < n; ++i)
+    PutEntry(s, static_cast<uint16_t>(256 + i), 3, 1, i);
   PutU32(s, next);
   return s;
 }
@@ -86,7 +88,8 @@ TEST_F(IfdReader, TextListsAtMostTenEntries) {
     ASSERT_EQ(ifd.Entries().size(), n);
     EXPECT_EQ(ifd.Entries().back()->Tag(), 256 + n - 1);
     std::string want = "Number of entries: " + std::to_string(n) + "\n";
-    if (n >= 10) want += "Printing only the first 10 entries:\n";
+    if (n >= 10)
+      want += "Printing only the first 10 entries:\n";
     for (int i = 0; i < n && i < 10; ++i)
       want += "Entry idx " + std::to_string(i) + ":\nTag: " + std::to_string(256 + i) +
               "\nFieldType: 3 (TIFF_FIELD_SHORT)\nNumOfValues: 1\n";
@@ -168,7 +171,8 @@ TEST_F(IfdReader, LongChainIsWalkedAndDestroyedWithoutDeepRecursion) {
   auto& reader = Open(bytes);
   auto first = std::make_unique<CTiffIfd>(0, reader);
   uint32_t count = 1;
-  for (CTiffIfd* ifd = first->NextIfd(reader); ifd != nullptr; ifd = ifd->NextIfd(reader)) ++count;
+  for (CTiffIfd* ifd = first->NextIfd(reader); ifd != nullptr; ifd = ifd->NextIfd(reader))
+    ++count;
   EXPECT_EQ(count, n);
   first.reset();
 }

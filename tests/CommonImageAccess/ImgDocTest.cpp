@@ -47,7 +47,7 @@ struct ExtensionCase {
 
 TEST(ImgDocFileUnit, ExtensionMustFollowADotExactly) {
   const ExtensionCase cases[] = {
-      {"c.kbt", 0, false},    {"c.tif", 0, false},   {"c.KBT", EINVAL, true},
+      {"c.kbt", 0, false},     {"c.tif", 0, false},      {"c.KBT", EINVAL, true},
       {"ckbt", EINVAL, false}, {"c.xkbt", EINVAL, true}, {"c.kbt.bak", EINVAL, true},
   };
   for (const ExtensionCase& c : cases) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <jpeglib.h>
 #include <setjmp.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "TestSupport.h"
 #include "TiffTestFiles.h"
@@ -16,7 +16,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (const Bytes& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
@@ -32,9 +33,14 @@ const Bytes kSoi{0xFF, 0xD8};
 const Bytes kEoi{0xFF, 0xD9};
 
 Bytes Sof(uint8_t code, uint16_t lines, uint16_t samples, const Bytes& samplings) {
-  Bytes p{8, static_cast<uint8_t>(lines >> 8), static_cast<uint8_t>(lines), static_cast<uint8_t>(samples >> 8),
-          static_cast<uint8_t>(samples), static_cast<uint8_t>(samplings.size())};
-  for (size_t i = 0; i < samplings.size(); ++i) p.insert(p.end(), {static_cast<uint8_t>(i + 1), samplings[i], 0});
+  Bytes p{8,
+          static_cast<uint8_t>(lines >> 8),
+          static_cast<uint8_t>(lines),
+          static_cast<uint8_t>(samples >> 8),
+          static_cast<uint8_t>(samples),
+          static_cast<uint8_t>(samplings.size())};
+  for (size_t i = 0; i < samplings.size(); ++i)
+    p.insert(p.end(), {static_cast<uint8_t>(i + 1), samplings[i], 0});
   return Segment(code, p);
 }
 
@@ -57,7 +63,8 @@ Bytes Join(const Bytes& strip, uint32_t stripNo, uint32_t imageLength, bool* rea
   const uint32_t len = static_cast<uint32_t>(strip.size());
   const bool reached = CTiffDeepZoomTile::Apply_Huffman_On_JPEG(strip.data(), &len, out.data(), &outLen, stripNo,
                                                                 imageLength, capacity, transform);
-  if (reachedScan) *reachedScan = reached;
+  if (reachedScan)
+    *reachedScan = reached;
   out.resize(outLen);
   return out;
 }
@@ -68,7 +75,7 @@ TEST(JpegJoin, FirstStripBecomesACompleteStream) {
     Bytes samplings;
     uint16_t interval;  // for 100 lines of 50 samples
   } cases[] = {
-      {"4:2:0", {0x22, 0x11, 0x11}, 7 * 4},  // ceil(100 / 16) x ceil(50 / 16)
+      {"4:2:0", {0x22, 0x11, 0x11}, 7 * 4},   // ceil(100 / 16) x ceil(50 / 16)
       {"4:4:4", {0x11, 0x11, 0x11}, 13 * 7},  // ceil(100 / 8) x ceil(50 / 8)
   };
   for (const Case& c : cases) {
@@ -224,7 +231,8 @@ Bytes DecodeWithLibtiff(const std::string& path) {
   TIFF* t = TIFFOpen(path.c_str(), "r");
   uint16_t photometric = 0;
   TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-  if (photometric == PHOTOMETRIC_YCBCR) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  if (photometric == PHOTOMETRIC_YCBCR)
+    TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   Bytes pixels(static_cast<size_t>(TIFFStripSize(t)));
   const tmsize_t n = TIFFReadEncodedStrip(t, 0, pixels.data(), static_cast<tmsize_t>(pixels.size()));
   pixels.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -271,8 +279,8 @@ TEST_F(JpegDirectory, AssembledStreamDecodesToLibtiffsPixels) {
     l.photometric = c.photometric;
     l.rowsPerStrip = 45;
     tifftest::Write(File("src.tif"), {l});
-    const std::string command = "tiffcp -c " + std::string(c.codec) + " -r 45 '" + File("src.tif") + "' '" +
-                                File("jpeg.tif") + "'";
+    const std::string command =
+        "tiffcp -c " + std::string(c.codec) + " -r 45 '" + File("src.tif") + "' '" + File("jpeg.tif") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     tifftest::TileSource source(File("jpeg.tif"), OneStrip(70, 45, c.samples));
@@ -333,8 +341,14 @@ std::string CraftJpegTiff(const Bytes& tables, const std::vector<Bytes>& strips)
   std::string s("II*\0\0\0\0\0", 8);
   auto at = [&] { return static_cast<uint32_t>(s.size()); };
   auto put = [&](const Bytes& b) { s.append(b.begin(), b.end()); };
-  auto u16 = [&](uint32_t v) { s += static_cast<char>(v & 0xFF); s += static_cast<char>((v >> 8) & 0xFF); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&](uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   const uint32_t tablesAt = at();
   put(tables);
   std::vector<uint32_t> offsets, counts;
@@ -347,16 +361,23 @@ std::string CraftJpegTiff(const Bytes& tables, const std::vector<Bytes>& strips)
   uint32_t offsetsAt = offsets[0], countsAt = counts[0];
   if (n > 1) {
     offsetsAt = at();
-    for (uint32_t o : offsets) u32(o);
+    for (uint32_t o : offsets)
+      u32(o);
     countsAt = at();
-    for (uint32_t c : counts) u32(c);
+    for (uint32_t c : counts)
+      u32(c);
   }
-  if (s.size() % 2) s += '\0';
+  if (s.size() % 2)
+    s += '\0';
   const uint32_t ifd = at();
-  s.replace(4, 4, std::string{static_cast<char>(ifd & 0xFF), static_cast<char>((ifd >> 8) & 0xFF),
-                              static_cast<char>((ifd >> 16) & 0xFF), static_cast<char>(ifd >> 24)});
+  s.replace(4, 4,
+            std::string{static_cast<char>(ifd & 0xFF), static_cast<char>((ifd >> 8) & 0xFF),
+                        static_cast<char>((ifd >> 16) & 0xFF), static_cast<char>(ifd >> 24)});
   auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    u16(tag); u16(type); u32(count); u32(value);
+    u16(tag);
+    u16(type);
+    u32(count);
+    u32(value);
   };
   u16(10);
   entry(256, 3, 1, 8);
@@ -376,9 +397,7 @@ std::string CraftJpegTiff(const Bytes& tables, const std::vector<Bytes>& strips)
 const Bytes kTables = Cat({kSoi, Segment(0xDB, Bytes(65, 3)), kEoi});
 
 TEST_F(JpegDirectory, TinyStripFitsTheOutputWithEverythingAdded) {
-  testsupport::WriteFile(File("tiny.tif"), [] {
-    return CraftJpegTiff(kTables, {Cat({kSoi, kEoi})});
-  }());
+  testsupport::WriteFile(File("tiny.tif"), [] { return CraftJpegTiff(kTables, {Cat({kSoi, kEoi})}); }());
   tifftest::TileSource source(File("tiny.tif"), OneStrip(8, 8, 1));
   const Bytes stream = tifftest::ReadAll(source.At(0, 0));
   EXPECT_EQ(stream, Cat({Bytes(kTables.begin(), kTables.end() - 2), App14(0), kEoi}));

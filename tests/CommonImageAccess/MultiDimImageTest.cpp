@@ -121,8 +121,9 @@ TEST(Frames, OneFramePerCombinationInNestedOrder) {
   fake::Document doc({plan});
   fake::Image& image = doc.FakeImage(0);
   EXPECT_EQ(image.Frames().size(), 6u);
-  EXPECT_EQ(ZCLT(image.madeFrames), (std::vector<std::vector<unsigned int>>{
-                                        {0, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 0}}));
+  EXPECT_EQ(ZCLT(image.madeFrames),
+            (std::vector<std::vector<unsigned int>>{
+                {0, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 0}}));
 }
 
 TEST(Frames, MakingOrderAndMapOrderDiffer) {
@@ -135,10 +136,10 @@ TEST(Frames, MakingOrderAndMapOrderDiffer) {
   for (auto& entry : image.Frames())
     mapOrder.push_back(entry.first);
   // Made with L varying fastest (T before L in type order); kept in Z, C, L, T order.
-  EXPECT_EQ(ZCLT(image.madeFrames), (std::vector<std::vector<unsigned int>>{
-                                        {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 1, 1}}));
-  EXPECT_EQ(ZCLT(mapOrder), (std::vector<std::vector<unsigned int>>{
-                                {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, 1, 1}}));
+  EXPECT_EQ(ZCLT(image.madeFrames),
+            (std::vector<std::vector<unsigned int>>{{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 1, 1}}));
+  EXPECT_EQ(ZCLT(mapOrder),
+            (std::vector<std::vector<unsigned int>>{{0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, 1, 1}}));
 }
 
 TEST(Frames, SingleChannelImageHasOneFrame) {

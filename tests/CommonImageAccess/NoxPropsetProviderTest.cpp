@@ -24,9 +24,10 @@ public:
     }
     tagAC_VALUE value{};
     value.type = AC_VT_STRING;
-    value.value.text = KeepPropsetString(params != nullptr && params->count == 1 && ParamTypeFromPropsetName(key) == AC_VT_STRING
-                                             ? static_cast<const wchar_t*>(params->elements[0].value)
-                                             : L"none");
+    value.value.text =
+        KeepPropsetString(params != nullptr && params->count == 1 && ParamTypeFromPropsetName(key) == AC_VT_STRING
+                              ? static_cast<const wchar_t*>(params->elements[0].value)
+                              : L"none");
     fields[L"value"].push_back(value);
     return true;
   }
@@ -144,7 +145,8 @@ TEST(NoxPropsetProvider, ParameterTexts) {
   EXPECT_EQ(AC_PARAM_ELEMENT_ValueToString(dbl, AC_VT_DOUBLE), L"0.1");
   EXPECT_EQ(AC_PARAM_ELEMENT_ValueToString(text, AC_VT_STRING), L"ZSTACK");
   EXPECT_NE(fake::InternalErrorOf([&] { AC_PARAM_ELEMENT_ValueToString(integer, AC_VT_POINT); }), "");
-  EXPECT_NE(fake::InternalErrorOf([&] { AC_PARAM_ELEMENT_ValueToString(integer, static_cast<tagAC_ValueType>(4)); }), "");
+  EXPECT_NE(fake::InternalErrorOf([&] { AC_PARAM_ELEMENT_ValueToString(integer, static_cast<tagAC_ValueType>(4)); }),
+            "");
   EXPECT_EQ(ParamTypeFromPropsetName(L"AxisPosition"), AC_VT_STRING);
   EXPECT_EQ(ParamTypeFromPropsetName(L"SystemInfo"), AC_VT_INTEGER);
   EXPECT_EQ(ParamTypeFromPropsetName(L"channelinfo"), AC_VT_INTEGER) << "membership is case-sensitive";

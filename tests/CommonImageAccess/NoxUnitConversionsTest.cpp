@@ -15,12 +15,9 @@ TEST(ConvertToUnits, RescalesBetweenPowersOfTen) {
     unsigned int exponent;
     double expected;
   } cases[] = {
-      {0.5, L"10^-6m^1", "m", 9, 500.0},     // a finer target: the exponent difference is negative
-      {2500.0, L"10^-3s^1", "s", 0, 2.5},
-      {7.0, L"10^0s^1", "s", 3, 7000.0},
-      {1.0, L"10^-6m^1", "m", 6, 1.0},
-      {0.004, L"10^-3m^1", "m", 6, 4.0},
-      {-3.0, L"10^-9m^1", "m", 6, -0.003},
+      {0.5, L"10^-6m^1", "m", 9, 500.0},  // a finer target: the exponent difference is negative
+      {2500.0, L"10^-3s^1", "s", 0, 2.5}, {7.0, L"10^0s^1", "s", 3, 7000.0},   {1.0, L"10^-6m^1", "m", 6, 1.0},
+      {0.004, L"10^-3m^1", "m", 6, 4.0},  {-3.0, L"10^-9m^1", "m", 6, -0.003},
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(ConvertToUnits(c.value, c.units, c.base, c.exponent), c.expected) << A(c.units);

@@ -16,9 +16,8 @@ protected:
   DimsImage& ImageWithX(unsigned int id, double originX, double gap, unsigned int count = 1000) {
     DimsImage& image = doc.AddImage(id);
     image.originX = originX;
-    image.MakeAxis(DimensionType::X, [gap, count](CMultiDimImage& im) {
-      return new fake::PixelAxis(DimensionType::X, im, count, gap);
-    });
+    image.MakeAxis(DimensionType::X,
+                   [gap, count](CMultiDimImage& im) { return new fake::PixelAxis(DimensionType::X, im, count, gap); });
     return image;
   }
 };
@@ -100,9 +99,7 @@ TEST_F(PixelDimensionTest, NegativeCroppingMovesTheFirstPoint) {
   DimsImage& top = doc.AddImage(id);
   top.originY = 50.0;
   top.topCropping = -2;
-  top.MakeAxis(DimensionType::Y, [](CMultiDimImage& im) {
-    return new fake::PixelAxis(DimensionType::Y, im, 10, 2.0);
-  });
+  top.MakeAxis(DimensionType::Y, [](CMultiDimImage& im) { return new fake::PixelAxis(DimensionType::Y, im, 10, 2.0); });
   EXPECT_DOUBLE_EQ(top.PixelDim(DimensionType::Y).FirstPoint(), 46.0);
 }
 

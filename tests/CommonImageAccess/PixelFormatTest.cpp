@@ -30,10 +30,10 @@ TEST_F(PixelFormatTest, ComponentCountMustFitTheColourSpace) {
     unsigned int components;
     int line;  // 0: accepted
   } cases[] = {
-      {ColorSpaceType::RGB, 1, 194},      {ColorSpaceType::Grayscale, 3, 206}, {ColorSpaceType::Palette, 3, 191},
-      {ColorSpaceType::YCbCr, 1, 197},    {ColorSpaceType::KbtCode5, 1, 200},  {ColorSpaceType::KbtCode19, 4, 203},
-      {ColorSpaceType::BGR, 1, 209},      {ColorSpaceType::Palette, 1, 0},     {ColorSpaceType::BGR, 3, 0},
-      {ColorSpaceType::Grayscale, 1, 0},  {ColorSpaceType::RGB, 3, 0},
+      {ColorSpaceType::RGB, 1, 194},     {ColorSpaceType::Grayscale, 3, 206}, {ColorSpaceType::Palette, 3, 191},
+      {ColorSpaceType::YCbCr, 1, 197},   {ColorSpaceType::KbtCode5, 1, 200},  {ColorSpaceType::KbtCode19, 4, 203},
+      {ColorSpaceType::BGR, 1, 209},     {ColorSpaceType::Palette, 1, 0},     {ColorSpaceType::BGR, 3, 0},
+      {ColorSpaceType::Grayscale, 1, 0}, {ColorSpaceType::RGB, 3, 0},
   };
   for (const Case& c : cases) {
     for (bool spaceFirst : {true, false}) {
@@ -90,8 +90,9 @@ TEST_F(PixelFormatTest, BytesPerPixelRoundUp) {
     uint32_t space;
     unsigned int components, bits, bytes;
   } cases[] = {
-      {ColorSpaceType::RGB, 3, 8, 3}, {ColorSpaceType::RGB, 3, 12, 5}, {ColorSpaceType::Grayscale, 1, 1, 1},
-      {ColorSpaceType::Grayscale, 1, 12, 2}, {ColorSpaceType::Grayscale, 1, 16, 2},
+      {ColorSpaceType::RGB, 3, 8, 3},        {ColorSpaceType::RGB, 3, 12, 5},
+      {ColorSpaceType::Grayscale, 1, 1, 1},  {ColorSpaceType::Grayscale, 1, 12, 2},
+      {ColorSpaceType::Grayscale, 1, 16, 2},
   };
   for (const Case& c : cases) {
     FakePixelFormat f(channel);

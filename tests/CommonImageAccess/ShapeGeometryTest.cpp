@@ -61,8 +61,8 @@ TEST(ShapeGeometry, CentreOfCircleThroughThreePoints) {
   };
   for (const Case& c : cases) {
     Pt p1(c.p1.x, c.p1.y), p2(c.p2.x, c.p2.y), p3(c.p3.x, c.p3.y);
-    SCOPED_TRACE(testing::Message() << "(" << c.p1.x << "," << c.p1.y << ") (" << c.p2.x << "," << c.p2.y
-                                    << ") (" << c.p3.x << "," << c.p3.y << ")");
+    SCOPED_TRACE(testing::Message() << "(" << c.p1.x << "," << c.p1.y << ") (" << c.p2.x << "," << c.p2.y << ") ("
+                                    << c.p3.x << "," << c.p3.y << ")");
     ExpectPoint(std::unique_ptr<Pt>(GetCenterOfCircleFor3ptCircle(p1, p2, p3)), c.centre);
   }
 }

@@ -1,6 +1,6 @@
 #include "TiffImageDoc.h"
-#include "tiffio_ZozDebug.h"
 #include "TiffStrile.h"
+#include "tiffio_ZozDebug.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 
 #include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/Logging.h"
-#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "InternalErrorText.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "TestSupport.h"
 #include "TiffTestFiles.h"
 
@@ -32,7 +32,8 @@ struct OpenTiff {
   explicit OpenTiff(const std::string& path) : tif(ZOZ::TIFFOpenW(tifftest::Wide(path), "r")) {}
   explicit OpenTiff(TIFF* handle) : tif(handle) {}
   ~OpenTiff() {
-    if (tif) ZOZ::TIFFClose(tif);
+    if (tif)
+      ZOZ::TIFFClose(tif);
   }
   TIFF* tif;
 };
@@ -114,8 +115,7 @@ TEST_F(TiffAccess, DirectorySelectionKeepsTheCallersErrno) {
   EXPECT_NE(ZOZ::TIFFIsTiled(f.tif), 0);
   EXPECT_EQ(ZOZ::TIFFSetDirectory(f.tif, 0), 1);
   EXPECT_EQ(ZOZ::TIFFIsTiled(f.tif), 0);
-  EXPECT_EQ(RaisedText([&] { ZOZ::TIFFSetDirectory(f.tif, 2); }),
-            "Assertion failed: file tiffio_ZozDebug, line 183");
+  EXPECT_EQ(RaisedText([&] { ZOZ::TIFFSetDirectory(f.tif, 2); }), "Assertion failed: file tiffio_ZozDebug, line 183");
 }
 
 TEST_F(TiffAccess, RgbaReadFillsTheRasterOrRaises) {
@@ -139,7 +139,8 @@ TEST_F(TiffAccess, RgbaReadFillsTheRasterOrRaises) {
 }
 
 TEST_F(TiffAccess, PathsWithBackslashesAndNonAsciiNamesOpen) {
-  const std::string folder = File("d\xC3\xAF" "r");  // "dïr"
+  const std::string folder = File("d\xC3\xAF"
+                                  "r");  // "dïr"
   std::filesystem::create_directory(folder);
   tifftest::Write(folder + "/\xE6\x97\xA5.tif", {tifftest::Layout()});
   const std::wstring wideFolder = dir_.Path().empty() ? L"" : tifftest::Wide(dir_.Path()) + L"\\d\u00EFr";
@@ -165,7 +166,8 @@ public:
     close(saved_);
     std::string text;
     std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
+    for (int c; (c = std::fgetc(file_)) != EOF;)
+      text += static_cast<char>(c);
     std::fclose(file_);
     return text;
   }
@@ -187,7 +189,8 @@ TEST_F(TiffAccess, LibtiffComplaintsGoToTheLogNotToStderr) {
     size_t lines = 0;
     const auto entries = log.Entries();
     for (size_t i = before; i < entries.size(); ++i)
-      if (entries[i].message.rfind(prefix, 0) == 0) ++lines;
+      if (entries[i].message.rfind(prefix, 0) == 0)
+        ++lines;
     return lines;
   };
   EXPECT_GE(linesOf("bad.tif", L"libtiff "), 1u);
@@ -199,9 +202,7 @@ TEST_F(TiffAccess, LibtiffComplaintsGoToTheLogNotToStderr) {
 
 TEST_F(TiffAccess, FileHandleOpensOnFirstSuccessfulUse) {
   std::vector<std::wstring> extensions{L"tif"};
-  {
-    CTiffImageDoc never(tifftest::Wide(File("x.tif")), extensions, false, true);
-  }  // never opened: nothing to close
+  { CTiffImageDoc never(tifftest::Wide(File("x.tif")), extensions, false, true); }  // never opened: nothing to close
   CTiffImageDoc doc(tifftest::Wide(File("late.tif")), extensions, false, true);
   EXPECT_EQ(doc.TiffFilePtr(), nullptr);
   EXPECT_EQ(doc.TiffFilePtr(), nullptr);
@@ -231,7 +232,8 @@ std::string HandWrittenTiff(std::vector<std::array<uint32_t, 4>> entries) {
   std::sort(entries.begin(), entries.end());
   std::string bytes("II*\0\x08\0\0\0", 8);
   const auto put = [&bytes](uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < width; ++i)
+      bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
   };
   put(static_cast<uint32_t>(entries.size()), 2);
   for (const auto& e : entries) {
@@ -251,13 +253,13 @@ std::string HandWrittenTiff(std::vector<std::array<uint32_t, 4>> entries) {
 TEST_F(TiffAccess, ClaimsBeyondTheFileAreRefusedAndLargeValidTablesStillRead) {
   constexpr uint32_t kHuge = 0x10000000;
   const uint32_t data = 8 + 2 + 12 * 11 + 4;  // where the 16 zero bytes start, for 11 entries
-  const std::vector<std::array<uint32_t, 4>> base = {{256, 4, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, 1},
-                                                     {262, 3, 1, 1}, {277, 3, 1, 1}, {278, 4, 1, 1},
-                                                     {284, 3, 1, 1}};
+  const std::vector<std::array<uint32_t, 4>> base = {{256, 4, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                                                     {277, 3, 1, 1}, {278, 4, 1, 1}, {284, 3, 1, 1}};
   const auto with = [&](std::vector<std::array<uint32_t, 4>> more) {
     std::vector<std::array<uint32_t, 4>> all = base;
     all.insert(all.end(), more.begin(), more.end());
-    while (all.size() < 11) all.push_back({65000 + static_cast<uint32_t>(all.size()), 1, 1, 0});
+    while (all.size() < 11)
+      all.push_back({65000 + static_cast<uint32_t>(all.size()), 1, 1, 0});
     return HandWrittenTiff(all);
   };
   const struct {
@@ -265,8 +267,7 @@ TEST_F(TiffAccess, ClaimsBeyondTheFileAreRefusedAndLargeValidTablesStillRead) {
     std::string bytes;
     bool opens;
   } cases[] = {
-      {"strip tables of 2^28 entries", with({{257, 4, 1, kHuge}, {273, 4, kHuge, data}, {279, 4, kHuge, data}}),
-       false},
+      {"strip tables of 2^28 entries", with({{257, 4, 1, kHuge}, {273, 4, kHuge, data}, {279, 4, kHuge, data}}), false},
       {"2^31 strips with one offset", with({{257, 4, 1, 0x7FFFFFFF}, {273, 4, 1, data}, {279, 4, 1, 1}}), false},
       {"a GiB of JPEG tables", with({{257, 4, 1, 1}, {273, 4, 1, data}, {279, 4, 1, 1}, {347, 7, 0x40000000, data}}),
        true},
@@ -280,7 +281,8 @@ TEST_F(TiffAccess, ClaimsBeyondTheFileAreRefusedAndLargeValidTablesStillRead) {
     PAL_LogCapture log;
     OpenTiff handle(ZOZ::TIFFClientOpen(reader, "r"));
     ASSERT_EQ(handle.tif != nullptr, c.opens) << c.what;
-    if (handle.tif == nullptr) continue;
+    if (handle.tif == nullptr)
+      continue;
     void* values = nullptr;
     uint32_t count = 0;
     const char* text = nullptr;
@@ -394,7 +396,8 @@ TEST_F(TiffClient, OnlyADirectoryNotCurrentIsReadAndAFailedOneIsNeverTakenAsCurr
   const uint32_t ifd0 = u32(4);
   const uint32_t ifd1 = u32(ifd0 + 2 + 12 * u16(ifd0));
   for (uint32_t i = 0; i < u16(ifd1); ++i)
-    if (u16(ifd1 + 2 + 12 * i) == TIFFTAG_STRIPOFFSETS) bytes[ifd1 + 2 + 12 * i + 1] = '\x70';
+    if (u16(ifd1 + 2 + 12 * i) == TIFFTAG_STRIPOFFSETS)
+      bytes[ifd1 + 2 + 12 * i + 1] = '\x70';
   testsupport::WriteFile(File("three.tif"), bytes);
   CommonUtil::CBinaryFileReader reader(tifftest::Wide(File("three.tif")), false);
   ASSERT_EQ(errno, 0);

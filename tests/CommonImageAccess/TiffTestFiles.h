@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,8 +42,7 @@ inline std::vector<uint8_t> Pixels(const Layout& l, uint32_t x0, uint32_t y0, ui
       for (uint16_t s = 0; s < spp; ++s) {
         const uint32_t px = x0 + x, py = y0 + y;
         if (px < l.width && py < l.height)
-          out[(static_cast<size_t>(y) * w + x) * spp + s] =
-              l.pixel(px, py, sample == 0xFFFF ? s : sample);
+          out[(static_cast<size_t>(y) * w + x) * spp + s] = l.pixel(px, py, sample == 0xFFFF ? s : sample);
       }
   return out;
 }
@@ -51,7 +50,8 @@ inline std::vector<uint8_t> Pixels(const Layout& l, uint32_t x0, uint32_t y0, ui
 // One directory per layout, in order.
 inline void Write(const std::string& path, const std::vector<Layout>& dirs) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
-  if (!t) throw std::runtime_error("cannot create " + path);
+  if (!t)
+    throw std::runtime_error("cannot create " + path);
   for (const Layout& l : dirs) {
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.height);
@@ -62,7 +62,8 @@ inline void Write(const std::string& path, const std::vector<Layout>& dirs) {
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
     if (l.compression == COMPRESSION_JPEG) {
       TIFFSetField(t, TIFFTAG_JPEGQUALITY, l.jpegQuality);
-      if (l.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+      if (l.photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
     const bool planes = l.planar == PLANARCONFIG_SEPARATE;
     const uint16_t planeCount = planes ? l.samples : 1;
@@ -94,7 +95,8 @@ inline void Write(const std::string& path, const std::vector<Layout>& dirs) {
 // strip holds the given bytes as stored.
 inline void WriteRawStrip(const std::string& path, uint16_t compression, const std::string& strip) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
-  if (!t) throw std::runtime_error("cannot create " + path);
+  if (!t)
+    throw std::runtime_error("cannot create " + path);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
@@ -118,8 +120,7 @@ namespace tifftest {
 
 class Tile : public CTiffDeepZoomTile {
 public:
-  Tile(CFrame& frame, unsigned int col, unsigned int row, TIFF* tif)
-      : CTiffDeepZoomTile(frame, col, row), tif_(tif) {}
+  Tile(CFrame& frame, unsigned int col, unsigned int row, TIFF* tif) : CTiffDeepZoomTile(frame, col, row), tif_(tif) {}
   TIFF* TiffFilePtr() override {
     ++handleCalls;
     return tif_;
@@ -137,11 +138,13 @@ class TileSource {
 public:
   TileSource(const std::string& path, fake::ImagePlan plan) : doc_({std::move(plan)}) {
     tif_ = ZOZ::TIFFOpenW(Wide(path), "r");
-    if (!tif_) throw std::runtime_error("cannot open " + path);
+    if (!tif_)
+      throw std::runtime_error("cannot open " + path);
   }
   ~TileSource() {
     tiles_.clear();
-    if (tif_) ZOZ::TIFFClose(tif_);
+    if (tif_)
+      ZOZ::TIFFClose(tif_);
   }
   TileSource(const TileSource&) = delete;
   TileSource& operator=(const TileSource&) = delete;
@@ -177,11 +180,14 @@ inline fake::ImagePlan PlanFor(const Layout& l, PixelFrameCompressionType::E com
 // The bytes a read through the tile gives, after a size query.
 inline std::vector<uint8_t> ReadAll(CDeepZoomTile& tile, CPixelRect rect = CPixelRect()) {
   CArrayStartAndSize<unsigned char> query(nullptr, 0);
-  if (!tile.PixelBuf(query, rect)) throw std::runtime_error("size query failed");
+  if (!tile.PixelBuf(query, rect))
+    throw std::runtime_error("size query failed");
   std::vector<uint8_t> bytes(query.size);
   CArrayStartAndSize<unsigned char> buf(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  if (!tile.PixelBuf(buf, rect)) throw std::runtime_error("read failed");
-  if (buf.size != bytes.size()) throw std::runtime_error("read gave another size");
+  if (!tile.PixelBuf(buf, rect))
+    throw std::runtime_error("read failed");
+  if (buf.size != bytes.size())
+    throw std::runtime_error("read gave another size");
   return bytes;
 }
 

@@ -11,8 +11,8 @@
 namespace {
 
 using tifftest::Layout;
-using tifftest::TileSource;
 using tifftest::PlanFor;
+using tifftest::TileSource;
 constexpr auto RAW = PixelFrameCompressionType::RAW;
 
 class TiffTile : public testing::Test {
@@ -116,9 +116,9 @@ TEST_F(TiffTile, RectanglesOfUncompressedTilesAndStrips) {
     auto s = Make(c.layout, RAW);
     const bool tiled = c.layout.tileWidth != 0;
     const uint32_t x0 = tiled ? c.col * 16 : 0, y0 = tiled ? c.row * 16 : c.row * 8;
-    const auto want = tifftest::Pixels(c.layout, x0 + static_cast<uint32_t>(c.rect.x),
-                                       y0 + static_cast<uint32_t>(c.rect.y), static_cast<uint32_t>(c.rect.width),
-                                       static_cast<uint32_t>(c.rect.height));
+    const auto want =
+        tifftest::Pixels(c.layout, x0 + static_cast<uint32_t>(c.rect.x), y0 + static_cast<uint32_t>(c.rect.y),
+                         static_cast<uint32_t>(c.rect.width), static_cast<uint32_t>(c.rect.height));
     EXPECT_EQ(tifftest::ReadAll(s->At(c.col, c.row), c.rect), want);
   }
 }
@@ -179,10 +179,19 @@ TEST_F(TiffTile, ImageWithOtherThanOneLevelIsRefused) {
 // are given, whatever the file holds.
 std::string CraftedStrip(uint16_t compression, uint32_t offset, uint32_t count, bool tiled) {
   std::string s("II*\0\x08\0\0\0", 8);
-  auto u16 = [&](uint32_t v) { s += static_cast<char>(v & 0xFF); s += static_cast<char>((v >> 8) & 0xFF); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&](uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
-    u16(tag); u16(type); u32(1); u32(value);
+    u16(tag);
+    u16(type);
+    u32(1);
+    u32(value);
   };
   u16(tiled ? 10 : 9);
   entry(256, 3, 4);

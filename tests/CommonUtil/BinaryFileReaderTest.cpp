@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -9,14 +11,12 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-#include "CommonUtil/TextHelpers.h"
 #include "CommonUtil/Logging.h"
-#include "PlatformAbstractionLayer/PAL_Log.h"
+#include "CommonUtil/TextHelpers.h"
 #include "InternalErrorText.h"
+#include "PlatformAbstractionLayer/PAL_Log.h"
 #include "TestSupport.h"
 
 using CommonUtil::CBinaryFileReader;
@@ -24,15 +24,14 @@ namespace Dir = CommonUtil::BfrSeekDirection;
 
 namespace {
 
-std::string AssertionText(int line) {
-  return "Assertion failed: file BinaryFileReader, line " + std::to_string(line);
-}
+std::string AssertionText(int line) { return "Assertion failed: file BinaryFileReader, line " + std::to_string(line); }
 
 #define EXPECT_ASSERTION(line, stmt) EXPECT_EQ(testsupport::InternalErrorText([&] { stmt; }), AssertionText(line))
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;
-  for (int v : values) out.push_back(static_cast<char>(v));
+  for (int v : values)
+    out.push_back(static_cast<char>(v));
   return out;
 }
 
@@ -70,7 +69,8 @@ TEST_F(BinaryFileReaderTest, BackslashesBecomeSlashes) {
   testsupport::WriteFile(dir_.File("a.bin"), "xyz");
   std::wstring backslashed = ToWide(dir_.Path());
   for (auto& c : backslashed)
-    if (c == L'/') c = L'\\';
+    if (c == L'/')
+      c = L'\\';
   CBinaryFileReader r(backslashed + L"\\a.bin", false);
   EXPECT_EQ(errno, 0);
   EXPECT_EQ(r.FileName(), ToWide(dir_.File("a.bin")));
@@ -105,9 +105,10 @@ TEST_F(BinaryFileReaderTest, MissingFileLogsAndLeavesReaderClosed) {
   // Other lines (the first conversion's own note) may come between.
   std::vector<std::pair<int, std::wstring>> reader;
   for (const auto& l : log.lines)
-    if (l.first == 37 || l.first == 38) reader.push_back(l);
-  const std::vector<std::pair<int, std::wstring>> expected = {
-      {37, L"Error in Opening file:"}, {38, L"File=" + missing + L"\n"}};
+    if (l.first == 37 || l.first == 38)
+      reader.push_back(l);
+  const std::vector<std::pair<int, std::wstring>> expected = {{37, L"Error in Opening file:"},
+                                                              {38, L"File=" + missing + L"\n"}};
   EXPECT_EQ(reader, expected);
 }
 
@@ -144,7 +145,8 @@ TEST_F(BinaryFileReaderTest, ReadDataBoundsAndPositions) {
   EXPECT_ASSERTION(117, r.ReadData(buf, 8, 1));
   EXPECT_ASSERTION(117, r.ReadData(buf, 1, 8));
   EXPECT_ASSERTION(117, r.ReadData(buf, UINT32_MAX, 7));
-  for (size_t i = 8; i < sizeof buf; ++i) EXPECT_EQ(buf[i], 0) << "wrote past the asked size";
+  for (size_t i = 8; i < sizeof buf; ++i)
+    EXPECT_EQ(buf[i], 0) << "wrote past the asked size";
 }
 
 TEST_F(BinaryFileReaderTest, SeekBounds) {
@@ -307,7 +309,8 @@ TEST_F(BinaryFileReaderTest, ParallelReadersReadTheirOwnBytes) {
   std::vector<std::string> contents;
   for (int i = 0; i < 4; ++i) {
     std::string bytes(kSize, '\0');
-    for (size_t k = 0; k < kSize; ++k) bytes[k] = static_cast<char>((k * 31 + i * 7) & 0xFF);
+    for (size_t k = 0; k < kSize; ++k)
+      bytes[k] = static_cast<char>((k * 31 + i * 7) & 0xFF);
     const std::string path = dir_.File("p" + std::to_string(i));
     testsupport::WriteFile(path, bytes);
     readers.push_back(std::make_unique<CBinaryFileReader>(ToWide(path), false));
@@ -336,8 +339,10 @@ TEST_F(BinaryFileReaderTest, ParallelReadersReadTheirOwnBytes) {
       good[t] = ok;
     });
   }
-  for (auto& th : threads) th.join();
-  for (int t = 0; t < 8; ++t) EXPECT_EQ(good[t], 1) << "thread " << t;
+  for (auto& th : threads)
+    th.join();
+  for (int t = 0; t < 8; ++t)
+    EXPECT_EQ(good[t], 1) << "thread " << t;
 }
 
 // Only regular files are opened, and the open never waits: a FIFO without
@@ -354,10 +359,8 @@ TEST_F(BinaryFileReaderTest, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
     uint64_t size;
   } cases[] = {
       {dir_.File("link.bin"), 0, 8},  // a link to a regular file is that file
-      {dir_.File("fifo.bin"), EINVAL, 0},
-      {dir_.File("folder.bin"), EINVAL, 0},
-      {"/dev/null", EINVAL, 0},
-      {dir_.File("socket.bin"), EINVAL, 0},
+      {dir_.File("fifo.bin"), EINVAL, 0}, {dir_.File("folder.bin"), EINVAL, 0},
+      {"/dev/null", EINVAL, 0},           {dir_.File("socket.bin"), EINVAL, 0},
   };
   for (const auto& c : cases) {
     LogRecorder log;
@@ -382,13 +385,8 @@ TEST_F(BinaryFileReaderTest, ReadUpToStopsAtTheRecordedSizeAndWhereTheFileEnds) 
     uint64_t offset;
     std::string bytes;
   } cases[] = {
-      {8, 0, kEight},
-      {3, 2, Bytes({2, 3, 4})},
-      {100, 5, Bytes({5, 6, 7})},  // cut at the recorded size
-      {1, 8, ""},
-      {1, UINT64_MAX, ""},
-      {SIZE_MAX, 7, Bytes({7})},
-      {0, 0, ""},
+      {8, 0, kEight}, {3, 2, Bytes({2, 3, 4})}, {100, 5, Bytes({5, 6, 7})},  // cut at the recorded size
+      {1, 8, ""},     {1, UINT64_MAX, ""},      {SIZE_MAX, 7, Bytes({7})},  {0, 0, ""},
   };
   for (const auto& c : cases) {
     std::string buf(8, '\x55');

@@ -76,8 +76,8 @@ TEST(DataWithType, GetDataAddressesTheValueOrTheArray) {
 TEST(DataWithType, GetDataOfAnUnknownCodeIsAnInternalError) {
   for (const int32_t code : {13, -1}) {
     CDataWithType v = Make(code);
-    EXPECT_EQ(testsupport::InternalErrorText([&] { v.GetData(); }),
-              "Assertion failed: file DataWithType, line 56") << "no internal error for " << code;
+    EXPECT_EQ(testsupport::InternalErrorText([&] { v.GetData(); }), "Assertion failed: file DataWithType, line 56")
+        << "no internal error for " << code;
   }
 }
 

@@ -1,8 +1,8 @@
 #include "CommonUtil/FailureKind.h"
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <string>
-#include <gtest/gtest.h>
 
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"

@@ -1,12 +1,12 @@
 #include "CommonUtil/Logging.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
-#include "ScopedHome.h"
+#include "InternalErrorText.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
-#include "InternalErrorText.h"
+#include "ScopedHome.h"
 
 namespace {
 
@@ -103,7 +103,8 @@ TEST_F(LoggingTest, LongWideMessageKeepsWhatFitsAndIsMarked) {
   const std::wstring text(12000, L'\u00e9');
   const std::string out = Stdout([&] { pw_flf(true, "f.cpp", "F", L"%s", 7, text.c_str()); });
   std::string expected = "L7:F: ";
-  for (int i = 0; i < 9999; ++i) expected += "\xc3\xa9";
+  for (int i = 0; i < 9999; ++i)
+    expected += "\xc3\xa9";
   EXPECT_TRUE(out == expected + kNote + "\n");
 }
 
@@ -161,10 +162,10 @@ TEST_F(LoggingTest, ReturnErrLogsAndPassesTheResultThrough) {
 
 TEST(FileNameWithoutPath, Cases) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a\\b/c\\d.cpp", "d.cpp"}, {"a/b\\c", "c"}, {"name", "name"},
-      {"dir/", ""},               {"dir\\", ""},   {"", ""},
+      {"a\\b/c\\d.cpp", "d.cpp"}, {"a/b\\c", "c"}, {"name", "name"}, {"dir/", ""}, {"dir\\", ""}, {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(FileNameWithoutPath(c.first), c.second) << c.first;
+  for (const auto& c : cases)
+    EXPECT_EQ(FileNameWithoutPath(c.first), c.second) << c.first;
 }
 
 }  // namespace

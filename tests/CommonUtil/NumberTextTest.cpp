@@ -11,8 +11,8 @@ TEST(NumberText, NegativePowerReadsTheExponentsMagnitude) {
     const char* base;
     int power;
   } cases[] = {
-      {L"10^-6m^1", "m", 6},  {L"10^-9m^1", "m", 9},   {L"10^-3s^1", "s", 3}, {L"10^0s^1", "s", 0},
-      {L"10^0m^1", "m", 0},   {L"10^-12m^1", "m", 12}, {L"10^-0m^1", "m", 0}, {L"10^-06m^1", "m", 6},
+      {L"10^-6m^1", "m", 6}, {L"10^-9m^1", "m", 9},   {L"10^-3s^1", "s", 3}, {L"10^0s^1", "s", 0},
+      {L"10^0m^1", "m", 0},  {L"10^-12m^1", "m", 12}, {L"10^-0m^1", "m", 0}, {L"10^-06m^1", "m", 6},
   };
   for (const auto& c : cases)
     EXPECT_EQ(NegativePower(c.unit, c.base), c.power) << c.unit;
@@ -23,17 +23,17 @@ TEST(NumberText, NegativePowerRefusesOtherForms) {
     const wchar_t* unit;
     const char* base;
   } cases[] = {
-      {L"10^6m^1", "m"},           // positive exponent
-      {L"10^-6m^1", "s"},          // other base unit
-      {L"10^-6m", "m"},            // no closing ^1
-      {L"10^-m^1", "m"},           // empty exponent
-      {L"10^-6xm^1", "m"},         // trailing letters
-      {L"10^-0.5m^1", "m"},        // not an integer
-      {L"10^--6m^1", "m"},         // negative magnitude
-      {L"10^05s^1", "s"},          // 10^5, not 10^-5
+      {L"10^6m^1", "m"},     // positive exponent
+      {L"10^-6m^1", "s"},    // other base unit
+      {L"10^-6m", "m"},      // no closing ^1
+      {L"10^-m^1", "m"},     // empty exponent
+      {L"10^-6xm^1", "m"},   // trailing letters
+      {L"10^-0.5m^1", "m"},  // not an integer
+      {L"10^--6m^1", "m"},   // negative magnitude
+      {L"10^05s^1", "s"},    // 10^5, not 10^-5
       {L"10^00s^1", "s"},
       {L"10^0 s^1", "s"},
-      {L"10^- 6m^1", "m"},         // strtol would skip the blank
+      {L"10^- 6m^1", "m"},           // strtol would skip the blank
       {L"10^-99999999999m^1", "m"},  // beyond int
       {L"", "m"},
       {L"10^-6m^1", ""},

@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 
 TEST(TestSupport, TempDirRoundTripsBytes) {
   testsupport::TempDir dir;

@@ -13,8 +13,7 @@ TEST(TextHelpers, SplitKeepsEveryPieceAndJoinsBack) {
     const char* text;
     Pieces pieces;
   } cases[] = {
-      {"a.b", {"a", "b"}}, {"a..b", {"a", "", "b"}}, {".a", {"", "a"}},
-      {"a.", {"a", ""}},   {"", {""}},               {"abc", {"abc"}},
+      {"a.b", {"a", "b"}}, {"a..b", {"a", "", "b"}}, {".a", {"", "a"}}, {"a.", {"a", ""}}, {"", {""}}, {"abc", {"abc"}},
   };
   for (const auto& c : cases) {
     const Pieces got = Split(c.text, ".");
@@ -28,9 +27,7 @@ TEST(TextHelpers, SplitKeepsEveryPieceAndJoinsBack) {
   EXPECT_EQ(Split_T(std::wstring(L"x,y"), std::wstring(L",")), (std::vector<std::wstring>{L"x", L"y"}));
 }
 
-TEST(TextHelpers, SplitRefusesAnEmptySeparator) {
-  EXPECT_THROW(Split("abc", ""), CInternalError);
-}
+TEST(TextHelpers, SplitRefusesAnEmptySeparator) { EXPECT_THROW(Split("abc", ""), CInternalError); }
 
 TEST(TextHelpers, SplitOfManyPiecesDoesNotRecurse) {
   const std::string text(200000, ',');
@@ -41,11 +38,8 @@ TEST(TextHelpers, ReplaceLeftToRightWithoutRescanning) {
   const struct {
     const char *text, *what, *with, *result;
   } cases[] = {
-      {"aaa", "aa", "b", "ba"},
-      {"x", "x", "xx", "xx"},
-      {"C:\\a\\b\\", "\\", "/", "C:/a/b/"},
-      {"none", "q", "z", "none"},
-      {"abab", "ab", "", ""},
+      {"aaa", "aa", "b", "ba"},   {"x", "x", "xx", "xx"}, {"C:\\a\\b\\", "\\", "/", "C:/a/b/"},
+      {"none", "q", "z", "none"}, {"abab", "ab", "", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Replace(std::string(c.text), c.what, c.with), c.result) << c.text;
@@ -87,8 +81,8 @@ TEST(TextHelpers, IsPositiveInteger) {
     std::string text;
     bool expected;
   } cases[] = {
-      {"", false},   {"0", true},    {"007", true}, {"12", true},         {"-1", false},
-      {"+1", false}, {"12a", false}, {" 1", false}, {"1.0", false},       {"\xd9\xa3", false},
+      {"", false},   {"0", true},    {"007", true}, {"12", true},   {"-1", false},
+      {"+1", false}, {"12a", false}, {" 1", false}, {"1.0", false}, {"\xd9\xa3", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsPositiveInteger(c.text), c.expected) << c.text;

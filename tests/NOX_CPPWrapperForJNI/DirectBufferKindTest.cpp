@@ -31,7 +31,8 @@ struct FakeObject {
 const FakeClass* ClassNamed(const std::string& name) {
   static std::map<std::string, std::unique_ptr<FakeClass>> classes;
   std::unique_ptr<FakeClass>& cls = classes[name];
-  if (!cls) cls.reset(new FakeClass{name});
+  if (!cls)
+    cls.reset(new FakeClass{name});
   return cls.get();
 }
 
@@ -44,7 +45,8 @@ const FakeClass* OfClass(jclass c) { return reinterpret_cast<const FakeClass*>(c
 jfieldID FieldNamed(const char* name) {
   static std::map<std::string, std::unique_ptr<std::string>> names;
   std::unique_ptr<std::string>& n = names[name];
-  if (!n) n.reset(new std::string(name));
+  if (!n)
+    n.reset(new std::string(name));
   return reinterpret_cast<jfieldID>(n.get());
 }
 const std::string& NameOf(jfieldID id) { return *reinterpret_cast<const std::string*>(id); }
@@ -67,7 +69,8 @@ void JNICALL SetLongField(JNIEnv*, jobject o, jfieldID id, jlong v) { Of(o)->lon
 jfieldID JNICALL GetStaticFieldID(JNIEnv*, jclass, const char* name, const char*) { return FieldNamed(name); }
 jobject JNICALL GetStaticObjectField(JNIEnv*, jclass c, jfieldID id) {
   std::unique_ptr<FakeObject>& constant = Constants()[NameOf(id)];
-  if (!constant) constant.reset(new FakeObject{OfClass(c), {}, nullptr, -1, NameOf(id)});
+  if (!constant)
+    constant.reset(new FakeObject{OfClass(c), {}, nullptr, -1, NameOf(id)});
   return AsObject(constant.get());
 }
 void* JNICALL GetDirectBufferAddress(JNIEnv*, jobject o) { return Of(o)->address; }

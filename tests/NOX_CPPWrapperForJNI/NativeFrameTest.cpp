@@ -34,12 +34,12 @@ TEST(NativeFrame, NullEnvironmentOrCallingObjectAnswersNull) {
       EXPECT_EQ(nullptr, Java_NOX_1JNILayer_ReleaseArea(env, thiz, nullptr, nullptr));
       EXPECT_EQ(nullptr, Java_NOX_1JNILayer_GetAreaProperty(env, thiz, nullptr, nullptr, nullptr, nullptr, nullptr));
       EXPECT_EQ(nullptr, Java_NOX_1JNILayer_GetFrameProperty(env, thiz, nullptr, nullptr, nullptr, nullptr, nullptr));
-      EXPECT_EQ(nullptr, Java_NOX_1JNILayer_GetPropertyValue(env, thiz, nullptr, nullptr, nullptr, nullptr, 0, nullptr));
+      EXPECT_EQ(nullptr,
+                Java_NOX_1JNILayer_GetPropertyValue(env, thiz, nullptr, nullptr, nullptr, nullptr, 0, nullptr));
       EXPECT_EQ(nullptr, Java_NOX_1JNILayer_GetPropertyKeyList(env, thiz, nullptr, nullptr, nullptr, 0, nullptr));
       EXPECT_EQ(nullptr, Java_NOX_1JNILayer_ReleaseProperty(env, thiz, nullptr, nullptr));
       EXPECT_EQ(nullptr, Java_NOX_1JNILayer_GetImage(env, thiz, nullptr, nullptr, nullptr, nullptr, 0, nullptr));
-      EXPECT_EQ(nullptr,
-                Java_NOX_1JNILayer_GetNextImage(env, thiz, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr));
+      EXPECT_EQ(nullptr, Java_NOX_1JNILayer_GetNextImage(env, thiz, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr));
       EXPECT_EQ(nullptr, Java_NOX_1JNILayer_GetImageBody(env, thiz, nullptr, nullptr, nullptr, nullptr, 0, nullptr));
       EXPECT_EQ(nullptr, Java_NOX_1JNILayer_GetImageSize(env, thiz, nullptr, nullptr, nullptr));
       EXPECT_EQ(nullptr, Java_NOX_1JNILayer_GetImageAxis(env, thiz, nullptr, nullptr, nullptr, 0, nullptr));

@@ -16,9 +16,7 @@ namespace {
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
 }
-uint16_t U16At(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
+uint16_t U16At(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
 std::vector<uint8_t> SaveAll(CImage& img) {
   uint32_t size = 0;
@@ -76,18 +74,16 @@ TEST_P(BmpGeometry, HeaderFieldsAndFileLayout) {
   EXPECT_EQ(U32At(f, 46), g.paletteEntries);
   EXPECT_EQ(U32At(f, 50), 0u);
   // Nothing was written: palette, pixels and row padding are all zero.
-  for (size_t i = 54; i < f.size(); ++i) ASSERT_EQ(f[i], 0) << "byte " << i;
+  for (size_t i = 54; i < f.size(); ++i)
+    ASSERT_EQ(f[i], 0) << "byte " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BmpGeometry,
-    ::testing::Values(Geometry{2, 2, 24, 8, 0, 16, 70, 54},
-                      Geometry{3, -2, 32, 12, 0, 24, 78, 54},
-                      Geometry{1, 1, 1, 4, 2, 4, 66, 62},
-                      Geometry{33, 2, 1, 8, 2, 16, 78, 62},
-                      Geometry{5, 3, 4, 4, 16, 12, 130, 118},
-                      Geometry{7, -3, 8, 8, 256, 24, 1102, 1078},
-                      Geometry{3, 2, 16, 8, 0, 16, 70, 54}));
+INSTANTIATE_TEST_SUITE_P(Cases, BmpGeometry,
+                         ::testing::Values(Geometry{2, 2, 24, 8, 0, 16, 70, 54}, Geometry{3, -2, 32, 12, 0, 24, 78, 54},
+                                           Geometry{1, 1, 1, 4, 2, 4, 66, 62}, Geometry{33, 2, 1, 8, 2, 16, 78, 62},
+                                           Geometry{5, 3, 4, 4, 16, 12, 130, 118},
+                                           Geometry{7, -3, 8, 8, 256, 24, 1102, 1078},
+                                           Geometry{3, 2, 16, 8, 0, 16, 70, 54}));
 
 TEST(BmpSupport, PixelAddressUsesStrideAndBitOffset) {
   CImage img;
@@ -122,10 +118,14 @@ TEST(BmpSupport, BitfieldCompressionGivesTheSameBytesAsNone) {
 }
 
 TEST(BmpSupport, BadArgumentsRaiseInTheirOrder) {
-  struct Case { int32_t w, h, bpp; uint32_t compression; int line; };
+  struct Case {
+    int32_t w, h, bpp;
+    uint32_t compression;
+    int line;
+  };
   const Case cases[] = {
       {2, 2, 24, 1, 20}, {2, 2, 24, 2, 20}, {0, 0, 0, 1, 20},  // compression first
-      {0, 2, 24, 0, 21}, {2, 0, 24, 0, 21}, {0, 2, 2, 0, 21},   // then the size
+      {0, 2, 24, 0, 21}, {2, 0, 24, 0, 21}, {0, 2, 2, 0, 21},  // then the size
       {2, 2, 0, 0, 31},  {2, 2, 2, 0, 31},  {2, 2, 12, 0, 31}, {2, 2, 33, 0, 31},
   };
   for (const Case& c : cases) {
@@ -139,11 +139,12 @@ TEST(BmpSupport, BadArgumentsRaiseInTheirOrder) {
 // fit the BMP file's 32-bit fields is refused before anything is allocated,
 // and the image keeps what it had.
 TEST(BmpSupport, UnrepresentableSizesAreRefused) {
-  struct Case { int32_t w, h, bpp; };
+  struct Case {
+    int32_t w, h, bpp;
+  };
   const Case cases[] = {
-      {-1, 1, 32},         {-5, -5, 8},
-      {1, INT_MIN, 32},    {INT_MAX, 1, 32},   // stride beyond int32
-      {65536, 65536, 32},  {40000, -30000, 32}, // > 4 GiB
+      {-1, 1, 32},           {-5, -5, 8},         {1, INT_MIN, 32}, {INT_MAX, 1, 32},  // stride beyond int32
+      {65536, 65536, 32},    {40000, -30000, 32},                                      // > 4 GiB
       {INT_MAX, INT_MAX, 1}, {1073741823, 1, 32},
   };
   CImage img;
@@ -185,7 +186,8 @@ protected:
     const std::string bmp = dir_.File("t.bmp"), raw = dir_.File("t.rgb");
     testsupport::WriteFile(bmp, std::string(f.begin(), f.end()));
     const std::string cmd = "convert '" + bmp + "' -depth 8 'rgb:" + raw + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return "convert failed";
+    if (std::system(cmd.c_str()) != 0)
+      return "convert failed";
     return testsupport::ReadFile(raw);
   }
   testsupport::TempDir dir_;
@@ -199,7 +201,10 @@ TEST_F(BmpDecodes, TopDown32Bit) {
     for (int x = 0; x < 3; ++x) {
       uint8_t* p = img.GetPixelAddress(x, y);
       const uint8_t r = static_cast<uint8_t>(10 + x), g = static_cast<uint8_t>(100 + y), b = 200;
-      p[0] = b; p[1] = g; p[2] = r; p[3] = 255;
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
+      p[3] = 255;
       expected += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
     }
   }
@@ -210,11 +215,13 @@ TEST_F(BmpDecodes, BottomUp24BitWithRowPadding) {
   CImage img;
   ASSERT_EQ(img.Create(3, 2, 24, 0), 1);  // 9 pixel bytes + 3 padding per row
   std::string expected;
-  for (int row = 0; row < 2; ++row) {       // row 0 is the picture's top
+  for (int row = 0; row < 2; ++row) {  // row 0 is the picture's top
     for (int x = 0; x < 3; ++x) {
       uint8_t* p = img.GetPixelAddress(x, 1 - row);
       const uint8_t r = static_cast<uint8_t>(50 * x), g = static_cast<uint8_t>(30 + row), b = 7;
-      p[0] = b; p[1] = g; p[2] = r;
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
       expected += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
     }
   }

@@ -94,7 +94,8 @@ TEST_F(CodecPluginTest, LibrariesInThePluginFolderAreRegistered) {
 
   // What the library encodes, liblz4 decodes, and the reverse.
   std::vector<char> data(5000);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 7);
+  for (size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<char>(i % 7);
   std::vector<char> encoded(LZ4_compressBound(5000) + 1);
   int32_t written = 0;
   ASSERT_EQ(0, PAL_Encode(L"LZ4", data.data(), 5000, encoded.data(), int32_t(encoded.size()), &written));
@@ -113,12 +114,15 @@ TEST_F(CodecPluginTest, LibrariesInThePluginFolderAreRegistered) {
       std::vector<char> out(encoded.size());
       for (int i = 0; i < 200; ++i) {
         int32_t n = 0;
-        if (PAL_Encode(L"LZ4", data.data(), 5000, out.data(), int32_t(out.size()), &n) != 0) failed = true;
+        if (PAL_Encode(L"LZ4", data.data(), 5000, out.data(), int32_t(out.size()), &n) != 0)
+          failed = true;
       }
     });
   }
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(0, PAL_ReleaseDataCodec());
-  for (std::thread& t : coders) t.join();
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(0, PAL_ReleaseDataCodec());
+  for (std::thread& t : coders)
+    t.join();
   EXPECT_FALSE(failed);
 
   // Two libraries of one codec name: the one listed later wins.

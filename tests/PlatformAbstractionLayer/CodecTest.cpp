@@ -14,7 +14,8 @@
 namespace {
 std::vector<char> Compressible(size_t size) {
   std::vector<char> data(size);
-  for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>("zyl tile bytes "[i % 15] + (i / 97) % 3);
+  for (size_t i = 0; i < size; ++i)
+    data[i] = static_cast<char>("zyl tile bytes "[i % 15] + (i / 97) % 3);
   return data;
 }
 
@@ -26,14 +27,22 @@ int32_t Bound(int32_t size) {
 }  // namespace
 
 TEST(CodecNameTest, FileNamesGiveCodecNames) {
-  const struct { const wchar_t* file; const wchar_t* codec; } cases[] = {
-      {L"lz4datacodec.so", L"LZ4"},           {L"packerPlugin_ForHDF5.so", L"PACKER"},
-      {L"squeezedll.so", L"SQUEEZE"},         {L"readme.so", L""},
-      {L"DataCodec.so", L""},                 {L"zstdDataCodec.so.so", L"ZSTD"},
+  const struct {
+    const wchar_t* file;
+    const wchar_t* codec;
+  } cases[] = {
+      {L"lz4datacodec.so", L"LZ4"},
+      {L"packerPlugin_ForHDF5.so", L"PACKER"},
+      {L"squeezedll.so", L"SQUEEZE"},
+      {L"readme.so", L""},
+      {L"DataCodec.so", L""},
+      {L"zstdDataCodec.so.so", L"ZSTD"},
       {L"l\u00e9geDataCodec.so", L"L\u00e9GE"},  // only ASCII letters change case
-      {L"lz4datacodec.dll", L"LZ4"},          {L"plain", L""},
+      {L"lz4datacodec.dll", L"LZ4"},
+      {L"plain", L""},
   };
-  for (const auto& c : cases) EXPECT_EQ(std::wstring(c.codec), GetDataCodecName(c.file)) << c.file;
+  for (const auto& c : cases)
+    EXPECT_EQ(std::wstring(c.codec), GetDataCodecName(c.file)) << c.file;
 }
 
 TEST(CodecArgumentsTest, NullArgumentsAndUnknownNames) {

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "CommonUtil/TextHelpers.h"
-#include "ScopedHome.h"
 #include "CommonUtil/Logging.h"
-#include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/PAL_Dir.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
+#include "ScopedHome.h"
 #include "TestSupport.h"
 
 namespace {
@@ -30,7 +30,8 @@ std::vector<std::pair<std::wstring, uint32_t>> Search(const std::string& pattern
   std::vector<std::pair<std::wstring, uint32_t>> found;
   WIN32_FIND_DATA data;
   HANDLE handle = FindFirstFile(ToWide(pattern).c_str(), &data);
-  if (handle == INVALID_HANDLE_VALUE) return found;
+  if (handle == INVALID_HANDLE_VALUE)
+    return found;
   do {
     found.emplace_back(data.cFileName, data.dwFileAttributes);
   } while (FindNextFile(handle, &data));
@@ -45,7 +46,8 @@ using Found = std::vector<std::pair<std::wstring, uint32_t>>;
 class FindFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* name : {"b.dll", "a.dll", "c.txt"}) testsupport::WriteFile(dir_.File(name), "x");
+    for (const char* name : {"b.dll", "a.dll", "c.txt"})
+      testsupport::WriteFile(dir_.File(name), "x");
     ASSERT_EQ(mkdir(dir_.File("sub.dll").c_str(), 0700), 0);
   }
   testsupport::TempDir dir_;
@@ -148,8 +150,10 @@ TEST_F(FindFileTest, ParallelSearchesSeeTheirOwnEntries) {
       for (int i = 0; i < 50; ++i)
         good[t] += Search(dir_.Path() + (t % 2 ? "/*.dll" : "/*.txt")).size() == (t % 2 ? 3u : 1u);
     });
-  for (auto& thread : threads) thread.join();
-  for (int count : good) EXPECT_EQ(count, 50);
+  for (auto& thread : threads)
+    thread.join();
+  for (int count : good)
+    EXPECT_EQ(count, 50);
 }
 
 TEST(TempFolder, IsPrivateToTheUser) {
@@ -200,9 +204,12 @@ TEST(TempFolder, RacingCreatorsAllSucceed) {
   const std::string folder = dir.File("race");
   std::vector<std::thread> threads;
   std::vector<int> ok(8, 0);
-  for (int t = 0; t < 8; ++t) threads.emplace_back([&, t] { ok[t] = EnsurePrivateFolder(folder); });
-  for (auto& thread : threads) thread.join();
-  for (int result : ok) EXPECT_EQ(result, 1);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] { ok[t] = EnsurePrivateFolder(folder); });
+  for (auto& thread : threads)
+    thread.join();
+  for (int result : ok)
+    EXPECT_EQ(result, 1);
 }
 
 TEST(TempFolder, TempFilePathsAreUuidsInTheFolder) {
@@ -212,7 +219,8 @@ TEST(TempFolder, TempFilePathsAreUuidsInTheFolder) {
   ASSERT_EQ(GetTempFilePath(a), 0);
   ASSERT_EQ(GetTempFilePath(b), 0);
   EXPECT_NE(a, b);
-  const std::wregex form(std::wstring(folder) + L"/[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+  const std::wregex form(std::wstring(folder) +
+                         L"/[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
   EXPECT_TRUE(std::regex_match(a, form)) << Utf16ToUtf8(a);
   EXPECT_TRUE(std::regex_match(b, form)) << Utf16ToUtf8(b);
   EXPECT_FALSE(Exists(Utf16ToUtf8(a)));

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 
-#include "CommonUtil/TextHelpers.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/TextHelpers.h"
 #include "ScopedHome.h"
 #include "TestSupport.h"
 
@@ -22,7 +22,8 @@ namespace {
 int OpenDescriptorCount() {
   int count = 0;
   if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++count;
+    while (readdir(d))
+      ++count;
     closedir(d);
   }
   return count;
@@ -104,7 +105,8 @@ TEST_F(FileTest, RegularFileOpenRefusesOtherFilesWithoutWaiting) {
     FILE* f = PAL_OpenRegularFile(ToWide(c.path).c_str());
     EXPECT_EQ(errno, c.errnoAfter) << c.path;
     EXPECT_EQ(f != nullptr, c.errnoAfter == 0) << c.path;
-    if (f == nullptr) continue;
+    if (f == nullptr)
+      continue;
     EXPECT_EQ(fcntl(fileno(f), F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
     EXPECT_NE(fcntl(fileno(f), F_GETFD) & FD_CLOEXEC, 0);
     char buf[5];
@@ -128,14 +130,8 @@ TEST_F(FileTest, AFileExistsUnlessItIsMissingOrAFolder) {
     std::string path;
     bool exists;
   } cases[] = {
-      {path, true},
-      {dir_.File("link"), true},
-      {dir_.File("fifo"), true},
-      {dir_.File("socket"), true},
-      {"/dev/null", true},
-      {dir_.File("missing"), false},
-      {dir_.Path(), false},
-      {dir_.File("dangling"), false},
+      {path, true},        {dir_.File("link"), true},     {dir_.File("fifo"), true}, {dir_.File("socket"), true},
+      {"/dev/null", true}, {dir_.File("missing"), false}, {dir_.Path(), false},      {dir_.File("dangling"), false},
       {"", false},
   };
   for (const auto& c : cases) {
@@ -153,7 +149,8 @@ TEST_F(FileTest, NonAsciiPathIsUtf8OnDisk) {
   ASSERT_NE(f, nullptr);
   fputs("abc", f);
   EXPECT_EQ(PAL_CloseFile(f), 0);
-  EXPECT_EQ(testsupport::ReadFile(dir_.Path() + "/\xC3\xA9t\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80.bin"), "abc");
+  EXPECT_EQ(testsupport::ReadFile(dir_.Path() + "/\xC3\xA9t\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80.bin"),
+            "abc");
   struct stat64 st;
   ASSERT_EQ(_wstat64(wide.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 3);

@@ -1,12 +1,12 @@
 #include "PlatformAbstractionLayer/PAL_Format.h"
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -77,15 +77,15 @@ TEST(FormatEngine, ConvertsTextThroughTheCodec) {
   EXPECT_EQ(Format("%S|%ls|%s", L"\u00e9\u20ac", L"\U0001D11E", "\xc3\xa9"),
             "\xc3\xa9\xe2\x82\xac|\xf0\x9d\x84\x9e|\xc3\xa9");
   EXPECT_EQ(Format(L"%s|%S|%hs", "\xc3\xa9", L"\u20ac", "x"), L"\u00e9|\u20ac|x");
-  EXPECT_EQ(Format("%lc%c", static_cast<wint_t>(L'\u00e9'), 'a'), "\xc3\xa9" "a");
+  EXPECT_EQ(Format("%lc%c", static_cast<wint_t>(L'\u00e9'), 'a'), "\xc3\xa9"
+                                                                  "a");
   EXPECT_EQ(Format(L"%c%C", 'a', static_cast<wint_t>(L'\u20ac')), L"a\u20ac");
   // Precision of UTF-8 output never ends inside a character.
   EXPECT_EQ(Format("[%.3s]", "a\xc3\xa9\xc3\xa9"), "[a\xc3\xa9]");
   EXPECT_EQ(Format("[%.2S]", L"a\u00e9"), "[a]");
   EXPECT_EQ(Format(L"[%.2s]", "\xc3\xa9\xc3\xa9\xc3\xa9"), L"[\u00e9\u00e9]");
   EXPECT_EQ(Format("[%5s|%-4s|%*s]", "ab", "c", 3, "d"), "[   ab|c   |  d]");
-  EXPECT_EQ(Format("%s %ls", static_cast<const char*>(nullptr), static_cast<const wchar_t*>(nullptr)),
-            "(null) (null)");
+  EXPECT_EQ(Format("%s %ls", static_cast<const char*>(nullptr), static_cast<const wchar_t*>(nullptr)), "(null) (null)");
 }
 
 TEST(FormatEngine, NumbersAsTheCLibraryWritesThem) {
@@ -100,7 +100,8 @@ TEST(FormatEngine, NumbersAsTheCLibraryWritesThem) {
 TEST(FormatEngine, RefusesWhatItCannotFormatSafely) {
   int n = 0;
   const char* const refused[] = {"%n", "%m", "%1$d", "%y", "%"};
-  for (const char* format : refused) EXPECT_EQ(Format(format, &n), "!") << format;
+  for (const char* format : refused)
+    EXPECT_EQ(Format(format, &n), "!") << format;
   EXPECT_EQ(n, 0);
   errno = 0;
   EXPECT_EQ(Format("%S", std::wstring(1, static_cast<wchar_t>(0xD800)).c_str()), "!");
@@ -186,15 +187,33 @@ TEST(SwscanfS, RefusesFormatsThatWriteOutsideTheirArguments) {
     const wchar_t* text;
   };
   const Case cases[] = {
-      {L"%n", L"abc"},           {L"%d%n", L"12 abc"},         {L"%ln", L"abc"},
-      {L"%hhn", L"abc"},         {L"%*n", L"abc"},              {L"%d %3ls%n", L"1 abc"},
-      {L"%1$ls", L"abcdefgh"},   {L"%1$3ls", L"abcdefgh"},      {L"%2$d %1$3ls", L"1 ab"},
-      {L"%*1$d", L"12"},         {L"%1$*d", L"12"},             {L"%1$d", L"12"},
-      {L"%'ls", L"abcdefgh"},    {L"%'3ls", L"abcdefgh"},       {L"%I3ls", L"abcdefgh"},
-      {L"%*'ls", L"abcdefgh"},   {L"%'d", L"1234"},             {L"%00ls", L"abcdefgh"},
-      {L"%99999999999ls", L"abcdefgh"}, {L"%3hs", L"abcdefgh"}, {L"%3lls", L"abcdefgh"},
-      {L"%3Ls", L"abcdefgh"},    {L"%3lS", L"abcdefgh"},        {L"%3hls", L"abcdefgh"},
-      {L"%3mls", L"abcdefgh"},   {L"%y", L"abc"},               {L"%d %ln", L"1 2"},
+      {L"%n", L"abc"},
+      {L"%d%n", L"12 abc"},
+      {L"%ln", L"abc"},
+      {L"%hhn", L"abc"},
+      {L"%*n", L"abc"},
+      {L"%d %3ls%n", L"1 abc"},
+      {L"%1$ls", L"abcdefgh"},
+      {L"%1$3ls", L"abcdefgh"},
+      {L"%2$d %1$3ls", L"1 ab"},
+      {L"%*1$d", L"12"},
+      {L"%1$*d", L"12"},
+      {L"%1$d", L"12"},
+      {L"%'ls", L"abcdefgh"},
+      {L"%'3ls", L"abcdefgh"},
+      {L"%I3ls", L"abcdefgh"},
+      {L"%*'ls", L"abcdefgh"},
+      {L"%'d", L"1234"},
+      {L"%00ls", L"abcdefgh"},
+      {L"%99999999999ls", L"abcdefgh"},
+      {L"%3hs", L"abcdefgh"},
+      {L"%3lls", L"abcdefgh"},
+      {L"%3Ls", L"abcdefgh"},
+      {L"%3lS", L"abcdefgh"},
+      {L"%3hls", L"abcdefgh"},
+      {L"%3mls", L"abcdefgh"},
+      {L"%y", L"abc"},
+      {L"%d %ln", L"1 2"},
   };
   for (const Case& c : cases) {
     int number = -7;
@@ -249,7 +268,10 @@ TEST(WcsncpyS, Cases) {
     std::wstring expected;
   };
   const Case cases[] = {
-      {4, 3, 0, L"012"}, {4, 5, ERANGE, L""}, {4, PAL_TRUNCATE, 0, L"012"}, {11, 10, 0, source},
+      {4, 3, 0, L"012"},
+      {4, 5, ERANGE, L""},
+      {4, PAL_TRUNCATE, 0, L"012"},
+      {11, 10, 0, source},
   };
   for (const Case& c : cases) {
     wchar_t target[12];

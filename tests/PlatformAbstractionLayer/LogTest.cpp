@@ -1,13 +1,13 @@
 #include "PlatformAbstractionLayer/PAL_Log.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
-#include "ScopedHome.h"
 #include "CommonUtil/Logging.h"
+#include "InternalErrorText.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
-#include "InternalErrorText.h"
+#include "ScopedHome.h"
 
 namespace {
 
@@ -34,7 +34,13 @@ TEST_F(LogTest, HaltSwitchFollowsTheMarkerAndKeepsErrno) {
       {"marker file", [](ScopedHome& h) { h.MarkerAsFile(); }, true},
       {"marker removed again", [](ScopedHome& h) { h.RemoveMarker(); }, false},
       {"marker folder", [](ScopedHome& h) { h.MarkerAsFolder(); }, false},
-      {"HOME unset", [](ScopedHome& h) { h.RemoveMarker(); h.MarkerAsFile(); h.Unset(); }, false},
+      {"HOME unset",
+       [](ScopedHome& h) {
+         h.RemoveMarker();
+         h.MarkerAsFile();
+         h.Unset();
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "CommonUtil/TextHelpers.h"
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/TextHelpers.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Module.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
@@ -71,7 +71,8 @@ TEST_F(ModuleTest, WhatCannotBeLoadedGivesNull) {
   testsupport::WriteFile(dir_.File("libjunk.so"), "not a library");
   EXPECT_EQ(PAL_LoadLibrary(ToWide(dir_.File("junk")).c_str()), nullptr);
   size_t failures = 0;
-  for (const auto& entry : log.Entries()) failures += entry.message.rfind(L"Error loading dylib - ", 0) == 0;
+  for (const auto& entry : log.Entries())
+    failures += entry.message.rfind(L"Error loading dylib - ", 0) == 0;
   EXPECT_EQ(failures, 4u);
   EXPECT_THROW(PAL_LoadLibrary(L"dir\\libfoo.so"), CInternalError);
   EXPECT_EQ(PAL_ReleaseLibrary(nullptr), 1);

@@ -33,8 +33,10 @@ TEST(PathText, IsUNCWantsTwoBackslashes) {
 }
 
 TEST(PathText, FindFileName) {
-  struct { const wchar_t* path; size_t offset; } cases[] = {
-      {L"a/b/c.txt", 4}, {L"a\\b\\c.txt", 4}, {L"c.txt", 0}, {L"a/b/", 0}, {L"a\\b/\u00e9.txt", 4}, {L"", 0}};
+  struct {
+    const wchar_t* path;
+    size_t offset;
+  } cases[] = {{L"a/b/c.txt", 4}, {L"a\\b\\c.txt", 4}, {L"c.txt", 0}, {L"a/b/", 0}, {L"a\\b/\u00e9.txt", 4}, {L"", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(PathFindFileName(c.path), c.path + c.offset) << c.path;
   }
@@ -50,8 +52,15 @@ TEST(PathText, RemoveExtensionCutsAtLastDotWithSlashes) {
 }
 
 TEST(PathText, RemoveFileSpec) {
-  struct { const wchar_t* path; const wchar_t* left; int result; } cases[] = {
-      {L"a/b/c.txt", L"a/b", 1}, {L"/x", L"", 1}, {L"x", L"x", 0}, {L"a\\b\\", L"a/b", 1}, {L"\u00fc/\u00df", L"\u00fc", 1}};
+  struct {
+    const wchar_t* path;
+    const wchar_t* left;
+    int result;
+  } cases[] = {{L"a/b/c.txt", L"a/b", 1},
+               {L"/x", L"", 1},
+               {L"x", L"x", 0},
+               {L"a\\b\\", L"a/b", 1},
+               {L"\u00fc/\u00df", L"\u00fc", 1}};
   for (const auto& c : cases) {
     int result = -1;
     EXPECT_EQ(InPlace(c.path, [&](wchar_t* s) { result = PathRemoveFileSpec(s); }), c.left) << c.path;

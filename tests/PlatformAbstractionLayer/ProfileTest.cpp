@@ -4,10 +4,10 @@
 #include <string>
 
 #include "CommonUtil/Logging.h"
+#include "InternalErrorText.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Profile.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
-#include "InternalErrorText.h"
 #include "TestSupport.h"
 
 namespace {
@@ -151,7 +151,8 @@ TEST_F(ProfileTest, OnlyPlainDecimalIntegers) {
   EXPECT_EQ(value, INT32_MIN);
   for (const wchar_t* key : {L"hex", L"plus", L"zero", L"big", L"empty", L"word"}) {
     EXPECT_EQ(testsupport::InternalErrorText([&] { PAL_GetPrivateProfileInt(L"S", key, 0, File(), &value); }),
-              "Assertion failed: file PAL_mac, line 1246") << "no error for " << Utf16ToUtf8(key);
+              "Assertion failed: file PAL_mac, line 1246")
+        << "no error for " << Utf16ToUtf8(key);
   }
 }
 
@@ -159,7 +160,11 @@ TEST_F(ProfileTest, HeaderErrorsAnswerOne) {
   wchar_t buffer[40];
   uint32_t count = 0;
   int32_t value = 0;
-  struct { const wchar_t* text; const wchar_t* namesLog; const wchar_t* sectionLog; } cases[] = {
+  struct {
+    const wchar_t* text;
+    const wchar_t* namesLog;
+    const wchar_t* sectionLog;
+  } cases[] = {
       {L"[Sec] x\na=1\n", L"Parse error - Unexpected character after section name end",
        L"Invalid character after end of section name"},
       {L"[Sec\na=1\n", L"Parse error - incomplete section name", L"Parser error - unterminated section name"},
@@ -209,19 +214,27 @@ TEST_F(ProfileTest, EntryWithoutEqualsIsAnInternalError) {
 }
 
 TEST_F(ProfileTest, EncodingAndReading) {
-  struct { std::string bytes; int code; } cases[] = {
-      {"\xFF\xFE", 0}, {"\xFE\xFF", 1}, {"\xEF\xBB\xBF", 2}, {"[S]", 3}, {"\xFF", 3}, {"", 3}};
+  struct {
+    std::string bytes;
+    int code;
+  } cases[] = {{"\xFF\xFE", 0}, {"\xFE\xFF", 1}, {"\xEF\xBB\xBF", 2}, {"[S]", 3}, {"\xFF", 3}, {"", 3}};
   for (const auto& c : cases) {
     testsupport::WriteFile(dir_.File("e"), c.bytes);
     EXPECT_EQ(get_text_file_encoding(dir_.File("e")), c.code);
   }
   EXPECT_THROW(get_text_file_encoding(dir_.File("missing")), CInternalError);
 
-  testsupport::WriteFile(dir_.File("odd"), std::string("\xFF\xFE" "A\0" "B", 5));
+  testsupport::WriteFile(dir_.File("odd"), std::string("\xFF\xFE"
+                                                       "A\0"
+                                                       "B",
+                                                       5));
   EXPECT_EQ(ReadUtf16EncodedFile(dir_.File("odd")), L"AB");
   // A lone surrogate stays as it is; a pair is one character.
-  testsupport::WriteFile(dir_.File("s"), std::string("\xFF\xFE\x3D\xD8\x00\xDE\x3D\xD8" "A\0", 10));
-  EXPECT_EQ(ReadUtf16EncodedFile(dir_.File("s")), std::wstring(L"\U0001F600\xD83D" L"A"));
+  testsupport::WriteFile(dir_.File("s"), std::string("\xFF\xFE\x3D\xD8\x00\xDE\x3D\xD8"
+                                                     "A\0",
+                                                     10));
+  EXPECT_EQ(ReadUtf16EncodedFile(dir_.File("s")), std::wstring(L"\U0001F600\xD83D"
+                                                               L"A"));
 
   testsupport::WriteFile(dir_.File("p.ini"), Utf16LeFile(L"[S]\na=1\n", false));
   uint32_t needed = 0;

@@ -1,16 +1,16 @@
 #include "PlatformAbstractionLayer/PAL_Text.h"
 
-#include <clocale>
-#include <cwchar>
 #include <gtest/gtest.h>
+#include <clocale>
 #include <cstring>
+#include <cwchar>
 #include <future>
 #include <thread>
 
-#include "ScopedHome.h"
 #include "CommonUtil/Logging.h"
-#include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "InternalErrorText.h"
+#include "PlatformAbstractionLayer/PAL_LogCapture.h"
+#include "ScopedHome.h"
 
 namespace {
 
@@ -49,20 +49,21 @@ TEST_F(TextTest, ValidTextRoundTripsWithoutLogging) {
 
 TEST_F(TextTest, InvalidUtf8GivesEmptyTextAndOneInternalError) {
   const char* const cases[] = {
-      "\x80",                  // stray continuation byte
-      ("a\xbf" "b"),           // stray continuation byte inside a text
-      "\xc0\x80",              // overlong zero
-      "\xc1\xbf",              // overlong ASCII
-      "\xe0\x80\xaf",          // overlong three-byte form
-      "\xf0\x80\x80\xaf",      // overlong four-byte form
-      "\xed\xa0\x80",          // surrogate U+D800
-      "\xed\xbf\xbf",          // surrogate U+DFFF
-      "\xf4\x90\x80\x80",      // U+110000
-      "\xf5\x80\x80\x80",      // lead byte beyond the range
-      "\xff",                  //
-      "\xc3",                  // cut two-byte sequence
-      "ab\xe2\x82",            // cut three-byte sequence
-      "\xe2\x28\xa1",          // continuation byte missing
+      "\x80",  // stray continuation byte
+      ("a\xbf"
+       "b"),               // stray continuation byte inside a text
+      "\xc0\x80",          // overlong zero
+      "\xc1\xbf",          // overlong ASCII
+      "\xe0\x80\xaf",      // overlong three-byte form
+      "\xf0\x80\x80\xaf",  // overlong four-byte form
+      "\xed\xa0\x80",      // surrogate U+D800
+      "\xed\xbf\xbf",      // surrogate U+DFFF
+      "\xf4\x90\x80\x80",  // U+110000
+      "\xf5\x80\x80\x80",  // lead byte beyond the range
+      "\xff",              //
+      "\xc3",              // cut two-byte sequence
+      "ab\xe2\x82",        // cut three-byte sequence
+      "\xe2\x28\xa1",      // continuation byte missing
   };
   for (const char* c : cases) {
     log_.Clear();
@@ -74,8 +75,8 @@ TEST_F(TextTest, InvalidUtf8GivesEmptyTextAndOneInternalError) {
 }
 
 TEST_F(TextTest, WideElementsWithoutUtf8FormGiveEmptyText) {
-  const wchar_t cases[] = {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),
-                           static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1)};
+  const wchar_t cases[] = {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF), static_cast<wchar_t>(0x110000),
+                           static_cast<wchar_t>(-1)};
   for (wchar_t bad : cases) {
     log_.Clear();
     const std::wstring text = std::wstring(L"ok") + bad;
@@ -125,11 +126,12 @@ TEST_F(TextTest, HaltMarkerTurnsAFailedConversionIntoAnInternalError) {
 
 TEST(Utf8CompletePrefix, LeavesOutOnlyACutSequenceAtTheEnd) {
   const std::pair<std::string, size_t> cases[] = {
-      {"", 0},           {"abc", 3},        {"a\xc3\xa9", 3},       {"a\xc3", 1},
-      {"a\xe2\x82", 1},  {"a\xe2\x82\xac", 4}, {"\xf0\x9d\x84", 0}, {"\xf0\x9d\x84\x9e", 4},
+      {"", 0},          {"abc", 3},           {"a\xc3\xa9", 3},    {"a\xc3", 1},
+      {"a\xe2\x82", 1}, {"a\xe2\x82\xac", 4}, {"\xf0\x9d\x84", 0}, {"\xf0\x9d\x84\x9e", 4},
       {"a\x80", 2},  // not a cut sequence, just invalid: left for the decoder to refuse
   };
-  for (const auto& c : cases) EXPECT_EQ(PAL_Utf8CompletePrefix(c.first.data(), c.first.size()), c.second);
+  for (const auto& c : cases)
+    EXPECT_EQ(PAL_Utf8CompletePrefix(c.first.data(), c.first.size()), c.second);
 }
 
 TEST_F(TextTest, ConvertToUnicodeChecksArgumentsAndCapacity) {
@@ -180,7 +182,8 @@ TEST_F(TextTest, WideCharToMultiByteAnswersSizesAndCopiesOnlyWhatFits) {
   EXPECT_EQ(WideCharToMultiByte(65001, 0, text, -1, buffer, 4, nullptr, nullptr), 0);
   EXPECT_EQ(buffer[0], '#');
   EXPECT_EQ(WideCharToMultiByte(1, 0, text, -1, buffer, 5, nullptr, nullptr), 5);
-  EXPECT_STREQ(buffer, "\xe2\x82\xac" "x");
+  EXPECT_STREQ(buffer, "\xe2\x82\xac"
+                       "x");
   EXPECT_TRUE(log_.Entries().empty());
 }
 
@@ -216,7 +219,8 @@ TEST_F(TextTest, MultiByteToWideChar) {
   EXPECT_EQ(MultiByteToWideChar(0, 0, "a", -1, buffer, 4), 0);
   EXPECT_EQ(MultiByteToWideChar(65001, 1, "a", -1, buffer, 4), 0);
   EXPECT_EQ(MultiByteToWideChar(65001, 0, "a", 1, buffer, 4), 0);
-  for (int line : {626, 627, 628}) EXPECT_EQ(log_.Count(L"Internal error", line), 1u) << line;
+  for (int line : {626, 627, 628})
+    EXPECT_EQ(log_.Count(L"Internal error", line), 1u) << line;
 }
 
 TEST(WcslwrS, LowersInPlaceOrRefusesAWrongSize) {

@@ -1,18 +1,18 @@
 #include "PlatformAbstractionLayer/PAL_Thread.h"
 
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 #include "CommonUtil/Logging.h"
+#include "CommonUtil/ThreadSafe.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
-#include "CommonUtil/ThreadSafe.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ TEST_F(ThreadTest, LeavingAMutexNotHeldLogsAndRaises) {
   SKIP_UNDER_TSAN();
   CMyMutex mutex;
   EXPECT_THROW(LeaveCriticalSection(mutex.Native()), CInternalError);
-  const std::wstring expected =
-      L"ERROR: LeaveCriticalSection Failed!!! ERRNO=" + std::to_wstring(EPERM) + L" Error=" + Utf8ToUtf16(strerror(EPERM));
+  const std::wstring expected = L"ERROR: LeaveCriticalSection Failed!!! ERRNO=" + std::to_wstring(EPERM) + L" Error=" +
+                                Utf8ToUtf16(strerror(EPERM));
   EXPECT_EQ(log_.Count(expected), 1u);
 }
 
@@ -114,12 +114,14 @@ TEST_F(ThreadTest, WaitAssertionsAndASelfWait) {
   static std::atomic<void*> self{nullptr};
   static std::atomic<unsigned> selfResult{0};
   auto waitForSelf = [](void*) -> void* {
-    while (self.load() == nullptr) std::this_thread::yield();
+    while (self.load() == nullptr)
+      std::this_thread::yield();
     selfResult = WaitForSingleObject(self.load(), PAL_INFINITE);
     return nullptr;
   };
   self = CreateThread(nullptr, 0, waitForSelf, nullptr, 0, nullptr);
-  while (selfResult.load() == 0) std::this_thread::yield();
+  while (selfResult.load() == 0)
+    std::this_thread::yield();
   EXPECT_EQ(WaitForSingleObject(self.load(), PAL_INFINITE), 0u);
   EXPECT_EQ(selfResult.load(), static_cast<unsigned>(EDEADLK));
 }
@@ -165,7 +167,8 @@ TEST_F(ThreadTest, HeapBlocksAreZeroed) {
   EXPECT_EQ(log_.Count(L"Internal error"), 1u);
   auto* block = static_cast<unsigned char*>(HeapAlloc(heap, PAL_HEAP_ZERO_MEMORY, 4096));
   ASSERT_NE(block, nullptr);
-  for (int i = 0; i < 4096; ++i) ASSERT_EQ(block[i], 0) << i;
+  for (int i = 0; i < 4096; ++i)
+    ASSERT_EQ(block[i], 0) << i;
   EXPECT_EQ(HeapFree(heap, 0, block), 1);
   EXPECT_EQ(HeapFree(heap, 0, nullptr), 1);
   EXPECT_EQ(HeapFree(nullptr, 0, nullptr), 0);

@@ -38,7 +38,8 @@ using testsupport::InternalErrorText;
 
 std::vector<std::wstring> Names(const std::vector<DOMElement*>& elements) {
   std::vector<std::wstring> names;
-  for (DOMElement* e : elements) names.push_back(AttributeIfExists(*e, L"n"));
+  for (DOMElement* e : elements)
+    names.push_back(AttributeIfExists(*e, L"n"));
   return names;
 }
 
@@ -59,7 +60,10 @@ TEST(XmlUtilInit, OnceUntilTerminated) {
 }
 
 TEST(XmlUtilInit, TerminateUndoesTheOneInitialisation) {
-  { Parsed a(L"<a/>"); Parsed b(L"<b/>"); }
+  {
+    Parsed a(L"<a/>");
+    Parsed b(L"<b/>");
+  }
   TerminateXmlPlatformUtilsIfNeeded();
   EXPECT_FALSE(g_XercesInitFlag);
   // Xerces counts initialisations; had it been started twice, it would still run.
@@ -78,8 +82,10 @@ TEST(XmlUtilInit, ConcurrentFirstUseFromManyThreads) {
       values[i] = Attribute(p.Root(), L"v");
     });
   }
-  for (auto& t : threads) t.join();
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(values[i], std::to_wstring(i));
+  for (auto& t : threads)
+    t.join();
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(values[i], std::to_wstring(i));
 }
 
 TEST(XmlUtilNavigation, ChildTagsMatchDirectChildrenIgnoringCase) {
@@ -103,8 +109,8 @@ TEST(XmlUtilNavigation, ChildTagNeedsExactlyOneMatch) {
   Parsed p(L"<r><a/><b/><b/></r>");
   EXPECT_NE(ChildXmlTag(p.Root(), L"A"), nullptr);
   for (const wchar_t* tag : {L"b", L"c"}) {
-    EXPECT_EQ(InternalErrorText([&] { ChildXmlTag(p.Root(), tag); }),
-              "Assertion failed: file XmlUtil, line 434") << tag;
+    EXPECT_EQ(InternalErrorText([&] { ChildXmlTag(p.Root(), tag); }), "Assertion failed: file XmlUtil, line 434")
+        << tag;
   }
 }
 
@@ -114,8 +120,8 @@ TEST(XmlUtilNavigation, AttributesAreCaseSensitiveAndMustNotBeEmpty) {
   EXPECT_EQ(Attribute(p.Root(), L"Mixed"), L"m");
   for (const wchar_t* name : {L"empty", L"missing", L"V", L"mixed", L""}) {
     EXPECT_EQ(AttributeIfExists(p.Root(), name), L"") << name;
-    EXPECT_EQ(InternalErrorText([&] { Attribute(p.Root(), name); }),
-              "Assertion failed: file XmlUtil, line 446") << name;
+    EXPECT_EQ(InternalErrorText([&] { Attribute(p.Root(), name); }), "Assertion failed: file XmlUtil, line 446")
+        << name;
   }
 }
 
@@ -159,8 +165,10 @@ TEST(XmlUtilSerialize, StartsAtTheDeclarationWithoutBomAndIndents) {
 TEST(XmlUtilSerialize, DeepNestingIsRefusedNotCrashing) {
   for (int levels : {900, 200000}) {
     std::wstring xml;
-    for (int i = 0; i < levels; ++i) xml += L"<a>";
-    for (int i = 0; i < levels; ++i) xml += L"</a>";
+    for (int i = 0; i < levels; ++i)
+      xml += L"<a>";
+    for (int i = 0; i < levels; ++i)
+      xml += L"</a>";
     Parsed p(xml);
     const std::wstring text = XmlDocToString(p.Doc());
     EXPECT_EQ(text.empty(), levels > 1000) << levels;
@@ -168,8 +176,8 @@ TEST(XmlUtilSerialize, DeepNestingIsRefusedNotCrashing) {
 }
 
 TEST(XmlUtilParse, MalformedTextRaisesAndLeavesTheParserWithTheCaller) {
-  for (const wchar_t* xml : {L"<r><a></r>", L"", L"<r/><x/>", L"<r>&undeclared;</r>", L"<r a='1' a='2'/>",
-                             L"no markup"}) {
+  for (const wchar_t* xml :
+       {L"<r><a></r>", L"", L"<r/><x/>", L"<r>&undeclared;</r>", L"<r a='1' a='2'/>", L"no markup"}) {
     XercesDOMParser* parser = nullptr;
     EXPECT_THROW(XmlDocument(xml, &parser), xercesc::SAXParseException) << std::wstring(xml).size();
     EXPECT_NE(parser, nullptr);
@@ -180,7 +188,8 @@ TEST(XmlUtilParse, MalformedTextRaisesAndLeavesTheParserWithTheCaller) {
 
 TEST(XmlUtilParse, InternalEntitiesWithinBoundsStillExpand) {
   std::wstring refs;
-  for (int i = 0; i < 5000; ++i) refs += L"&amp;&#65;";  // predefined and character references are not limited
+  for (int i = 0; i < 5000; ++i)
+    refs += L"&amp;&#65;";  // predefined and character references are not limited
   Parsed p(L"<!DOCTYPE r [<!ENTITY a \"AB\">]><r v=\"&a;&a;\" w=\"" + refs + L"\">x&a;y</r>");
   EXPECT_EQ(Attribute(p.Root(), L"v"), L"ABAB");
   EXPECT_EQ(Attribute(p.Root(), L"w").size(), 10000u);
@@ -193,8 +202,9 @@ protected:
   void SetUp() override {
     secret_ = dir_.File("secret.txt");
     testsupport::WriteFile(secret_, "SECRET-CONTENT");
-    testsupport::WriteFile(dir_.File("evil.dtd"), "<!ENTITY e SYSTEM \"file://" + secret_ + "\">"
-                                                  "<!ENTITY f \"SECRET-CONTENT\">");
+    testsupport::WriteFile(dir_.File("evil.dtd"), "<!ENTITY e SYSTEM \"file://" + secret_ +
+                                                      "\">"
+                                                      "<!ENTITY f \"SECRET-CONTENT\">");
   }
   // The text must parse to nothing that holds the file's content.
   void ExpectNotExpanded(const std::string& xml) {
@@ -234,14 +244,16 @@ TEST(XmlUtilParse, EntityBombsFailFastInLittleMemory) {
   std::wstring laughs = L"<!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
   for (int i = 1; i <= 9; ++i) {
     laughs += L"<!ENTITY lol" + std::to_wstring(i) + L" \"";
-    for (int k = 0; k < 10; ++k) laughs += L"&lol" + std::to_wstring(i - 1) + L";";
+    for (int k = 0; k < 10; ++k)
+      laughs += L"&lol" + std::to_wstring(i - 1) + L";";
     laughs += L"\">";
   }
   std::wstring inAttributeText = laughs + L"]><lolz v=\"&lol9;\"/>";
   laughs += L"]><lolz>&lol9;</lolz>";
   // Few expansions of one long value: quadratic growth instead of exponential.
   std::wstring quadratic = L"<!DOCTYPE r [<!ENTITY a \"" + std::wstring(100000, L'x') + L"\">]><r>";
-  for (int i = 0; i < 20000; ++i) quadratic += L"&a;";
+  for (int i = 0; i < 20000; ++i)
+    quadratic += L"&a;";
   quadratic += L"</r>";
 
   const long rssBefore = PeakRssKiB();

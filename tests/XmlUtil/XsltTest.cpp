@@ -6,10 +6,10 @@
 
 #include "CommonUtil/Logging.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
-#include "tests/support/InternalErrorText.h"
-#include "tests/support/TestSupport.h"
 #include "UtilityProjects/XmlUtil/XmlUtil.h"
 #include "UtilityProjects/XmlUtil/XsltUtil.h"
+#include "tests/support/InternalErrorText.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 using xalanc::XalanCompiledStylesheet;
@@ -20,7 +20,8 @@ std::string Stylesheet(const std::string& label) {
   return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'"
          " xmlns:zyl='urn:zyl:additional-information'>"
          "<xsl:output method='text' encoding='UTF-8'/>"
-         "<xsl:template match='/'>" + label +
+         "<xsl:template match='/'>" +
+         label +
          "|<xsl:value-of select='/slide/@name'/>"
          "|<xsl:value-of select=\"zyl:GetAdditionalInformation('present')\"/>"
          "|<xsl:value-of select=\"zyl:GetAdditionalInformation('absent')\"/>"
@@ -54,8 +55,10 @@ TEST(XsltCompileTest, OneKeyCompilesOnce) {
 }
 
 TEST(XsltCompileTest, FailedCompileCachesNothingAndNullsTheOutPointer) {
-  for (const char* bad : {"not a stylesheet", "<xsl:stylesheet version='1.0' "
-                          "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:bogus/></xsl:stylesheet>", ""}) {
+  for (const char* bad : {"not a stylesheet",
+                          "<xsl:stylesheet version='1.0' "
+                          "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:bogus/></xsl:stylesheet>",
+                          ""}) {
     const XalanCompiledStylesheet* compiled = reinterpret_cast<const XalanCompiledStylesheet*>(&bad);
     EXPECT_FALSE(CreateCompiledXsl(L"bad", bad, compiled)) << bad;
     EXPECT_EQ(nullptr, compiled);
@@ -66,13 +69,13 @@ TEST(XsltCompileTest, FailedCompileCachesNothingAndNullsTheOutPointer) {
 TEST(XsltCompileTest, EmptyKeyOrNullTextIsAnInternalError) {
   const std::string expected = "Assertion failed: file XmlUtil, line 131";
   EXPECT_EQ(expected, testsupport::InternalErrorText([] {
-    const XalanCompiledStylesheet* compiled = nullptr;
-    CreateCompiledXsl(L"", Stylesheet("A").c_str(), compiled);
-  }));
+              const XalanCompiledStylesheet* compiled = nullptr;
+              CreateCompiledXsl(L"", Stylesheet("A").c_str(), compiled);
+            }));
   EXPECT_EQ(expected, testsupport::InternalErrorText([] {
-    const XalanCompiledStylesheet* compiled = nullptr;
-    GetCompiledXSLT(L"null-text", nullptr, compiled);
-  }));
+              const XalanCompiledStylesheet* compiled = nullptr;
+              GetCompiledXSLT(L"null-text", nullptr, compiled);
+            }));
 }
 
 TEST(XsltTransformTest, ExtensionFunctionAnswersFromTheCallersMap) {
@@ -104,17 +107,19 @@ TEST(XsltTransformTest, SourceTextReadsNoExternalEntities) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.File("secret.txt"), "SECRET");
   testsupport::WriteFile(dir.File("side.xml"), "<side>shared</side>");
-  const std::string stylesheet =
-      "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-      "<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select='/slide'/>]"
-      "[<xsl:value-of select=\"document('file://" + dir.File("side.xml") + "')/side\"/>]"
-      "</xsl:template></xsl:stylesheet>";
+  const std::string stylesheet = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                                 "<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select='/slide'/>]"
+                                 "[<xsl:value-of select=\"document('file://" +
+                                 dir.File("side.xml") +
+                                 "')/side\"/>]"
+                                 "</xsl:template></xsl:stylesheet>";
   const XalanCompiledStylesheet* compiled = Compile(L"entities", stylesheet);
   tagImagePropertyBasicAdditionalInfo info;
   const std::wstring secret = L"file://" + Utf8ToUtf16(dir.File("secret.txt"));
-  EXPECT_EQ(L"[inline][shared]",
-            GetTransformedXSLT(L"<!DOCTYPE slide [<!ENTITY e SYSTEM '" + secret + L"'><!ENTITY i 'inline'>]>"
-                               L"<slide>&i;&e;</slide>", compiled, info));
+  EXPECT_EQ(L"[inline][shared]", GetTransformedXSLT(L"<!DOCTYPE slide [<!ENTITY e SYSTEM '" + secret +
+                                                        L"'><!ENTITY i 'inline'>]>"
+                                                        L"<slide>&i;&e;</slide>",
+                                                    compiled, info));
 }
 
 TEST(XsltTransformTest, TextAndParsedDomTransformAlike) {
@@ -152,7 +157,8 @@ TEST(XsltTransformTest, ThreadsShareOneCompiledStylesheet) {
       results[i] = Transform(compiled[i]);
     });
   }
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : threads)
+    t.join();
   for (size_t i = 0; i < compiled.size(); ++i) {
     EXPECT_EQ(compiled[0], compiled[i]);
     EXPECT_EQ(L"T|s1|value||", results[i]);

@@ -37,7 +37,8 @@ public:
   }
   std::vector<CKbtTile*> Columns(int from, int to, uint32_t level = 0) {
     std::vector<CKbtTile*> out;
-    for (int c = from; c <= to; ++c) out.push_back(Add(c, 0, level));
+    for (int c = from; c <= to; ++c)
+      out.push_back(Add(c, 0, level));
     return out;
   }
 
@@ -118,7 +119,8 @@ TEST(KbtDeepZoomPyramidLevelTest, Level0RowsOnlyNoteSurplus) {
     Level0 l;
     Records records;
     std::vector<CKbtTile*> list;
-    for (int r = 0; r <= c.lastRow; ++r) list.push_back(records.Add(0, r));
+    for (int r = 0; r <= c.lastRow; ++r)
+      list.push_back(records.Add(0, r));
     CKbtDeepZoomPyramidLevel level(0, l.image, list);
     fake::LogCapture log;
     unsigned int rows = 0;
@@ -170,8 +172,8 @@ TEST(KbtDeepZoomPyramidLevelTest, ALevelOverLooseRecordsHasNoCellTable) {
 TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell) {
   // Index values: column, row, Z (or C, on a stack without Z), level.
   kbtwriter::Native scattered;
-  scattered.records = {{{0, 0, 0, 0}, "a"}, {{1, 0, 0, 0}, "b"}, {{0, 0, 1, 0}, "c"},
-                       {{0, 1, 0, 0}, "d"}, {{0, 0, 0, 0}, "e"}};
+  scattered.records = {
+      {{0, 0, 0, 0}, "a"}, {{1, 0, 0, 0}, "b"}, {{0, 0, 1, 0}, "c"}, {{0, 1, 0, 0}, "d"}, {{0, 0, 0, 0}, "e"}};
   kbtwriter::Native rows;
   rows.records = {{{0, 0, 0, 0}, "a"}, {{1, 0, 0, 0}, "b"}, {{0, 1, 0, 0}, "c"}};
   const struct {
@@ -181,9 +183,16 @@ TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell)
     bool raster;
     std::vector<std::tuple<uint32_t, uint32_t, uint32_t, int64_t>> lookups;  // col, row, Z, position
   } cases[] = {
-      {"scattered", scattered, 2, false,
+      {"scattered",
+       scattered,
+       2,
+       false,
        {{0, 0, 0, 4}, {0, 0, 1, 2}, {1, 0, 0, 1}, {1, 0, 1, -1}, {0, 1, 0, 3}, {1, 1, 0, -1}, {2, 0, 0, -1}}},
-      {"row by row", rows, 0, true, {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 2}, {1, 1, 0, -1}, {0, 0, 1, -1}, {2, 0, 0, -1}}},
+      {"row by row",
+       rows,
+       0,
+       true,
+       {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 2}, {1, 1, 0, -1}, {0, 0, 1, -1}, {2, 0, 0, -1}}},
   };
   for (const auto& c : cases) {
     testsupport::TempDir dir;
@@ -203,7 +212,9 @@ TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell)
     ASSERT_TRUE(level.MakeCellTable(0)) << c.name << ": made once";
     for (const auto& [col, row, z, position] : c.lookups) {
       // The plane's Z, or its C on a stack without Z.
-      auto onZ = [&, z = z](uint32_t plane) { return (c.z != 0 ? records.Plane(plane).z : records.Plane(plane).c) == z; };
+      auto onZ = [&, z = z](uint32_t plane) {
+        return (c.z != 0 ? records.Plane(plane).z : records.Plane(plane).c) == z;
+      };
       EXPECT_EQ(level.LastRecordAt(col, row, onZ), position) << c.name << " " << col << "," << row << " z " << z;
     }
     for (size_t i = 0; i < records.Size(); ++i) {

@@ -191,10 +191,11 @@ TEST_F(KbtFileTest, DimensionMismatchLogsWhatDisagrees) {
   kbt.records[0].values[2] = 0;
   fake::LogCapture log;
   EXPECT_EQ(OpenKbtBytes(zct.image, dir, kbtwriter::NativeBytes(kbt)).err, ENOEXEC);
-  for (const wchar_t* line : {L"Probable issue with 2001\\2003 or KBT Tile index logic!", L"ZYL Layer name: 'fake image'",
-                              L"dimension type = Z", L"dim.NumOfPoints() = 2", L"KBT maxDimIdx for this dimension = 0",
-                              L"MaxKbtTileDimIndexes={ColIdx=5, RowIdx=4, ZIdx=0, TIdx=2, CIdx=1, LIdx=0, PIdx=0}",
-                              L"expected: dim.NumOfPoints() == (maxIdx + 1)"})
+  for (const wchar_t* line :
+       {L"Probable issue with 2001\\2003 or KBT Tile index logic!", L"ZYL Layer name: 'fake image'",
+        L"dimension type = Z", L"dim.NumOfPoints() = 2", L"KBT maxDimIdx for this dimension = 0",
+        L"MaxKbtTileDimIndexes={ColIdx=5, RowIdx=4, ZIdx=0, TIdx=2, CIdx=1, LIdx=0, PIdx=0}",
+        L"expected: dim.NumOfPoints() == (maxIdx + 1)"})
     EXPECT_TRUE(log.Contains(line)) << std::string(line, line + wcslen(line));
 }
 
@@ -251,8 +252,8 @@ TEST_F(KbtFileTest, ComponentOrderDependsOnCountAndCompression) {
     int32_t order;
     bool accepted;
   } cases[] = {
-      {3, 0, 1, true},  {3, 0, 2, true},  {3, 0, 0, false}, {3, 0, -1, false}, {3, 2, -1, true},
-      {3, 2, 0, true},  {3, 2, 2, true},  {1, 0, -1, true}, {1, 0, 0, true},   {1, 0, 2, true},
+      {3, 0, 1, true}, {3, 0, 2, true}, {3, 0, 0, false}, {3, 0, -1, false}, {3, 2, -1, true},
+      {3, 2, 0, true}, {3, 2, 2, true}, {1, 0, -1, true}, {1, 0, 0, true},   {1, 0, 2, true},
   };
   for (const Case& c : cases) {
     ZctImage zct;

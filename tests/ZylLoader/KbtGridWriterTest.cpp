@@ -10,7 +10,8 @@ namespace {
 
 // Bytes that tell the tile and the position inside it apart.
 void Fill(uint64_t index, char* out, uint32_t size) {
-  for (uint32_t i = 0; i < size; ++i) out[i] = static_cast<char>((index * 53 + i * 7 + 1) & 0xFF);
+  for (uint32_t i = 0; i < size; ++i)
+    out[i] = static_cast<char>((index * 53 + i * 7 + 1) & 0xFF);
 }
 
 kbtwriter::Native AsNative(const kbtwriter::Grid& grid) {

@@ -26,8 +26,8 @@ protected:
     for (const CKbtTile* t : const_cast<CKbtFile&>(kbt).KbtTiles()) {
       const CDecompressedKbtTileIdx& i = t->m_Idx;
       out.push_back(std::to_string(i.PIdx) + "/" + std::to_string(t->m_TiffIfdIdx) + "/" + std::to_string(i.ColIdx) +
-                    "," + std::to_string(i.RowIdx) + "/" + std::to_string(i.ZIdx) + " " + std::to_string(i.TIdx) +
-                    " " + std::to_string(i.CIdx) + " " + std::to_string(i.LIdx));
+                    "," + std::to_string(i.RowIdx) + "/" + std::to_string(i.ZIdx) + " " + std::to_string(i.TIdx) + " " +
+                    std::to_string(i.CIdx) + " " + std::to_string(i.LIdx));
       EXPECT_TRUE(t->m_IsOme);
       EXPECT_EQ(t->m_Offset, 0u);
       EXPECT_EQ(t->m_Size, 0u);
@@ -36,7 +36,8 @@ protected:
   }
   static std::vector<Plane> ZPlanes(int n) {
     std::vector<Plane> planes;
-    for (int z = 0; z < n; ++z) planes.push_back({{"TheZ", std::to_string(z)}, {"TheT", "0"}, {"TheC", "0"}});
+    for (int z = 0; z < n; ++z)
+      planes.push_back({{"TheZ", std::to_string(z)}, {"TheT", "0"}, {"TheC", "0"}});
     return planes;
   }
 
@@ -54,9 +55,9 @@ TEST_F(KbtOmeTiffTest, WithoutDescriptionEachDirectoryIsALevel) {
   EXPECT_EQ(opened.kbt->TilePixelHeight(), 0u);
   EXPECT_EQ(opened.kbt->AdditionalHeader().m_Compression, 0u);
   EXPECT_EQ(opened.kbt->GetXmlMetadataString(), L"");
-  EXPECT_EQ(Describe(*opened.kbt), (std::vector<std::string>{"0/0/0,0/0 0 0 0", "0/0/1,0/0 0 0 0", "0/0/0,1/0 0 0 0",
-                                                             "0/0/1,1/0 0 0 0", "1/1/0,0/0 0 0 0", "1/1/1,0/0 0 0 0",
-                                                             "2/2/0,0/0 0 0 0"}));
+  EXPECT_EQ(Describe(*opened.kbt),
+            (std::vector<std::string>{"0/0/0,0/0 0 0 0", "0/0/1,0/0 0 0 0", "0/0/0,1/0 0 0 0", "0/0/1,1/0 0 0 0",
+                                      "1/1/0,0/0 0 0 0", "1/1/1,0/0 0 0 0", "2/2/0,0/0 0 0 0"}));
 }
 
 // The directories are walked through the container's own handle, which the
@@ -79,10 +80,9 @@ TEST_F(KbtOmeTiffTest, PlanesOfAnImageFollowInDirectories) {
   const kbttest::Opened opened = Open(dirs, xml);
   ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
   EXPECT_EQ(opened.kbt->GetXmlMetadataString(), ToWide(xml));
-  EXPECT_EQ(Describe(*opened.kbt),
-            (std::vector<std::string>{"0/0/0,0/0 0 0 0", "0/1/0,0/1 0 0 0", "0/2/0,0/2 0 0 0", "0/3/0,0/3 0 0 0",
-                                      "0/0/1,0/0 0 0 0", "0/1/1,0/1 0 0 0", "0/2/1,0/2 0 0 0", "0/3/1,0/3 0 0 0",
-                                      "1/4/0,0/0 0 0 0"}));
+  EXPECT_EQ(Describe(*opened.kbt), (std::vector<std::string>{"0/0/0,0/0 0 0 0", "0/1/0,0/1 0 0 0", "0/2/0,0/2 0 0 0",
+                                                             "0/3/0,0/3 0 0 0", "0/0/1,0/0 0 0 0", "0/1/1,0/1 0 0 0",
+                                                             "0/2/1,0/2 0 0 0", "0/3/1,0/3 0 0 0", "1/4/0,0/0 0 0 0"}));
   // One run per image: the records of level 0 are the first eight.
   ASSERT_EQ(opened.kbt->LevelRuns().size(), 2u);
   EXPECT_EQ(opened.kbt->LevelRuns()[0].count, 8u);
@@ -95,7 +95,8 @@ TEST_F(KbtOmeTiffTest, SamplesPerPixelStepsThroughPlanes) {
   OmeImage rgb{ZPlanes(3), "3"};
   OmeImage keeps{ZPlanes(3), "1"};
   rgb.planes[0]["TheC"] = "2";
-  const kbttest::Opened opened = Open({{16, 16, true, 16, 16}, {16, 16, true, 16, 16}}, kbtwriter::OmeXml({rgb, keeps}));
+  const kbttest::Opened opened =
+      Open({{16, 16, true, 16, 16}, {16, 16, true, 16, 16}}, kbtwriter::OmeXml({rgb, keeps}));
   ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
   EXPECT_EQ(Describe(*opened.kbt), (std::vector<std::string>{"0/0/0,0/0 0 2 0", "1/1/0,0/0 0 0 0"}));
 }
@@ -116,8 +117,7 @@ TEST_F(KbtOmeTiffTest, AnImageWithoutPlanesMakesNoRecords) {
   const kbttest::Opened opened =
       Open({{32, 16, true, 16, 16}, {16, 16, true, 16, 16}}, kbtwriter::OmeXml({{}, {ZPlanes(1)}, {ZPlanes(1)}}));
   ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
-  EXPECT_EQ(Describe(*opened.kbt),
-            (std::vector<std::string>{"1/0/0,0/0 0 0 0", "1/0/1,0/0 0 0 0", "2/1/0,0/0 0 0 0"}));
+  EXPECT_EQ(Describe(*opened.kbt), (std::vector<std::string>{"1/0/0,0/0 0 0 0", "1/0/1,0/0 0 0 0", "2/1/0,0/0 0 0 0"}));
 }
 
 TEST_F(KbtOmeTiffTest, StripsAreRowsOfColumnZero) {
@@ -137,8 +137,8 @@ TEST_F(KbtOmeTiffTest, StripsAreRowsOfColumnZero) {
 TEST_F(KbtOmeTiffTest, PartialTilesCountAsColumns) {
   const kbttest::Opened opened = Open({{1000, 16, true, 256, 16}}, kbtwriter::OmeXml({{ZPlanes(1)}}));
   ASSERT_TRUE(opened.registered) << opened.internalError << opened.err;
-  EXPECT_EQ(Describe(*opened.kbt), (std::vector<std::string>{"0/0/0,0/0 0 0 0", "0/0/1,0/0 0 0 0", "0/0/2,0/0 0 0 0",
-                                                             "0/0/3,0/0 0 0 0"}));
+  EXPECT_EQ(Describe(*opened.kbt),
+            (std::vector<std::string>{"0/0/0,0/0 0 0 0", "0/0/1,0/0 0 0 0", "0/0/2,0/0 0 0 0", "0/0/3,0/0 0 0 0"}));
 }
 
 // XML that does not describe the directories refuses the container, which

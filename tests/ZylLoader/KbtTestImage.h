@@ -14,7 +14,8 @@ public:
   Image(fake::ImagePlan plan, fake::Document& doc, std::vector<DimensionType::E> kinds)
       : fake::Image(std::move(plan), doc), kinds_(std::move(kinds)) {
     for (DimensionType::E kind : kinds_)
-      if (kind != DimensionType::Dummy) ztlc_.push_back(kind);
+      if (kind != DimensionType::Dummy)
+        ztlc_.push_back(kind);
   }
   CMultiDimImage& MultiDimImage() override { return *this; }
   const std::vector<DimensionType::E>& DumminessOfNumOfPointsPerDim() override { return kinds_; }

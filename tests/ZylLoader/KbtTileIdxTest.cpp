@@ -34,10 +34,8 @@ TEST(KbtTileIdxTest, PositionMapFollowsThePointCountList) {
     uint32_t expectedN;
     std::vector<uint32_t> map;
   } cases[] = {
-      {{DT::Z, DT::C, DT::T}, 6, {0, 1, 2, 4, 3, 6}},
-      {{DT::Dummy, DT::Z}, 5, {0, 1, kKbtNoSlot, 2, 6}},
-      {{DT::Z, DT::Dummy}, 5, {0, 1, 2, kKbtNoSlot, 6}},
-      {{}, 4, {0, 1, kKbtNoSlot, 6}},
+      {{DT::Z, DT::C, DT::T}, 6, {0, 1, 2, 4, 3, 6}},           {{DT::Dummy, DT::Z}, 5, {0, 1, kKbtNoSlot, 2, 6}},
+      {{DT::Z, DT::Dummy}, 5, {0, 1, 2, kKbtNoSlot, 6}},        {{}, 4, {0, 1, kKbtNoSlot, 6}},
       {{DT::L, DT::C, DT::T, DT::Z}, 7, {0, 1, 5, 4, 3, 2, 6}},
   };
   for (const Case& c : cases) {
@@ -45,7 +43,8 @@ TEST(KbtTileIdxTest, PositionMapFollowsThePointCountList) {
     kbttest::Image image(fake::ImagePlan{}, doc, c.kinds);
     EXPECT_EQ(CDecompressedKbtTileIdx::ExpectedNumOfElesInKbtTileIdx(image), c.expectedN);
     CKbtPositionMap map;
-    for (uint32_t& entry : map) entry = 0xABCDu;
+    for (uint32_t& entry : map)
+      entry = 0xABCDu;
     CDecompressedKbtTileIdx::Populate__IndexesInTileIndexToCopyTo(image, map);
     EXPECT_EQ(std::vector<uint32_t>(map, map + c.map.size()), c.map);
     for (size_t i = c.map.size(); i < kKbtMaxIndexValues; ++i)
@@ -65,7 +64,8 @@ TEST(KbtTileIdxTest, ListsThatDoNotFitAreRefused) {
   noList.SetZtlc({DT::Z});
   EXPECT_RAISES_ASSERTION(CDecompressedKbtTileIdx::Populate__IndexesInTileIndexToCopyTo(noList, map),
                           "DecompressedKbtTileIdx", 151);
-  for (uint32_t entry : map) EXPECT_EQ(entry, 0u);
+  for (uint32_t entry : map)
+    EXPECT_EQ(entry, 0u);
 }
 
 }  // namespace

@@ -132,9 +132,9 @@ TEST_F(Lens, StacksWithoutLens) {
 
 TEST(ZylObjectiveLensMedia, ImmersionCodes) {
   const std::pair<int, const wchar_t*> cases[] = {
-      {0, L"empty"},    {1, L"air"},         {2, L"water"},   {3, L"oil"},         {4, L"glycerol"},
-      {5, L"silicone"}, {6, L"oil_special"}, {7, L"unknown"}, {8, L"LUCIDAQ-M4"}, {9, L"glycerol_100"},
-      {10, L""},        {-1, L""},
+      {0, L"empty"},      {1, L"air"},          {2, L"water"},       {3, L"oil"},
+      {4, L"glycerol"},   {5, L"silicone"},     {6, L"oil_special"}, {7, L"unknown"},
+      {8, L"LUCIDAQ-M4"}, {9, L"glycerol_100"}, {10, L""},           {-1, L""},
   };
   for (const auto& [code, text] : cases)
     EXPECT_EQ(std::wstring(text), ImmersionMediumOfCode(code)) << code;
@@ -157,19 +157,20 @@ TEST_F(Lens, ApertureFallsBackToTheChannelsInIdOrder) {
       {"channel 1 has it",
        {zylimg::DimChannel(4, std::wstring(L"a")), ChannelWithPath({Device(0, 1, Aperture(0.7))}),
         ChannelWithPath({Device(2, kRevolver, Aperture(0.4))})},
-       0.4, 0},
+       0.4,
+       0},
       {"first channel with one wins",
        {ChannelWithPath({Device(0, kRevolver, zylw::Volume())}), ChannelWithPath({Device(0, kRevolver, Aperture(0.3))}),
         ChannelWithPath({Device(0, kRevolver, Aperture(0.5))})},
-       0.3, 0},
+       0.3,
+       0},
       {"revolver without property set", {ChannelWithPath({BareDevice(0, kRevolver)})}, 0.0, ENOEXEC},
       {"none anywhere", {zylimg::DimChannel(4, std::wstring(L"a"))}, 0.0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CZylMultiDimImage& image =
-        Open({OpticalPath({Device(0, kRevolver, zylw::Volume().Add(zylw::Double(kObjMagnification, 10)))})},
-             c.channels);
+    CZylMultiDimImage& image = Open(
+        {OpticalPath({Device(0, kRevolver, zylw::Volume().Add(zylw::Double(kObjMagnification, 10)))})}, c.channels);
     ASSERT_FALSE(image.Dimensions().empty()) << errno;
     CObjectiveLens* lens = image.ObjectiveLens();
     ASSERT_NE(nullptr, lens);

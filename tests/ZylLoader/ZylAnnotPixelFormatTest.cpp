@@ -118,13 +118,17 @@ TEST_F(PixelFormats, NativeContainerHeaderAndMeasuredBits) {
 TEST_F(PixelFormats, DisplayLimitsDecideTheBitsInUse) {
   struct Case {
     std::vector<double> limits;
-    unsigned bits;    // of channel 0
+    unsigned bits;  // of channel 0
     bool raises;
-    int error;        // of a false answer
+    int error;  // of a false answer
   };
   const Case cases[] = {
-      {{0, 4096}, 12, false, 0}, {{0, 256}, 8, false, 0},  {{0, 257}, 9, false, 0},
-      {{0, 1}, 10, false, 0},    {{0, 0}, 0, true, 0},     {{0.5, 4096}, 0, true, 0},
+      {{0, 4096}, 12, false, 0},
+      {{0, 256}, 8, false, 0},
+      {{0, 257}, 9, false, 0},
+      {{0, 1}, 10, false, 0},
+      {{0, 0}, 0, true, 0},
+      {{0.5, 4096}, 0, true, 0},
       {{0, 1, 2}, 0xFFFFFFFFu, false, ENOEXEC},
   };
   for (const Case& c : cases) {

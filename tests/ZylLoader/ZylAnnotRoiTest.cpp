@@ -55,7 +55,8 @@ protected:
     doc.root.Add(zylw::Vol(kImgColl, coll));
     opened_ = zyltest::Open(doc);
     ASSERT_TRUE(opened_.Ok()) << opened_.internalError;
-    for (CZylDataField* child : static_cast<CZylDataFieldForVolume*>(zyltest::Child(opened_.Root(), kImgColl))->Children()) {
+    for (CZylDataField* child :
+         static_cast<CZylDataFieldForVolume*>(zyltest::Child(opened_.Root(), kImgColl))->Children()) {
       if (child->Tag() != kStack)
         continue;
       metas_.push_back(std::make_unique<CZylMetaDataForMultiDimImg>(child));
@@ -131,8 +132,8 @@ TEST_F(Roi, BlobsAreWalkedLayerFrameChannelFileWithIdsAcrossThem) {
 
 TEST_F(Roi, FileBlobsReachEveryImageOnce) {
   Places first;
-  first.file = {V3Blob({V3Tree(L"qz.dot.meas", L"a", {Point(21249, 1, 1)}),
-                        V3Tree(L"qz.dot.meas", L"b", {Point(21249, 2, 2)})})};
+  first.file = {
+      V3Blob({V3Tree(L"qz.dot.meas", L"a", {Point(21249, 1, 1)}), V3Tree(L"qz.dot.meas", L"b", {Point(21249, 2, 2)})})};
   first.layer = {V4Blob(V4Object(L"own", L"qz.dot.meas", {{3, 3}}))};
   Open(std::vector<Places>{first, Places{}, Places{}});
   EXPECT_EQ((std::vector<std::wstring>{L"own", L"a", L"b"}), NamesOf(Regions(0)));
@@ -218,7 +219,8 @@ TEST_F(Roi, Version4ObjectsAndTheirProperties) {
 TEST_F(Roi, BrokenVersion4DocumentsAreInternalErrors) {
   const std::string source = "Assertion failed: file ZylMultiDimImage_VectorGraphicsImage";
   const std::wstring cases[] = {
-      L"<other><VersionInfo/><Holder><PropertySet><Property Key=\"measure:ObjectList\"/></PropertySet></Holder></other>",
+      L"<other><VersionInfo/><Holder><PropertySet><Property "
+      L"Key=\"measure:ObjectList\"/></PropertySet></Holder></other>",
       L"<mqXML><Holder/></mqXML>",
       L"<mqXML><VersionInfo/><Holder><PropertySet><Other Key=\"measure:ObjectList\"/></PropertySet></Holder></mqXML>",
       V4Document(L"<O><H/><H/></O>"),
@@ -266,8 +268,7 @@ TEST_F(Roi, Version3ShapesAndTheirPoints) {
   Places places;
   places.layer = {V3Blob({
       V3Tree(L"qz.twopoint.rectangle", L"rect", {Point(20993, 10, 20), Point(20994, 30, 40)}),
-      V3Tree(L"qz.twopoint.rectangle", L"rot",
-             {Point(21344, 0, 0), Point(21345, 4, 0), Point(21346, 0, 3)}),
+      V3Tree(L"qz.twopoint.rectangle", L"rot", {Point(21344, 0, 0), Point(21345, 4, 0), Point(21346, 0, 3)}),
       V3Tree(L"qz.circle.threepoint", L"c3", {Point(21341, 0, 0), Point(21342, 2, 0), Point(21343, 1, 1)}),
       V3Tree(L"qz.rotellipses", L"ell", {Point(21347, 10, 10), Point(21348, 14, 10), Point(21349, 10, 12)}),
       V3Tree(L"qz.polyline.meas", L"poly",

@@ -53,16 +53,16 @@ TEST(ZylRoiShapes, Version4RulesRewriteThePointsOfEachClass) {
       {L"qz.rotrectangle", {{0, 0}, {4, 0}, {0, 3}}, {{0, 0}, {4, 0}, {4, 3}, {0, 3}}},
       {L"qz.rotellipses", {{10, 10}, {14, 10}, {10, 12}}, {{6, 12}, {14, 12}, {14, 8}, {6, 8}}},
       // A vertical first side, the second a hair off horizontal.
-      {L"qz.rotrectangle", {{10, 10}, {10, 50}, {40, 10.000001}}, {{10, 10}, {10, 50}, {40, 50.000001}, {40, 10.000001}}},
+      {L"qz.rotrectangle",
+       {{10, 10}, {10, 50}, {40, 10.000001}},
+       {{10, 10}, {10, 50}, {40, 50.000001}, {40, 10.000001}}},
       {L"qz.rotellipses",
        {{10, 10}, {10, 50}, {40, 10.000001}},
        {{40, -29.999999}, {40, 50.000001}, {-20, 49.999999}, {-20, -30.000001}}},
       {L"qz.circle.twopoint.meas", {{0, 0}, {3, 4}}, {{-5, 5}, {5, 5}, {5, -5}, {-5, -5}}},
       // A horizontal first chord: the centre is (1, 0), radius 1.
       {L"qz.circle.threepoint", {{0, 0}, {2, 0}, {1, 1}}, {{0, 1}, {2, 1}, {2, -1}, {0, -1}}},
-      {L"qz.circle.threepoint.two",
-       {{0, 0}, {2, 0}, {1, 1}, {10, 0}, {12, 0}, {11, 1}},
-       {{1, 0}, {11, 0}}},
+      {L"qz.circle.threepoint.two", {{0, 0}, {2, 0}, {1, 1}, {10, 0}, {12, 0}, {11, 1}}, {{1, 0}, {11, 0}}},
       {L"qz.polygon.meas", {{1, 1}, {2, 2}, {3, 1}, {4, 4}}, {{1, 1}, {2, 2}, {3, 1}, {4, 4}}},
       {L"qz.freeline.meas", {{7, 8}}, {{7, 8}}},
   };
@@ -76,7 +76,7 @@ TEST(ZylRoiShapes, Version4RulesRewriteThePointsOfEachClass) {
 
 TEST(ZylRoiShapes, Version4PointCountsOutsideTheClassRuleAreInternalErrors) {
   const std::pair<const wchar_t*, size_t> cases[] = {
-      {L"qz.line.meas", 3}, {L"qz.dot.meas", 2},     {L"qz.polygon.meas", 2},
+      {L"qz.line.meas", 3},     {L"qz.dot.meas", 2},           {L"qz.polygon.meas", 2},
       {L"qz.freeline.meas", 0}, {L"qz.twopoint.rectangle", 1}, {L"qz.circle.threepoint.two", 5},
   };
   for (const auto& [shapeClass, count] : cases) {
@@ -137,30 +137,24 @@ TEST(ZylPixelFormatRules, NativeColourSpaceCodesAndComponentOrders) {
     uint32_t code;
     int32_t order;
     bool hasLut;
-    bool ok;         // answers true
+    bool ok;  // answers true
     bool raises;
     ColorSpaceType::E space;
   };
   const Case cases[] = {
-      {4, 1, false, true, false, ColorSpaceType::BGR},
-      {4, 2, false, true, false, ColorSpaceType::RGB},
-      {4, 0, false, false, true, ColorSpaceType::Unset},
-      {1, 1, false, false, true, ColorSpaceType::Unset},
-      {1, -1, false, true, false, ColorSpaceType::Grayscale},
-      {1, 0, true, true, false, ColorSpaceType::Grayscale},
-      {5, 0, false, true, false, ColorSpaceType::KbtCode5},
-      {19, -1, false, true, false, ColorSpaceType::KbtCode19},
-      {5, 0, true, false, true, ColorSpaceType::Unset},
-      {2, 0, false, false, true, ColorSpaceType::Unset},
-      {7, 0, false, false, false, ColorSpaceType::Unset},
-      {1, 3, false, false, true, ColorSpaceType::Unset},
+      {4, 1, false, true, false, ColorSpaceType::BGR},        {4, 2, false, true, false, ColorSpaceType::RGB},
+      {4, 0, false, false, true, ColorSpaceType::Unset},      {1, 1, false, false, true, ColorSpaceType::Unset},
+      {1, -1, false, true, false, ColorSpaceType::Grayscale}, {1, 0, true, true, false, ColorSpaceType::Grayscale},
+      {5, 0, false, true, false, ColorSpaceType::KbtCode5},   {19, -1, false, true, false, ColorSpaceType::KbtCode19},
+      {5, 0, true, false, true, ColorSpaceType::Unset},       {2, 0, false, false, true, ColorSpaceType::Unset},
+      {7, 0, false, false, false, ColorSpaceType::Unset},     {1, 3, false, false, true, ColorSpaceType::Unset},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("code " + std::to_string(c.code) + " order " + std::to_string(c.order));
     ColorSpaceType::E space = ColorSpaceType::Unset;
     bool result = false;
-    const std::string error = InternalErrorText(
-        [&] { result = ZylPixelFormat::ColorSpaceOfKbtCodes(c.code, c.order, c.hasLut, space); });
+    const std::string error =
+        InternalErrorText([&] { result = ZylPixelFormat::ColorSpaceOfKbtCodes(c.code, c.order, c.hasLut, space); });
     EXPECT_EQ(c.raises, !error.empty()) << error;
     if (c.raises)
       continue;

@@ -233,8 +233,8 @@ TEST(ZylBlob, ADirectoryChainThatLoopsRaisesForAnIndexPastIt) {
   ASSERT_GE(layout.directories.size(), 2u);
   std::string bytes = layout.bytes;
   const uint64_t last = layout.directories.back();
-  const uint16_t entries = static_cast<uint16_t>(static_cast<unsigned char>(bytes[last]) |
-                                                 static_cast<unsigned char>(bytes[last + 1]) << 8);
+  const uint16_t entries =
+      static_cast<uint16_t>(static_cast<unsigned char>(bytes[last]) | static_cast<unsigned char>(bytes[last + 1]) << 8);
   const uint64_t nextAt = last + 2 + 12 * uint64_t{entries};
   const uint64_t first = layout.directories.front();
   for (int i = 0; i < 4; ++i)

@@ -49,8 +49,9 @@ TEST(ZylDataFieldValues, StoredSizesDecideBetweenScalarsAndArrays) {
       {0x100, U32(1) + U32(2), "1 = [1, 2]"},
       {0x100, Pattern(12), Raises(198)},
       {0x100, Pattern(9), Raises(382)},
-      {0x102, Pattern(32), "1 = [67305985, 134678021, 202050057, 269422093, 336794129, 404166165, 471538201, "
-                           "538910237]"},
+      {0x102, Pattern(32),
+       "1 = [67305985, 134678021, 202050057, 269422093, 336794129, 404166165, 471538201, "
+       "538910237]"},
       {0x102, Pattern(20), Raises(212)},
       {0x104, "", "1 = []"},
       {0x104, Pattern(24), Raises(261)},
@@ -139,8 +140,11 @@ TEST(ZylDataFieldValues, EveryCodeOfTheTableReadsItsOwnShape) {
     switch (dwt) {
       case DWT_CHAR: return 1;
       case DWT_SHORT: return 2;
-      case DWT_INT: case DWT_UINT: case DWT_FLOAT: return 4;
-      case DWT_INT64: case DWT_DOUBLE: return 8;
+      case DWT_INT:
+      case DWT_UINT:
+      case DWT_FLOAT: return 4;
+      case DWT_INT64:
+      case DWT_DOUBLE: return 8;
       default: return 0;
     }
   };
@@ -191,9 +195,9 @@ TEST(ZylDataFieldValues, TheTypeTableAnswersShapesWithoutReading) {
 
 // The codes the format knows; every other code is refused without a read.
 TEST(ZylDataFieldValues, OnlyTheKnownCodesAreInTheTable) {
-  const std::pair<int32_t, int32_t> known[] = {{1, 14},        {18, 19},       {0x100, 0x115}, {0x117, 0x118},
-                                               {0x11B, 0x11B}, {0x1008, 0x1008}, {0x2000, 0x2003}, {0x2007, 0x2008},
-                                               {0x2116, 0x2116}};
+  const std::pair<int32_t, int32_t> known[] = {{1, 14},          {18, 19},         {0x100, 0x115},
+                                               {0x117, 0x118},   {0x11B, 0x11B},   {0x1008, 0x1008},
+                                               {0x2000, 0x2003}, {0x2007, 0x2008}, {0x2116, 0x2116}};
   for (int32_t code = 0; code <= 0x2200; ++code) {
     bool isKnown = false;
     for (const auto& range : known)

@@ -129,8 +129,8 @@ TEST(ZylDimensionFrameCoords, CoordinatesThatContradictTheChannelOrTheCount) {
 }
 
 TEST(ZylDimensionFrameCoords, ACoordinateVolumeNeedsValueAndUnits) {
-  for (auto coord : {ValueVolume(zylvoc::kZCoord, 0.0, std::nullopt), ValueVolume(zylvoc::kZCoord, std::nullopt,
-                                                                                   L"10^-6m^1")}) {
+  for (auto coord :
+       {ValueVolume(zylvoc::kZCoord, 0.0, std::nullopt), ValueVolume(zylvoc::kZCoord, std::nullopt, L"10^-6m^1")}) {
     Records r = FromFrames(ZStack({1}, Frames{std::vector<zylw::Field>{coord}}));
     EXPECT_NE(r.raised, "");
   }

@@ -170,8 +170,8 @@ TEST(ZylNonPixelAxes, EvenlySpacedAndListedRecords) {
 TEST(ZylNonPixelAxes, ASpacingThatDisagreesWithTheListRaises) {
   AnyImage any;
   ASSERT_NE(any.stack.image, nullptr);
-  for (const Record& record : {WithPoints(0.0, 0.0, DimensionType::Z, {}, 2),
-                               WithPoints(0.0, 1.0, DimensionType::Z, {0.0, 1.0}, 2)}) {
+  for (const Record& record :
+       {WithPoints(0.0, 0.0, DimensionType::Z, {}, 2), WithPoints(0.0, 1.0, DimensionType::Z, {0.0, 1.0}, 2)}) {
     CZylNonPixelDimensionWithUnits axis(DimensionType::Z, *any.stack.image, record);
     EXPECT_NE(InternalErrorText([&] { axis.HasEvenlySpacedPoints(); }), "");
   }

@@ -163,8 +163,7 @@ TEST(ZylDocProps, PropertiesZylDocumentsDoNotHaveRaise) {
   std::map<std::wstring, const wchar_t*> empty;
   EXPECT_EQ(InternalErrorText([&] { doc.SlideProperties_init(empty); }), "abort() called.");
   std::map<std::wstring, const wchar_t*> filled{{L"a", L"b"}};
-  EXPECT_EQ(InternalErrorText([&] { doc.SlideProperties_init(filled); }),
-            AssertionText("ZylImgDoc_Properties", 140));
+  EXPECT_EQ(InternalErrorText([&] { doc.SlideProperties_init(filled); }), AssertionText("ZylImgDoc_Properties", 140));
 }
 
 TEST(ZylDocProps, TheLibtiffHandleIsOpenedOnce) {

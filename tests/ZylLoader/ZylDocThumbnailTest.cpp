@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "InternalErrorText.h"
-#include "ZylTestSupport.h"
 #include "ZylImageWriter.h"
+#include "ZylTestSupport.h"
 #include "ZylVocabulary.h"
 
 namespace {
@@ -93,9 +93,15 @@ TEST(ZylThumbnail, PixelOffsetsFollowThePalette) {
     uint16_t bits;
     uint32_t used;
     uint32_t offset;
-  } cases[] = {{8, 0, 1078},   {8, 16, 118}, {24, 0, 54}, {1, 0, 62}, {4, 0, 118}, {32, 0, 54},
+  } cases[] = {{8, 0, 1078},
+               {8, 16, 118},
+               {24, 0, 54},
+               {1, 0, 62},
+               {4, 0, 118},
+               {32, 0, 54},
                // Counts whose palette would not fit 16 or 32 bits.
-               {8, 0x4000, 65590}, {8, 0x40000001, 0xFFFFFFFFu}};
+               {8, 0x4000, 65590},
+               {8, 0x40000001, 0xFFFFFFFFu}};
   for (const Case& c : cases) {
     const zyltest::Opened opened = Open(StoredThumb(std::nullopt, Dib(1200, c.bits, c.used)));
     std::vector<unsigned char> buffer(1214);
@@ -169,8 +175,8 @@ TEST(ZylThumbnail, AnUncompressedFirstDirectoryBecomesATopDownBitmap) {
   EXPECT_EQ(static_cast<int32_t>(U32At(buffer, 14 + 4)), 2);
   EXPECT_EQ(static_cast<int32_t>(U32At(buffer, 14 + 8)), -2);
   const std::vector<unsigned char> pixels(buffer.begin() + 54, buffer.end());
-  EXPECT_EQ(pixels, (std::vector<unsigned char>{0x30, 0x20, 0x10, 0xFF, 0x60, 0x50, 0x40, 0xFF, 0x90, 0x80, 0x70,
-                                                0xFF, 0xC0, 0xB0, 0xA0, 0xFF}));
+  EXPECT_EQ(pixels, (std::vector<unsigned char>{0x30, 0x20, 0x10, 0xFF, 0x60, 0x50, 0x40, 0xFF, 0x90, 0x80, 0x70, 0xFF,
+                                                0xC0, 0xB0, 0xA0, 0xFF}));
 }
 
 TEST(ZylThumbnail, ACompressedFirstDirectoryIsRefused) {

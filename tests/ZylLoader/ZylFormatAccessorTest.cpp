@@ -217,7 +217,8 @@ TEST(ZylFormatAccessor, FoundResultsAreKeptAndMissesScanAgain) {
 
 // Results point into the first matching node; nothing is copied.
 TEST(ZylFormatAccessor, ValuesAndViewsAliasTheFirstMatchingNode) {
-  HostTree tree = MakeHost(2109, {zylw::Int64(14, 5), zylw::Text(15, L"Ab"), zylw::Int64(14, 5), zylw::Text(15, L"Ab")});
+  HostTree tree =
+      MakeHost(2109, {zylw::Int64(14, 5), zylw::Text(15, L"Ab"), zylw::Int64(14, 5), zylw::Text(15, L"Ab")});
   ASSERT_NE(tree.host, nullptr);
   auto& children = tree.host->Children();
   auto valueOf = [&](size_t i) { return static_cast<CZylDataFieldForSimpleTypes*>(children[i])->DataWithType(); };
@@ -267,8 +268,7 @@ TEST(ZylFormatAccessor, ConstructorsAcceptTheirOwnTagOfAnyNodeKindAndNothingElse
       {"shape object over a value", zylw::Int32(0, 1), ConstructText<CZylMetaDataForShapeVolumeObject>, ""},
       {"display channel over a layer", Vol(2012, {}), ConstructText<CZylMetaDataForDispChannel>, Assertion(2433)},
       {"wavelength over another tag", Vol(2418, {}), ConstructText<CZylMetaDataForWavelength>, Assertion(925)},
-      {"shape property over another tag", Vol(4097, {}), ConstructText<CZylMetaDataForShapeProperty>,
-       Assertion(5331)},
+      {"shape property over another tag", Vol(4097, {}), ConstructText<CZylMetaDataForShapeProperty>, Assertion(5331)},
   };
   for (const CtorCase& c : cases) {
     SCOPED_TRACE(c.name);

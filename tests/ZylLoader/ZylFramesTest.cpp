@@ -30,8 +30,7 @@ struct MapCase {
 Stack KbtStack(const MapCase& c) {
   Stack stack;
   for (size_t i = 0; i < c.kinds.size(); ++i)
-    stack.dimensions.push_back(c.kinds[i] == 'Z' ? ZAxis() : c.kinds[i] == 'T' ? TAxis()
-                                                                                     : CAxis(c.counts[i]));
+    stack.dimensions.push_back(c.kinds[i] == 'Z' ? ZAxis() : c.kinds[i] == 'T' ? TAxis() : CAxis(c.counts[i]));
   stack.counts = c.counts;
   for (unsigned f = 0; f < c.frames; ++f)
     stack.frames.push_back(KbtFrame(256, 256));
@@ -40,11 +39,20 @@ Stack KbtStack(const MapCase& c) {
 
 TEST(ZylFrameVolumeMap, MapsIndexesToStoredVolumesFirstKindFastest) {
   const std::vector<MapCase> cases = {
-      {"Z3 T2, six volumes", {'Z', 'T'}, {3, 2}, 6,
+      {"Z3 T2, six volumes",
+       {'Z', 'T'},
+       {3, 2},
+       6,
        {{0, 0, 0, 0}, {1, 0, 0, 1}, {2, 0, 0, 2}, {0, 0, 1, 3}, {1, 0, 1, 4}, {2, 0, 1, 5}}},
-      {"Z3 C2, three volumes: channels inside frames", {'Z', 'C'}, {3, 2}, 3,
+      {"Z3 C2, three volumes: channels inside frames",
+       {'Z', 'C'},
+       {3, 2},
+       3,
        {{0, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 2}, {2, 1, 0, 2}}},
-      {"Z3 C2, six volumes: C an ordinary axis", {'Z', 'C'}, {3, 2}, 6,
+      {"Z3 C2, six volumes: C an ordinary axis",
+       {'Z', 'C'},
+       {3, 2},
+       6,
        {{0, 0, 0, 0}, {2, 0, 0, 2}, {0, 1, 0, 3}, {2, 1, 0, 5}}},
       {"C2 alone, one volume", {'C'}, {2}, 1, {{0, 0, 0, 0}, {0, 1, 0, 0}}},
       {"no axis, one volume", {}, {}, 1, {{0, 0, 0, 0}}},

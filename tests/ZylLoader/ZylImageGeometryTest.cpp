@@ -99,8 +99,7 @@ TEST(ZylImageSize, TheFirstFramesBoundaryGivesTheSize) {
 }
 
 TEST(ZylImageSize, ABoundaryOtherThanOriginAndSizeIsRefused) {
-  const std::vector<std::vector<int32_t>> cases = {{16, 0, 512, 512}, {0, 0, 512}, {0, -1, 512, 512},
-                                                   {0, 0, -2, 512}};
+  const std::vector<std::vector<int32_t>> cases = {{16, 0, 512, 512}, {0, 0, 512}, {0, -1, 512, 512}, {0, 0, -2, 512}};
   for (const auto& boundary : cases) {
     KbtPlan plan;
     plan.boundary = boundary;
@@ -282,9 +281,13 @@ TEST(ZylImageChannels, TheChannelDimensionsChannelsBecomeTheImagesChannels) {
       {"three, two expected, two with wavelength", {ChannelDim({true, false, true})}, {2}, {L"ch0", L"ch2"}},
       {"three, two expected, one with wavelength", {ChannelDim({true, false, false})}, {2}, {}},
       {"a named channel without meaning", {ChannelDim({false, false}, std::nullopt)}, {2}, {L"ch0", L"ch1"}},
-      {"an empty dimension before the channels", {Vol(2007, Volume()), ChannelDim({false, false})}, {1, 2},
+      {"an empty dimension before the channels",
+       {Vol(2007, Volume()), ChannelDim({false, false})},
+       {1, 2},
        {L"ch0", L"ch1"}},
-      {"an empty dimension after the channels", {ChannelDim({false, false}), Vol(2007, Volume())}, {2, 1},
+      {"an empty dimension after the channels",
+       {ChannelDim({false, false}), Vol(2007, Volume())},
+       {2, 1},
        {L"ch0", L"ch1"}},
   };
   for (const ChannelCase& c : cases) {
@@ -333,7 +336,8 @@ TEST(ZylImageChannels, CompressionComesFromTheContainerOrTheDirectories) {
     uint32_t code;
     PixelFrameCompressionType::E type;
     unsigned quality;
-  } cases[] = {{0, PixelFrameCompressionType::RAW, 0}, {8, PixelFrameCompressionType::PNG, 90},
+  } cases[] = {{0, PixelFrameCompressionType::RAW, 0},
+               {8, PixelFrameCompressionType::PNG, 90},
                {5, PixelFrameCompressionType::JPEG7, 80}};
   for (const auto& c : cases) {
     KbtPlan plan;

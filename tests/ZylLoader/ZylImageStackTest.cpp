@@ -90,7 +90,8 @@ const zylw::Field kKbtFile = zylw::Vol(2018, zylw::Volume());
 const zylw::Field kTiffIfd = zylw::TiffIfd(2016, 1);
 const zylw::Field kVectorGraphicsData = zylw::Extended(2017, zylw::kExtVectorGraphics, "vector");
 
-const std::string kNoStorageError = "Error: the first frame of stack 'stackID 1, Stack' names no storage for its pixels!";
+const std::string kNoStorageError =
+    "Error: the first frame of stack 'stackID 1, Stack' names no storage for its pixels!";
 const std::wstring kNoStorageWarning =
     L"Warning: the first frame of stack 'stackID 1, Stack' names no storage for its pixels; lenient mode passes over "
     L"it.";
@@ -159,8 +160,7 @@ TEST(ZylImageStacks, AnEnumerationWithoutImagesIsKept) {
     bool strict;
     std::wstring logged;
   } cases[] = {
-      {"vector graphics only", zylimg::StackField(StackOf(1, Storage::VectorGraphicsData)), true,
-       kVectorGraphicsNote},
+      {"vector graphics only", zylimg::StackField(StackOf(1, Storage::VectorGraphicsData)), true, kVectorGraphicsNote},
       {"a damaged stack, lenient", StackWithFrame0(1, {DamagedKbtFile()}), false, kNoStorageWarning},
   };
   for (const auto& c : cases) {
@@ -321,15 +321,23 @@ TEST(ZylImageStacks, AStacksOwnFlowFailureComesInItsTurn) {
     std::vector<LayerPlan> layers;
     int line;
   } cases[] = {
-      {"hidden, then unflagged: the second stack's own", {StackOf(1), StackOf(2), StackOf(3)},
-       {Shows(1), Shows(2, true), Shows(2)}, 266},
-      {"the first stack's kind fails before the second stack's flow", {graphicsAndKbt, StackOf(2), StackOf(3)},
-       {Shows(1), Shows(2, true), Shows(2)}, 410},
+      {"hidden, then unflagged: the second stack's own",
+       {StackOf(1), StackOf(2), StackOf(3)},
+       {Shows(1), Shows(2, true), Shows(2)},
+       266},
+      {"the first stack's kind fails before the second stack's flow",
+       {graphicsAndKbt, StackOf(2), StackOf(3)},
+       {Shows(1), Shows(2, true), Shows(2)},
+       410},
       {"a later stack shares a shown ID", {StackOf(1), sameId, StackOf(2)}, {Shows(1), Shows(1), Shows(2)}, 250},
-      {"a shared ID no layer shows is no failure of the flow", {StackOf(1), StackOf(2), StackOf(2)},
-       {Shows(1), Shows(1), Shows(1)}, 0},
-      {"a failure of the flow itself comes first", {StackOf(1), StackOf(2), StackOf(3)},
-       {Shows(1), Shows(2, true), Shows(2), Shows(7)}, 243},
+      {"a shared ID no layer shows is no failure of the flow",
+       {StackOf(1), StackOf(2), StackOf(2)},
+       {Shows(1), Shows(1), Shows(1)},
+       0},
+      {"a failure of the flow itself comes first",
+       {StackOf(1), StackOf(2), StackOf(3)},
+       {Shows(1), Shows(2, true), Shows(2), Shows(7)},
+       243},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,7 +392,8 @@ TEST(ZylImageStack, NameDescriptionAndCreationTime) {
   const struct {
     int64_t seconds;
     const wchar_t* text;
-  } times[] = {{0, L"1970-01-01T00:00:00+00:00"}, {86399, L"1970-01-01T23:59:59+00:00"},
+  } times[] = {{0, L"1970-01-01T00:00:00+00:00"},
+               {86399, L"1970-01-01T23:59:59+00:00"},
                {1700000000, L"2023-11-14T22:13:20+00:00"}};
   for (const auto& t : times) {
     StackPlan stack = StackOf(12);

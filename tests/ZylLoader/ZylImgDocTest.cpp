@@ -15,24 +15,23 @@ using zyltest::OpenBytes;
 TEST(ZylImgDoc, OpensAWrittenDocumentWithTheWholeTree) {
   const zyltest::Opened opened = Open(zylw::fixtures::Small());
   ASSERT_TRUE(opened.Ok()) << opened.error << " " << opened.internalError;
-  EXPECT_EQ(Dump(opened.Root()),
-            "V 0\n"
-            "  V 2000\n"
-            "    2035 = [4, 123]\n"
-            "    V 2004\n"
-            "      V 2109\n"
-            "        13 = \"A note\"\n"
-            "        14 = i64 1700000000\n"
-            "        15 = \"Author\"\n"
-            "        18 = i32 3\n"
-            "        19 = i32 1\n"
-            "    V 2001/1\n"
-            "      V 2002\n"
-            "        V 2006\n"
-            "          V 2014\n"
-            "            268435458 = f64 1.5\n"
-            "            268435456 = \"10^-6m^1\"\n"
-            "      2003 = [1, 1, 1, 1]\n");
+  EXPECT_EQ(Dump(opened.Root()), "V 0\n"
+                                 "  V 2000\n"
+                                 "    2035 = [4, 123]\n"
+                                 "    V 2004\n"
+                                 "      V 2109\n"
+                                 "        13 = \"A note\"\n"
+                                 "        14 = i64 1700000000\n"
+                                 "        15 = \"Author\"\n"
+                                 "        18 = i32 3\n"
+                                 "        19 = i32 1\n"
+                                 "    V 2001/1\n"
+                                 "      V 2002\n"
+                                 "        V 2006\n"
+                                 "          V 2014\n"
+                                 "            268435458 = f64 1.5\n"
+                                 "            268435456 = \"10^-6m^1\"\n"
+                                 "      2003 = [1, 1, 1, 1]\n");
   EXPECT_EQ(opened.doc->Format(), 6u);
   EXPECT_FALSE(opened.Root()->IsSecondTagPresent());
 }
@@ -74,7 +73,8 @@ TEST(ZylImgDoc, AFileThatIsNoLittleEndianTiffIsRefusedWithENOEXEC) {
     std::string header;
     std::wstring message;
   } cases[] = {
-      {"big endian", std::string("MM\0\x2a\0\0\0\0", 8), L"Error: Invalid File: Unexpected value in endian type field!"},
+      {"big endian", std::string("MM\0\x2a\0\0\0\0", 8),
+       L"Error: Invalid File: Unexpected value in endian type field!"},
       {"fixed number 43", std::string("II\x2b\0\0\0\0\0", 8), L"Unexpected: fixedNum=43 instead of 42!"},
       {"negative fixed number", std::string("II\xfe\xff\0\0\0\0", 8), L"Unexpected: fixedNum=-2 instead of 42!"},
       {"shorter than a header", std::string("II\x2a", 3), L"Error: Invalid File: the file is shorter than its header!"},

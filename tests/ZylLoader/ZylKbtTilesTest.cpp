@@ -10,15 +10,15 @@
 
 #include "CommonImageAccess/AxisIndices.h"
 #include "CommonImageAccess/DeepZoomPyramidLevel.h"
-#include "CommonImageAccess/MultiDimTile.h"
 #include "CommonImageAccess/Frame.h"
+#include "CommonImageAccess/MultiDimTile.h"
 #include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/PixelRect.h"
 #include "InternalErrorText.h"
 #include "ZylFramesTestSupport.h"
-#include "ZylLoader/ZylDeepZoomTile.h"
 #include "ZylLoader/KbtFile.h"
 #include "ZylLoader/KbtTile.h"
+#include "ZylLoader/ZylDeepZoomTile.h"
 
 namespace {
 

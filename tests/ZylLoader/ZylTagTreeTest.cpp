@@ -248,11 +248,23 @@ TEST(ZylTagTree, ChildOffsetsThatLoopOrOverflowAreRefused) {
     const char* name;
     std::function<void(Volume&)> damage;
   } cases[] = {
-      {"next child is the field itself", [](Volume& v) { v.children[0].WithNext(24); v.numOfChildren = 0x0FFFFFFF; }},
-      {"next child is an earlier sibling", [](Volume& v) { v.children[2].WithNext(24); v.numOfChildren = 1000; }},
+      {"next child is the field itself",
+       [](Volume& v) {
+         v.children[0].WithNext(24);
+         v.numOfChildren = 0x0FFFFFFF;
+       }},
+      {"next child is an earlier sibling",
+       [](Volume& v) {
+         v.children[2].WithNext(24);
+         v.numOfChildren = 1000;
+       }},
       {"first child wraps around", [](Volume& v) { v.offsetOfFirstChild = UINT64_MAX - 7; }},
       {"first child in the volume header", [](Volume& v) { v.offsetOfFirstChild = 8; }},
-      {"next child in the volume header", [](Volume& v) { v.children[0].WithNext(0); v.children[0].WithNext(4); }},
+      {"next child in the volume header",
+       [](Volume& v) {
+         v.children[0].WithNext(0);
+         v.children[0].WithNext(4);
+       }},
   };
   for (const Case& c : cases) {
     Volume nested = ThreeInts();
@@ -377,24 +389,25 @@ TEST(ZylTagTree, ACutTagTreeFailsAStrictOpenAndKeepsWhatWasReadWhenLenient) {
     std::wstring tagPath;
     std::string lenient;
   } cases[] = {
-      {"in a field header", [](Document&) {}, field("two", 8), field("two"), L"the data field header", L"\\2000",
-       kept},
+      {"in a field header", [](Document&) {}, field("two", 8), field("two"), L"the data field header", L"\\2000", kept},
       {"in a size word", [](Document&) {}, field("two", 14), field("two"), L"the data field header", L"\\2000\\2",
        kept},
-      {"in a nested volume header", [](Document&) {}, field("inner", 16 + 10), field("inner", 16),
-       L"the volume header", L"\\2000\\3", "V 0\n  V 2000\n    1 = i32 1\n"},
+      {"in a nested volume header", [](Document&) {}, field("inner", 16 + 10), field("inner", 16), L"the volume header",
+       L"\\2000\\3", "V 0\n  V 2000\n    1 = i32 1\n"},
       {"in the root's chain", [](Document&) {}, field("nine", 4), field("nine"), L"the data field header", L"",
        kept + "    2 = i32 2\n"},
       {"in a blob header",
-       [](Document& d) { d.root.children[0].nested[0].children[2] = BlobField({6, 1, "body", {}}).Labelled("two"); },
+       [](Document& d) {
+         d.root.children[0].nested[0].children[2] = BlobField({6, 1, "body", {}}).Labelled("two");
+       },
        field("two", 16 + 6), field("two", 16), L"the blob header", L"\\2000\\2024", kept},
       {"next-child offset past the end",
-       [](Document& d) { d.root.children[0].nested[0].children[1].WithNext(1u << 24); },
-       whole, [=](const Layout&) { return nestedVolume + (1u << 24); }, L"the data field header", L"\\2000",
+       [](Document& d) { d.root.children[0].nested[0].children[1].WithNext(1u << 24); }, whole,
+       [=](const Layout&) { return nestedVolume + (1u << 24); }, L"the data field header", L"\\2000",
        kept + "  9 = i32 9\n"},
       {"first-child offset past the end",
-       [](Document& d) { d.root.children[0].nested[0].offsetOfFirstChild = 1u << 20; },
-       whole, [=](const Layout&) { return nestedVolume + (1u << 20); }, L"the data field header", L"\\2000",
+       [](Document& d) { d.root.children[0].nested[0].offsetOfFirstChild = 1u << 20; }, whole,
+       [=](const Layout&) { return nestedVolume + (1u << 20); }, L"the data field header", L"\\2000",
        "V 0\n  V 2000\n  9 = i32 9\n"},
   };
   for (const Case& c : cases) {
@@ -450,9 +463,12 @@ TEST(ZylTagTree, OverlappingValuesAreRefusedOnceTheyPassTheFileSize) {
     EXPECT_LE(opened.doc->ValueBytesTaken(), bytes.size());
     // The first field alone takes all but its header and the volume's: the
     // second is refused.
-    const std::wstring refusal = L"Error: the " + std::to_wstring(bytes.size() - 64) + L" value bytes at offset 64 "
-                                 L"pass the " + std::to_wstring(bytes.size()) + L" bytes of the file, of which " +
-                                 std::to_wstring(bytes.size() - 48) + L" are taken already: the values overlap! "
+    const std::wstring refusal = L"Error: the " + std::to_wstring(bytes.size() - 64) +
+                                 L" value bytes at offset 64 "
+                                 L"pass the " +
+                                 std::to_wstring(bytes.size()) + L" bytes of the file, of which " +
+                                 std::to_wstring(bytes.size() - 48) +
+                                 L" are taken already: the values overlap! "
                                  L"Tag path: \\2";
     EXPECT_EQ(log.Count(refusal, 26), 1u);
   }

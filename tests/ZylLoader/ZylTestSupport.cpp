@@ -85,8 +85,8 @@ void DumpInto(std::ostringstream& out, CZylDataField* node, int depth) {
     case ZDFT_SIMPLE_TYPES: {
       auto* simple = static_cast<CZylDataFieldForSimpleTypes*>(node);
       CDataWithType& v = *simple->DataWithType();
-      out << Name(node) << " = "
-          << (v.type == DWT_BASEARRAY ? Array(v.value.array, simple->FieldType()) : Scalar(v)) << '\n';
+      out << Name(node) << " = " << (v.type == DWT_BASEARRAY ? Array(v.value.array, simple->FieldType()) : Scalar(v))
+          << '\n';
       return;
     }
     case ZDFT_BLOB: {
@@ -95,9 +95,7 @@ void DumpInto(std::ostringstream& out, CZylDataField* node, int depth) {
           << " id=" << blob->BlobId() << " v=" << blob->BlobVersion() << " size=" << blob->DataSizeInBytes() << '\n';
       return;
     }
-    case ZDFT_TIFF_IFD:
-      out << "T " << Name(node) << '\n';
-      return;
+    case ZDFT_TIFF_IFD: out << "T " << Name(node) << '\n'; return;
   }
 }
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
-#include <fstream>
 
 #include "CommonImageAccess/DeepZoomTile.h"
 #include "CommonImageAccess/Frame.h"

@@ -26,22 +26,21 @@ TEST(ZylWriter, LaysOutNestedVolumesAndFieldsAsTheFormatStoresThem) {
   zylw::Document doc;
   doc.root.Add(zylw::Vol(2000, coll));
 
-  const std::string expected = Hex(
-      "49 49 2a 00 00 00 00 00 18 00 49 53 00 00 00 00 "
-      "18 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 "
-      "01 00 00 10 d0 07 00 00 00 00 00 00 bc 00 00 00 "
-      "18 00 49 53 00 00 00 00 18 00 00 00 00 00 00 00 "
-      "02 00 00 00 00 00 00 00 03 20 00 00 f3 07 00 00 "
-      "30 00 00 00 08 00 00 00 04 00 00 00 7b 00 00 00 "
-      "01 00 00 10 d4 07 00 00 00 00 00 00 7c 00 00 00 "
-      "18 00 49 53 00 00 00 00 18 00 00 00 00 00 00 00 "
-      "01 00 00 00 00 00 00 00 01 00 00 10 3d 08 00 00 "
-      "00 00 00 00 54 00 00 00 18 00 49 53 00 00 00 00 "
-      "18 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 "
-      "0d 00 00 00 0f 00 00 00 2c 00 00 00 04 00 00 00 "
-      "41 00 62 00 07 00 00 00 0e 00 00 00 44 00 00 00 "
-      "08 00 00 00 00 f1 53 65 00 00 00 00 05 00 00 40 "
-      "12 00 00 00 00 00 00 00 03 00 00 00 ");
+  const std::string expected = Hex("49 49 2a 00 00 00 00 00 18 00 49 53 00 00 00 00 "
+                                   "18 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 "
+                                   "01 00 00 10 d0 07 00 00 00 00 00 00 bc 00 00 00 "
+                                   "18 00 49 53 00 00 00 00 18 00 00 00 00 00 00 00 "
+                                   "02 00 00 00 00 00 00 00 03 20 00 00 f3 07 00 00 "
+                                   "30 00 00 00 08 00 00 00 04 00 00 00 7b 00 00 00 "
+                                   "01 00 00 10 d4 07 00 00 00 00 00 00 7c 00 00 00 "
+                                   "18 00 49 53 00 00 00 00 18 00 00 00 00 00 00 00 "
+                                   "01 00 00 00 00 00 00 00 01 00 00 10 3d 08 00 00 "
+                                   "00 00 00 00 54 00 00 00 18 00 49 53 00 00 00 00 "
+                                   "18 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 "
+                                   "0d 00 00 00 0f 00 00 00 2c 00 00 00 04 00 00 00 "
+                                   "41 00 62 00 07 00 00 00 0e 00 00 00 44 00 00 00 "
+                                   "08 00 00 00 00 f1 53 65 00 00 00 00 05 00 00 40 "
+                                   "12 00 00 00 00 00 00 00 03 00 00 00 ");
   EXPECT_EQ(doc.Bytes(), expected);
 }
 
@@ -50,8 +49,8 @@ TEST(ZylWriter, SecondTagsFollowTheSizeWordAndLabelsGiveFieldOffsets) {
   doc.root.Add(zylw::Int32(7, -1).WithSecondTag(9).Labelled("field"));
   const zylw::Layout layout = doc.Lay();
   ASSERT_EQ(layout.fields.at("field"), 32u);
-  EXPECT_EQ(layout.bytes.substr(32), zylw::U32(0x08000005) + zylw::U32(7) + zylw::U32(0) + zylw::U32(4) +
-                                          zylw::U32(9) + zylw::U32(0xFFFFFFFF));
+  EXPECT_EQ(layout.bytes.substr(32),
+            zylw::U32(0x08000005) + zylw::U32(7) + zylw::U32(0) + zylw::U32(4) + zylw::U32(9) + zylw::U32(0xFFFFFFFF));
 }
 
 TEST(ZylWriter, DocumentsAreTiffFilesWhoseDirectoriesLibtiffReads) {
@@ -80,8 +79,7 @@ TEST(ZylWriter, RefusesMeasurementObjectsWhoseReadingWouldNotEndAtTheirLastByte)
 }
 
 TEST(ZylWriter, VersionFourBodiesHoldUtf16BehindAByteOrderMark) {
-  EXPECT_EQ(zylw::MeasurementBodyV4(L"<a/>"),
-            zylw::U32(4) + zylw::U32(10) + Hex("ff fe 3c 00 61 00 2f 00 3e 00 "));
+  EXPECT_EQ(zylw::MeasurementBodyV4(L"<a/>"), zylw::U32(4) + zylw::U32(10) + Hex("ff fe 3c 00 61 00 2f 00 3e 00 "));
   EXPECT_EQ(zylw::Utf16(L"\U0001F600"), std::u16string({0xD83D, 0xDE00}));
 }
 

@@ -59,9 +59,9 @@ TEST(Open, AFailedOpenReportsItsKindAndWritesNull) {
   FakeDoc unreadable(std::string(kOneImage) + "errno 13\n");  // EACCES: a kind without a code of its own
   FakeDoc broken(std::string(kOneImage) + "errno 8\n");       // ENOEXEC
   const std::pair<std::wstring, int32_t> cases[] = {{ToWide(dir.File("missing.fake")), AcResult::FileNotOpened},
-                                                     {wrongName.Path(), AcResult::InvalidParameter},
-                                                     {unreadable.Path(), AcResult::InternalFailure},
-                                                     {broken.Path(), AcResult::MetadataMissing}};
+                                                    {wrongName.Path(), AcResult::InvalidParameter},
+                                                    {unreadable.Path(), AcResult::InternalFailure},
+                                                    {broken.Path(), AcResult::MetadataMissing}};
   for (const auto& c : cases) {
     void* doc = reinterpret_cast<void*>(0x1234);
     EXPECT_EQ(p.Open(c.first.c_str(), 0, &doc), c.second);
@@ -170,8 +170,7 @@ TEST(FileVersion, PositionsOfTheVersionText) {
     FakeDoc file(std::string(kOneImage) + "version " + c.first + "\n");
     tagAC_FILE_VERSION v{};
     ASSERT_EQ(FakePlugin().GetFileVersion(file.Open(), &v), AcResult::Success) << c.first;
-    EXPECT_EQ((std::array<int32_t, 4>{v.base.unMajor, v.base.unMinor, v.product.unMajor, v.product.unMinor}),
-              c.second)
+    EXPECT_EQ((std::array<int32_t, 4>{v.base.unMajor, v.base.unMinor, v.product.unMajor, v.product.unMinor}), c.second)
         << c.first;
   }
 }

@@ -3,12 +3,12 @@
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstddef>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -54,24 +54,74 @@ std::set<std::string> ExportedNames(const char* library) {
   return names;
 }
 
-const std::set<std::string> kInterface = {
-    "_AC_CanAccess", "_AC_Open", "_AC_Close", "_AC_Connect", "_AC_Disconnect", "_AC_GetFileVersion",
-    "_AC_GetNumOfGroups", "_AC_GetGroup", "_AC_ReleaseGroup", "_AC_GetNumOfLevels", "_AC_GetLevelImageSize",
-    "_AC_GetNumOfArea", "_AC_GetArea", "_AC_GetAreaPosition", "_AC_ReleaseArea", "_AC_GetImage", "_AC_GetNextImage",
-    "_AC_GetImageBody", "_AC_GetImageSize", "_AC_GetImageAxis", "_AC_GetImageChannelId", "_AC_ReleaseImage",
-    "_AC_GetAreaProperty", "_AC_GetFrameProperty", "_AC_GetPropertyValue", "_AC_GetPropertyKeyList",
-    "_AC_ReleaseProperty", "_AC_GetSupportedCustomData", "_AC_GetCustomData", "_AC_GetThumbnailData", "_AC_GetLUT",
-    "_AC_GetAxisName"};
+const std::set<std::string> kInterface = {"_AC_CanAccess",
+                                          "_AC_Open",
+                                          "_AC_Close",
+                                          "_AC_Connect",
+                                          "_AC_Disconnect",
+                                          "_AC_GetFileVersion",
+                                          "_AC_GetNumOfGroups",
+                                          "_AC_GetGroup",
+                                          "_AC_ReleaseGroup",
+                                          "_AC_GetNumOfLevels",
+                                          "_AC_GetLevelImageSize",
+                                          "_AC_GetNumOfArea",
+                                          "_AC_GetArea",
+                                          "_AC_GetAreaPosition",
+                                          "_AC_ReleaseArea",
+                                          "_AC_GetImage",
+                                          "_AC_GetNextImage",
+                                          "_AC_GetImageBody",
+                                          "_AC_GetImageSize",
+                                          "_AC_GetImageAxis",
+                                          "_AC_GetImageChannelId",
+                                          "_AC_ReleaseImage",
+                                          "_AC_GetAreaProperty",
+                                          "_AC_GetFrameProperty",
+                                          "_AC_GetPropertyValue",
+                                          "_AC_GetPropertyKeyList",
+                                          "_AC_ReleaseProperty",
+                                          "_AC_GetSupportedCustomData",
+                                          "_AC_GetCustomData",
+                                          "_AC_GetThumbnailData",
+                                          "_AC_GetLUT",
+                                          "_AC_GetAxisName"};
 
 // The process-wide switches, texts and hooks the sources mark as exported.
-const std::set<std::string> kProcessWide = {
-    "EnablePrintfOntoScreen", "Log4CxxIsLoggingToStdout", "IsCommonUtilV2", "TicksPerMillisecond", "ErrMsg",
-    "g_LocaleMutex", "PAL_PutLogInfo", "PAL_PutLogError", "PAL_GetPrivateProfileSectionNames",
-    "PAL_GetPrivateProfileSection", "PAL_GetPrivateProfileString", "PAL_GetPrivateProfileInt",
-    "PAL_GetEncodeBound", "PAL_Encode", "PAL_Decode", "PAL_IsSupportedDataCodec", "PAL_ReleaseDataCodec",
-    "GetDataCodecApi", "SearchDataCodec", "LoadDefaultLZ4DataCodec", "GetDlls", "GetFileList", "GetDataCodecName",
-    "LoadDataCodec", "g_nox_nNumOfResources", "nox_wProperty", "nox_id", "CMN_BYTEORDER", "CMN_GetSystemByteOrder",
-    "CMN_sizeof", "CMN_GetBinData", "get_text_file_encoding", "ReadUtf16EncodedFile", "TrimWhiteSpace"};
+const std::set<std::string> kProcessWide = {"EnablePrintfOntoScreen",
+                                            "Log4CxxIsLoggingToStdout",
+                                            "IsCommonUtilV2",
+                                            "TicksPerMillisecond",
+                                            "ErrMsg",
+                                            "g_LocaleMutex",
+                                            "PAL_PutLogInfo",
+                                            "PAL_PutLogError",
+                                            "PAL_GetPrivateProfileSectionNames",
+                                            "PAL_GetPrivateProfileSection",
+                                            "PAL_GetPrivateProfileString",
+                                            "PAL_GetPrivateProfileInt",
+                                            "PAL_GetEncodeBound",
+                                            "PAL_Encode",
+                                            "PAL_Decode",
+                                            "PAL_IsSupportedDataCodec",
+                                            "PAL_ReleaseDataCodec",
+                                            "GetDataCodecApi",
+                                            "SearchDataCodec",
+                                            "LoadDefaultLZ4DataCodec",
+                                            "GetDlls",
+                                            "GetFileList",
+                                            "GetDataCodecName",
+                                            "LoadDataCodec",
+                                            "g_nox_nNumOfResources",
+                                            "nox_wProperty",
+                                            "nox_id",
+                                            "CMN_BYTEORDER",
+                                            "CMN_GetSystemByteOrder",
+                                            "CMN_sizeof",
+                                            "CMN_GetBinData",
+                                            "get_text_file_encoding",
+                                            "ReadUtf16EncodedFile",
+                                            "TrimWhiteSpace"};
 }  // namespace
 
 TEST(ExportedSet, IsExactlyTheInterfaceAndTheProcessWideSymbols) {

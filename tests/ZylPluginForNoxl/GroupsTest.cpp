@@ -120,8 +120,7 @@ TEST(Areas, RefusesIndicesOutsideTheLevelAndItsTileMatrix) {
   HostLog log;
   void* area = reinterpret_cast<void*>(0x99);
   EXPECT_EQ(p.GetArea(group, 3, 0, &area), AcResult::InvalidParameter);
-  EXPECT_TRUE(log.Contains(
-      L"Error: param levelID was passed in as 3, which exceeds the maximum allowed levelID 2!"));
+  EXPECT_TRUE(log.Contains(L"Error: param levelID was passed in as 3, which exceeds the maximum allowed levelID 2!"));
   EXPECT_EQ(p.GetArea(group, -1, 0, &area), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: param levelID/areaID was specified as negative value!"));
   EXPECT_EQ(p.GetArea(group, 0, 15, &area), AcResult::InvalidParameter) << "one past the last of 5 x 3 areas";

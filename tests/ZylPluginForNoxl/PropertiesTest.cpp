@@ -46,11 +46,11 @@ TEST(DocumentSets, SystemInfoComposesTheVersion) {
     const char* build;
     const wchar_t* expected;
   };
-  const Case cases[] = {{"2.3", "17", L"2.3 (Build 17)"}, {"", "17", L"(Build 17)"}, {"2.3", "", L"2.3"},
-                        {"", "", L""}};
+  const Case cases[] = {
+      {"2.3", "17", L"2.3 (Build 17)"}, {"", "17", L"(Build 17)"}, {"2.3", "", L"2.3"}, {"", "", L""}};
   for (const Case& c : cases) {
-    FakeDoc file(std::string("image id=0\nhardware Scanner\nauthor Ada\nhardwareVersion ") + c.version +
-                 "\nbuild " + c.build + "\n");
+    FakeDoc file(std::string("image id=0\nhardware Scanner\nauthor Ada\nhardwareVersion ") + c.version + "\nbuild " +
+                 c.build + "\n");
     void* set = AreaSet(file.Area(0, 0, 0), L"SystemInfo");
     EXPECT_EQ(Keys(set), (std::vector<std::wstring>{L"deviceName", L"name", L"userName", L"version"}));
     EXPECT_EQ(Text(set, L"version"), c.expected);
@@ -152,8 +152,7 @@ TEST(PropertySets, ASetOfOneNamedParameterRefusesEveryOtherList) {
        L"This propset function expects 1 param!"},
       {L"ChannelInfo", false, L"Name of the first parameter must be 'channelId'!",
        L"This propset function expects 1 param!"},
-      {L"AxisPosition", true, L"Name of the first parameter must be 'axisName'!",
-       L"This function expects 1 AC_PARAM!"},
+      {L"AxisPosition", true, L"Name of the first parameter must be 'axisName'!", L"This function expects 1 AC_PARAM!"},
   };
   for (const Case& c : cases) {
     const auto ask = [&](tagAC_PARAM* params) {
@@ -355,8 +354,8 @@ TEST(LookupTable, ArgumentChecksAndChannelsWithoutTable) {
   int32_t count = 77;
   HostLog log;
   EXPECT_EQ(p.GetLUT(area, L"0", r, g, nullptr, 4, &count), AcResult::InvalidParameter);
-  EXPECT_TRUE(log.Contains(
-      L"Error: pTableBufferR, pTableBufferG and pTableBufferG must all be uniformly NULL or non-NULL!"));
+  EXPECT_TRUE(
+      log.Contains(L"Error: pTableBufferR, pTableBufferG and pTableBufferG must all be uniformly NULL or non-NULL!"));
   EXPECT_EQ(p.GetLUT(area, nullptr, r, g, b, 4, &count), AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: params hMultiDimTile or channelID or numOfElesare NULL!"));
   for (const wchar_t* bad : {L"abc", L"1x", L"", L"2"}) {

@@ -200,8 +200,8 @@ TEST(GetNextImage, WalksTheLevelInStoredOrderThenEnds) {
   }
   EXPECT_EQ(result, AcResult::NoFurtherTile);
   EXPECT_EQ(tile, nullptr);
-  const std::vector<std::pair<int64_t, std::wstring>> expected = {
-      {0, L"0"}, {0, L"1"}, {0, L"1"}, {1, L"0"}, {1, L"0"}, {1, L"1"}, {1, L"1"}};
+  const std::vector<std::pair<int64_t, std::wstring>> expected = {{0, L"0"}, {0, L"1"}, {0, L"1"}, {1, L"0"},
+                                                                  {1, L"0"}, {1, L"1"}, {1, L"1"}};
   EXPECT_EQ(walk, expected);
   EXPECT_EQ(p.GetNextImage(area, both, 2, nullptr, 0, &tile), AcResult::NoCurrentTile);
 }
@@ -218,7 +218,6 @@ TEST(GetNextImage, MatchesTheGivenAxesAndChannelsOnly) {
   void* tile = nullptr;
   int count = 0;
   while (p.GetNextImage(area, one, 1, &z0, 1, &tile) == AcResult::Success) {
-
     EXPECT_EQ(ChannelOf(tile), L"1");
     EXPECT_EQ(AxesOf(tile)[0].number, 0);
     ++count;
@@ -257,8 +256,7 @@ TEST(ImageBody, WholeTileInTwoCalls) {
   std::string buffer(stored.size(), '#');
   tagAC_RECT whole{};
   uint64_t size = 0;
-  EXPECT_EQ(FakePlugin().GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&buffer[0]), stored.size() - 1,
-                                      &size),
+  EXPECT_EQ(FakePlugin().GetImageBody(tile, &whole, reinterpret_cast<uint8_t*>(&buffer[0]), stored.size() - 1, &size),
             AcResult::Success);
   EXPECT_EQ(size, stored.size());
   EXPECT_EQ(buffer, std::string(stored.size(), '#'));

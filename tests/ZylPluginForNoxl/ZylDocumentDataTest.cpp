@@ -101,8 +101,7 @@ TEST(ZylDocumentData, TheFormatVersionOfTheCollection) {
 
 TEST(ZylDocumentData, AStoredThumbnailDecodesAsABitmap) {
   // 2 x 2 pixels at 24 bits: rows of 6 bytes padded to 8, stored bottom up.
-  std::string dib = U32(40) + U32(2) + U32(2) + U16(1) + U16(24) + U32(0) + U32(16) + U32(0) + U32(0) + U32(0) +
-                    U32(0);
+  std::string dib = U32(40) + U32(2) + U32(2) + U16(1) + U16(24) + U32(0) + U32(16) + U32(0) + U32(0) + U32(0) + U32(0);
   dib += std::string("\x01\x02\x03\x04\x05\x06\0\0", 8);  // bottom row, blue first
   dib += std::string("\x07\x08\x09\x0A\x0B\x0C\0\0", 8);  // top row
   const OpenedZyl opened(Collection(WithThumb(&dib)));
@@ -183,8 +182,8 @@ TEST(ZylDocumentData, TheSlideImageBytes) {
   ASSERT_EQ(p.GetCustomData(opened.Doc(), L"SlideImage", &none, nullptr, 0, &count), AcResult::Success);
   EXPECT_EQ(count, body.size());
   std::string buffer(body.size(), '#');
-  ASSERT_EQ(p.GetCustomData(opened.Doc(), L"SlideImage", &none, reinterpret_cast<uint8_t*>(&buffer[0]),
-                            buffer.size(), &count),
+  ASSERT_EQ(p.GetCustomData(opened.Doc(), L"SlideImage", &none, reinterpret_cast<uint8_t*>(&buffer[0]), buffer.size(),
+                            &count),
             AcResult::Success);
   EXPECT_EQ(buffer, body);
   OneParam param(L"groupId", L"0");
@@ -229,12 +228,11 @@ TEST(ZylDocumentData, TheCroppedLevelImageSizeOfTheSample) {
     tagAC_PARAM list{static_cast<int32_t>(elements.size()), elements.data()};
     int32_t rect[4] = {-7, -7, -7, -7};
     uint64_t count = 0;
-    EXPECT_EQ(p.GetCustomData(sample.Doc(), L"CroppedLevelImageSize", &list, reinterpret_cast<uint8_t*>(rect), 16,
-                              &count),
-              c.result)
+    EXPECT_EQ(
+        p.GetCustomData(sample.Doc(), L"CroppedLevelImageSize", &list, reinterpret_cast<uint8_t*>(rect), 16, &count),
+        c.result)
         << c.name;
     if (c.result == AcResult::Success) {
-
       EXPECT_EQ(count, 16u) << c.name;
       EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), c.rect) << c.name;
     }

@@ -141,11 +141,14 @@ std::vector<WalkCase> WalkCases() {
   native.push_back(Tile16(0, 0, 0, 1));
   native.push_back(Tile16(0, 0, 1, 1));
   // TIFF form: one image per level, each with a plane per channel.
-  const std::string xml = kbtwriter::OmeXml({{{{{"TheC", "0"}}, {{"TheC", "1"}}}}, {{{{"TheC", "0"}}, {{"TheC", "1"}}}}});
+  const std::string xml =
+      kbtwriter::OmeXml({{{{{"TheC", "0"}}, {{"TheC", "1"}}}}, {{{{"TheC", "0"}}, {{"TheC", "1"}}}}});
   const kbtwriter::Directory tiled{32, 32, true, 16, 16, 0}, tiledLevel1{16, 16, true, 16, 16, 0};
   const kbtwriter::Directory stripped{32, 32, false, 0, 0, 8}, strippedLevel1{16, 16, false, 0, 0, 16};
   return {
-      {"native", [native](const Slide& s) { s.WriteNative(Tiles16(native)); }, 16,
+      {"native",
+       [native](const Slide& s) { s.WriteNative(Tiles16(native)); },
+       16,
        {{0, 0, L"1"}, {0, 1, L"0"}, {0, 1, L"1"}, {1, 0, L"0"}, {1, 0, L"1"}, {1, 1, L"0"}, {1, 1, L"1"}}},
       {"TIFF form, tiled",
        [=](const Slide& s) {

@@ -11,7 +11,8 @@
 namespace {
 
 void Fill(uint64_t index, char* out, size_t size) {
-  for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((index * 29 + i + 3) & 0xFF);
+  for (size_t i = 0; i < size; ++i)
+    out[i] = static_cast<char>((index * 29 + i + 3) & 0xFF);
 }
 
 TEST(ZylTiledDocument, EachAreaHandsOutTheBytesAtItsTilesOffset) {

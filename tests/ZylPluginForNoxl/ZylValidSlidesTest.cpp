@@ -125,9 +125,9 @@ Slide ZDummiesAndChannelsInTheDocument() {
   stack.id = kStack;
   Volume z = zylimg::DimChannel(1);
   z.Add(zylvoc::ValueWithUnit(2012, 0.0, L"10^-6m^1")).Add(zylvoc::ValueWithUnit(2013, 2.0, L"10^-6m^1"));
-  stack.dimensions = {zylimg::Dimension({z}), Volume(), Volume(),
-                      zylimg::Dimension({zylimg::DimChannel(4, std::wstring(L"A")),
-                                         zylimg::DimChannel(4, std::wstring(L"B"))})};
+  stack.dimensions = {
+      zylimg::Dimension({z}), Volume(), Volume(),
+      zylimg::Dimension({zylimg::DimChannel(4, std::wstring(L"A")), zylimg::DimChannel(4, std::wstring(L"B"))})};
   stack.pointsPerDim = {2, 1, 1, 2};
   stack.frames.clear();
   std::vector<TiffDirectory> directories = {SmallDirectory()};
@@ -173,8 +173,7 @@ TEST(ZylValidStacks, ReadDownToTheirTileBytes) {
          directory.width = 32;
          directory.height = 24;
          directory.blocks = {TileOf('q', 32 * 24)};
-         return Slide{zylimg::DocumentWith({zylimg::StackField(stack)}, {SmallDirectory(), directory}),
-                      std::nullopt};
+         return Slide{zylimg::DocumentWith({zylimg::StackField(stack)}, {SmallDirectory(), directory}), std::nullopt};
        },
        {{0, L"0", {}, TileOf('q', 32 * 24)}}},
       {"two dummy dimensions between Z and the channels",

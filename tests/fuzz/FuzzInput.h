@@ -25,8 +25,7 @@ inline bool WriteInput(const std::string& path, const uint8_t* data, size_t size
 }
 
 // Writes the input to inputPath and exercises the document at documentPath.
-inline void Exercise(const std::string& inputPath, const std::string& documentPath, const uint8_t* data,
-                     size_t size) {
+inline void Exercise(const std::string& inputPath, const std::string& documentPath, const uint8_t* data, size_t size) {
   if (!WriteInput(inputPath, data, size))
     return;
   const std::wstring path(documentPath.begin(), documentPath.end());

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "SampleDocument.h"
 #include "FuzzInput.h"
+#include "SampleDocument.h"
 
 namespace {
 // One folder per fuzzing process, in memory where the system offers a

@@ -21,7 +21,8 @@ namespace {
 
 void BuildLevels(kbttest::Image& image, CKbtFile& kbt) {
   std::map<uint32_t, std::vector<CKbtTile*>> byLevel;
-  for (CKbtTile* tile : kbt.KbtTiles()) byLevel[tile->m_Idx.PIdx].push_back(tile);
+  for (CKbtTile* tile : kbt.KbtTiles())
+    byLevel[tile->m_Idx.PIdx].push_back(tile);
   for (auto& [level, records] : byLevel) {
     try {
       CKbtDeepZoomPyramidLevel pyramidLevel(static_cast<unsigned short>(level), image, records);

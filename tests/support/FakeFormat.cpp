@@ -16,7 +16,8 @@ namespace {
 // Z, T or L: points 0, 1, 2, ... in the axis' usual unit.
 class PlaneAxis : public CDimension {
 public:
-  PlaneAxis(DimensionType::E type, CMultiDimImage& image, unsigned int count) : CDimension(type, image), count_(count) {}
+  PlaneAxis(DimensionType::E type, CMultiDimImage& image, unsigned int count)
+      : CDimension(type, image), count_(count) {}
   const wchar_t* Name() override { return L"fake plane axis"; }
   bool HasEvenlySpacedPoints_init(bool& evenly) override {
     evenly = true;
@@ -112,9 +113,7 @@ private:
 
 unsigned int AtLeastOne(unsigned int n) { return n == 0 ? 1 : n; }
 
-bool SameFrame(const TileKey& a, const TileKey& b) {
-  return a.z == b.z && a.c == b.c && a.l == b.l && a.t == b.t;
-}
+bool SameFrame(const TileKey& a, const TileKey& b) { return a.z == b.z && a.c == b.c && a.l == b.l && a.t == b.t; }
 }  // namespace
 
 DocumentFile::DocumentFile(unsigned int size, const std::string& name) {
@@ -372,7 +371,8 @@ std::string StoredBytes(const ImagePlan& plan, const TileKey& key) {
                           ? size_t{plan.tileWidth} * plan.tileHeight * plan.bytesPerPixel
                           : 100 + key.col + 10 * key.row + key.level;
   std::string bytes(size, '\0');
-  const unsigned int seed = key.col * 7 + key.row * 13 + key.level * 29 + key.c * 31 + key.z * 37 + key.t * 41 + key.l * 43;
+  const unsigned int seed =
+      key.col * 7 + key.row * 13 + key.level * 29 + key.c * 31 + key.z * 37 + key.t * 41 + key.l * 43;
   for (size_t i = 0; i < size; ++i)
     bytes[i] = static_cast<char>((seed + i) & 0xFF);
   return bytes;

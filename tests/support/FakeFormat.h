@@ -22,15 +22,15 @@
 
 #include "CommonImageAccess/Coordinate.h"
 #include "CommonImageAccess/DeepZoomPyramidLevel.h"
-#include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/DeepZoomTile.h"
+#include "CommonImageAccess/Dimension.h"
 #include "CommonImageAccess/Frame.h"
 #include "CommonImageAccess/ImgDoc.h"
 #include "CommonImageAccess/MultiDimImage.h"
 #include "CommonImageAccess/MultiDimTile.h"
-#include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/PixelDimension.h"
 #include "CommonImageAccess/PixelFormat.h"
+#include "CommonImageAccess/PixelFrameFormat.h"
 #include "TestSupport.h"
 
 namespace fake {
@@ -235,8 +235,10 @@ private:
 class Tile : public CDeepZoomTile {
 public:
   Tile(TileKey key, size_t storedAt, CDeepZoomPyramidLevel& level, Frame& frame, Image& image)
-      : CDeepZoomTile(static_cast<int>(key.col), static_cast<int>(key.row), level, frame), key_(key),
-        storedAt_(storedAt), image_(image) {}
+      : CDeepZoomTile(static_cast<int>(key.col), static_cast<int>(key.row), level, frame),
+        key_(key),
+        storedAt_(storedAt),
+        image_(image) {}
   CDeepZoomTile* NextTileOnDisk() override;
   bool PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) override;
   const TileKey& Key() const { return key_; }

@@ -20,7 +20,8 @@ public:
 
 private:
   void Unsigned(uint64_t v, int width) {
-    for (int i = 0; i < width; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+    for (int i = 0; i < width; ++i)
+      out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
   }
   unsigned char filler_;
 };
@@ -29,7 +30,8 @@ private:
 // image are 0.
 std::string Block(const Directory& dir, size_t fill, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
   std::string out(size_t(w) * h, static_cast<char>(fill));
-  if (!dir.pixel) return out;
+  if (!dir.pixel)
+    return out;
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x)
       out[size_t(y) * w + x] =
@@ -59,7 +61,8 @@ std::string AdditionalHeaderBytes(const AdditionalHeader& h, unsigned char fille
 // reserved word.
 void PutRecord(Bytes& b, uint32_t numOfValues, const int32_t* values, size_t count, uint64_t offset, uint32_t size) {
   b.U32(numOfValues);
-  for (size_t i = 0; i < count; ++i) b.I32(values[i]);
+  for (size_t i = 0; i < count; ++i)
+    b.I32(values[i]);
   b.U64(offset);
   b.U32(size);
   b.Fill(4);
@@ -91,7 +94,8 @@ std::string FileHeaderBytes(uint64_t headerAt, uint64_t tableAt, uint32_t numOfR
 
 std::string NativeBytes(const Native& kbt) {
   uint64_t tableSize = 0;
-  for (const Record& r : kbt.records) tableSize += RecordSize(r.values.size());
+  for (const Record& r : kbt.records)
+    tableSize += RecordSize(r.values.size());
   const uint64_t headerAt = kbt.tableFirst ? kFileHeaderSize + tableSize : kFileHeaderSize;
   const uint64_t tableAt = kbt.tableFirst ? kFileHeaderSize : kFileHeaderSize + kAdditionalHeaderSize;
   const uint64_t dataAt = kFileHeaderSize + kAdditionalHeaderSize + tableSize;
@@ -103,7 +107,8 @@ std::string NativeBytes(const Native& kbt) {
   const std::string header = AdditionalHeaderBytes(kbt.header, kbt.filler);
   const std::string table = TableBytes(kbt, dataAt, kbt.filler);
   std::string out = file + (kbt.tableFirst ? table + header : header + table);
-  for (const Record& r : kbt.records) out += r.bytes;
+  for (const Record& r : kbt.records)
+    out += r.bytes;
   return out;
 }
 
@@ -128,8 +133,8 @@ void WriteNativeGrid(const std::string& path, const Grid& grid, const TileFill& 
   if (records > UINT32_MAX)
     throw std::length_error("a container holds at most 2^32 - 1 records");
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  Append(file, FileHeaderBytes(kFileHeaderSize, kFileHeaderSize + kAdditionalHeaderSize,
-                               static_cast<uint32_t>(records), 0));
+  Append(file,
+         FileHeaderBytes(kFileHeaderSize, kFileHeaderSize + kAdditionalHeaderSize, static_cast<uint32_t>(records), 0));
   Append(file, AdditionalHeaderBytes(grid.header, 0));
   // The table and the tiles go out in chunks of about a megabyte.
   constexpr size_t kChunk = size_t{1} << 20;
@@ -153,7 +158,8 @@ void WriteNativeGrid(const std::string& path, const Grid& grid, const TileFill& 
   for (uint64_t first = 0; first < records; first += perChunk) {
     const uint64_t count = std::min(perChunk, records - first);
     tiles.resize(count * grid.tileBytes);
-    for (uint64_t t = 0; t < count; ++t) fill(first + t, &tiles[t * grid.tileBytes]);
+    for (uint64_t t = 0; t < count; ++t)
+      fill(first + t, &tiles[t * grid.tileBytes]);
     Append(file, tiles);
   }
   file.close();
@@ -168,12 +174,14 @@ std::string OmeXml(const std::vector<OmeImage>& images) {
     xml += "  <OME:Image ID=\"Image:" + std::to_string(i) + "\">\n    <OME:Pixels>\n";
     if (image.withChannel) {
       xml += "      <OME:Channel";
-      if (!image.samplesPerPixel.empty()) xml += " SamplesPerPixel=\"" + image.samplesPerPixel + "\"";
+      if (!image.samplesPerPixel.empty())
+        xml += " SamplesPerPixel=\"" + image.samplesPerPixel + "\"";
       xml += "/>\n";
     }
     for (const Plane& plane : image.planes) {
       xml += "      <OME:Plane";
-      for (const auto& [name, value] : plane) xml += " " + name + "=\"" + value + "\"";
+      for (const auto& [name, value] : plane)
+        xml += " " + name + "=\"" + value + "\"";
       xml += "/>\n";
     }
     xml += "    </OME:Pixels>\n  </OME:Image>\n";
@@ -181,10 +189,10 @@ std::string OmeXml(const std::vector<OmeImage>& images) {
   return xml + "</OME>\n";
 }
 
-void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directories,
-                  const std::string& description) {
+void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directories, const std::string& description) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
-  if (tif == nullptr) throw std::runtime_error("cannot write " + path);
+  if (tif == nullptr)
+    throw std::runtime_error("cannot write " + path);
   for (size_t d = 0; d < directories.size(); ++d) {
     const Directory& dir = directories[d];
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, dir.width);
@@ -194,19 +202,21 @@ void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directo
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, dir.compression);
-    if (d == 0 && !description.empty()) TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description.c_str());
+    if (d == 0 && !description.empty())
+      TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description.c_str());
     if (dir.tiled) {
       TIFFSetField(tif, TIFFTAG_TILEWIDTH, dir.tileWidth);
       TIFFSetField(tif, TIFFTAG_TILELENGTH, dir.tileLength);
       const uint32_t cols = (dir.width + dir.tileWidth - 1) / dir.tileWidth;
       for (uint32_t t = 0; t < TIFFNumberOfTiles(tif); ++t) {
-        const std::string tile = Block(dir, d * 16 + t, t % cols * dir.tileWidth, t / cols * dir.tileLength,
-                                       dir.tileWidth, dir.tileLength);
+        const std::string tile =
+            Block(dir, d * 16 + t, t % cols * dir.tileWidth, t / cols * dir.tileLength, dir.tileWidth, dir.tileLength);
         TIFFWriteEncodedTile(tif, t, const_cast<char*>(tile.data()), static_cast<tmsize_t>(tile.size()));
       }
     } else {
       const uint32_t rowsPerStrip = dir.rowsPerStrip != 0 ? dir.rowsPerStrip : dir.height;
-      if (dir.rowsPerStrip != 0) TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, dir.rowsPerStrip);
+      if (dir.rowsPerStrip != 0)
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, dir.rowsPerStrip);
       for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
         const uint32_t rows = std::min(rowsPerStrip, dir.height - s * rowsPerStrip);
         const std::string strip = Block(dir, d * 16 + s, 0, s * rowsPerStrip, dir.width, rows);

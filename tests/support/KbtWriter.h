@@ -30,8 +30,8 @@ struct AdditionalHeader {
 // One record of the tile table.
 struct Record {
   Record(std::vector<int32_t> v, std::string b = std::string()) : values(std::move(v)), bytes(std::move(b)) {}
-  std::vector<int32_t> values;  // the index values, in record order
-  std::string bytes;            // stored after the table; offset and size name them
+  std::vector<int32_t> values;          // the index values, in record order
+  std::string bytes;                    // stored after the table; offset and size name them
   std::optional<uint32_t> numOfValues;  // written N; default values.size()
   std::optional<uint64_t> offset;       // default: where bytes were placed
   std::optional<uint32_t> size;         // default: bytes.size()
@@ -85,7 +85,7 @@ struct Directory {
   uint32_t tileWidth = 16;  // libtiff wants multiples of 16
   uint32_t tileLength = 16;
   uint32_t rowsPerStrip = 8;  // 0: no RowsPerStrip tag, one strip
-  uint16_t compression = 1;  // the TIFF Compression code libtiff encodes with
+  uint16_t compression = 1;   // the TIFF Compression code libtiff encodes with
   // The pixel at (x, y); without it tile or strip n of directory d holds
   // the byte d x 16 + n throughout.
   std::function<uint8_t(uint32_t x, uint32_t y)> pixel = nullptr;
@@ -106,7 +106,6 @@ std::string OmeXml(const std::vector<OmeImage>& images);
 
 // Writes the directories in order; description (when not empty) goes into
 // the first directory's ImageDescription.
-void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directories,
-                  const std::string& description);
+void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directories, const std::string& description);
 
 }  // namespace kbtwriter

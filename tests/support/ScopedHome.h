@@ -1,24 +1,27 @@
 #pragma once
 // For tests: points HOME at a fresh folder for the object's lifetime, where
 // the halt marker can be put as a file or a folder.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "TestSupport.h"
 
 class ScopedHome {
 public:
   ScopedHome() {
-    if (const char* old = std::getenv("HOME")) old_ = std::string(old);
+    if (const char* old = std::getenv("HOME"))
+      old_ = std::string(old);
     setenv("HOME", dir_.Path().c_str(), 1);
   }
   ~ScopedHome() {
     RemoveMarker();
-    if (old_) setenv("HOME", old_->c_str(), 1);
-    else unsetenv("HOME");
+    if (old_)
+      setenv("HOME", old_->c_str(), 1);
+    else
+      unsetenv("HOME");
   }
   ScopedHome(const ScopedHome&) = delete;
   ScopedHome& operator=(const ScopedHome&) = delete;
@@ -36,4 +39,3 @@ private:
   testsupport::TempDir dir_;
   std::optional<std::string> old_;
 };
-

@@ -24,4 +24,4 @@ std::string ReadFile(const std::string& path);
 void MakeSocketFile(const std::string& path);
 // Whether some mapping of this process is backed by the file at the path.
 bool IsMappedInThisProcess(const std::string& path);
-}
+}  // namespace testsupport

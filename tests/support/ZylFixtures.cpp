@@ -14,9 +14,7 @@ Volume Shape(unsigned index) {
   Volume name;
   name.Add(Text(512, L"ROI " + std::to_wstring(index)));
   Volume object;
-  object.Add(Vol(4096, name))
-      .Add(Doubles(20993, {1.0 + index, 2.0}, 11))
-      .Add(Doubles(20994, {30.0, 40.0 + index}, 11));
+  object.Add(Vol(4096, name)).Add(Doubles(20993, {1.0 + index, 2.0}, 11)).Add(Doubles(20994, {30.0, 40.0 + index}, 11));
   Volume shape;
   shape.Add(Text(1, L"qz.twopoint.rectangle")).Add(Vol(0, object));
   Volume root;
@@ -50,9 +48,7 @@ Document Small() {
   Volume stack;
   stack.Add(Vol(2002, frame)).Add(UInt32s(2003, {1, 1, 1, 1}));
   Volume coll;
-  coll.Add(UInt32s(2035, {4, 123}))
-      .Add(Vol(2004, collProps))
-      .Add(Vol(2001, stack).WithSecondTag(1));
+  coll.Add(UInt32s(2035, {4, 123})).Add(Vol(2004, collProps)).Add(Vol(2001, stack).WithSecondTag(1));
   Document doc;
   doc.root.Add(Vol(2000, coll));
   return doc;
@@ -125,7 +121,8 @@ Document Rich() {
   Volume blobs;
   blobs.Add(BlobField({6, 1, "slide image bytes", {}}))
       .Add(BlobField({4, 3, MeasurementBody(2), {}}))
-      .Add(BlobField({3, 4,
+      .Add(BlobField({3,
+                      4,
                       MeasurementBodyV4(L"<mqXML><VersionInfo/><Holder><PropertySet><Property "
                                         L"Key=\"measure:ObjectList\"/></PropertySet></Holder></mqXML>"),
                       {}}))

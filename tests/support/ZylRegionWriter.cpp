@@ -15,8 +15,8 @@ std::wstring V4Points(const std::vector<XY>& points) {
 }
 
 std::wstring V4Object(const std::wstring& name, const std::wstring& shapeClass, const std::vector<XY>& points) {
-  return L"<O><H><P Key=\"measure:ObjectName\"><t>" + name + L"</t></P><P Key=\"measure:ShapeClass\"><t>" +
-         shapeClass + L"</t></P>" + V4Points(points) + L"</H></O>";
+  return L"<O><H><P Key=\"measure:ObjectName\"><t>" + name + L"</t></P><P Key=\"measure:ShapeClass\"><t>" + shapeClass +
+         L"</t></P>" + V4Points(points) + L"</H></O>";
 }
 
 std::wstring V4Document(const std::wstring& objects) {

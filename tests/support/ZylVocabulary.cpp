@@ -14,9 +14,7 @@ zylw::Field ValueWithUnit(uint32_t tag, double value, const std::wstring& unit) 
 
 zylw::Field Point(uint32_t tag, double x, double y) { return zylw::Doubles(tag, {x, y}, 11); }
 
-zylw::Field Stack(uint32_t id, zylw::Volume content) {
-  return zylw::Vol(kStack, std::move(content)).WithSecondTag(id);
-}
+zylw::Field Stack(uint32_t id, zylw::Volume content) { return zylw::Vol(kStack, std::move(content)).WithSecondTag(id); }
 
 zylw::Field Device(uint32_t index, int32_t subType, zylw::Volume propSet) {
   zylw::Volume device;

@@ -19,9 +19,21 @@ void PutU64(std::string& out, uint64_t value) {
   PutU32(out, static_cast<uint32_t>(value & 0xFFFFFFFF));
   PutU32(out, static_cast<uint32_t>(value >> 32));
 }
-std::string U16(uint16_t value) { std::string s; PutU16(s, value); return s; }
-std::string U32(uint32_t value) { std::string s; PutU32(s, value); return s; }
-std::string U64(uint64_t value) { std::string s; PutU64(s, value); return s; }
+std::string U16(uint16_t value) {
+  std::string s;
+  PutU16(s, value);
+  return s;
+}
+std::string U32(uint32_t value) {
+  std::string s;
+  PutU32(s, value);
+  return s;
+}
+std::string U64(uint64_t value) {
+  std::string s;
+  PutU64(s, value);
+  return s;
+}
 std::string F32(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);

@@ -43,7 +43,7 @@ std::string Utf16Bytes(const std::u16string& units);
 constexpr uint32_t kSecondTagBit = 0x08000000;  // a second tag follows the size word
 constexpr uint32_t kExtendedBit = 0x10000000;   // a structure rather than a value
 constexpr uint32_t kBit29 = 0x20000000;
-constexpr uint32_t kInlineBit = 0x40000000;     // no size word; the value is the 4-byte word
+constexpr uint32_t kInlineBit = 0x40000000;  // no size word; the value is the 4-byte word
 constexpr uint32_t kBit31 = 0x80000000;
 
 // Extended field types.
@@ -63,16 +63,31 @@ struct Field {
   // The value bytes, a blob's header and body, or for an inline field the
   // value word (padded or cut to 4 bytes).
   std::string data;
-  std::vector<Volume> nested;  // an extended volume field's volume (0 or 1)
+  std::vector<Volume> nested;          // an extended volume field's volume (0 or 1)
   std::optional<uint32_t> sizeWord;    // default: the bytes behind the header
   std::optional<uint32_t> nextOffset;  // default: as laid out
   std::string label;                   // names the field's offset in the layout
 
-  Field& WithSecondTag(uint32_t value) { secondTag = value; return *this; }
-  Field& WithSize(uint32_t value) { sizeWord = value; return *this; }
-  Field& WithNext(uint32_t value) { nextOffset = value; return *this; }
-  Field& WithTypeBits(uint32_t bits) { typeWord |= bits; return *this; }
-  Field& Labelled(std::string name) { label = std::move(name); return *this; }
+  Field& WithSecondTag(uint32_t value) {
+    secondTag = value;
+    return *this;
+  }
+  Field& WithSize(uint32_t value) {
+    sizeWord = value;
+    return *this;
+  }
+  Field& WithNext(uint32_t value) {
+    nextOffset = value;
+    return *this;
+  }
+  Field& WithTypeBits(uint32_t bits) {
+    typeWord |= bits;
+    return *this;
+  }
+  Field& Labelled(std::string name) {
+    label = std::move(name);
+    return *this;
+  }
 };
 
 struct Volume {
@@ -83,7 +98,10 @@ struct Volume {
   uint32_t childrenWordBits = 0;               // ORed into the children word (bits 28-31)
   std::optional<uint64_t> offsetOfFirstChild;  // default: 24, or 0 without children
 
-  Volume& Add(Field field) { children.push_back(std::move(field)); return *this; }
+  Volume& Add(Field field) {
+    children.push_back(std::move(field));
+    return *this;
+  }
 };
 
 // --- Simple fields ---

@@ -14,18 +14,20 @@ TEST_CODEC_EXPORT int32_t GetEncodeBound(int32_t inputSize, int32_t& bound) {
 
 TEST_CODEC_EXPORT int32_t Encode(const void* source, int32_t sourceSize, void* destination, int32_t capacity,
                                  int32_t& written) {
-  if (sourceSize < 0 || capacity < 0) return written = 0;
-  written = LZ4_compress_default(static_cast<const char*>(source), static_cast<char*>(destination), sourceSize,
-                                 capacity);
+  if (sourceSize < 0 || capacity < 0)
+    return written = 0;
+  written =
+      LZ4_compress_default(static_cast<const char*>(source), static_cast<char*>(destination), sourceSize, capacity);
   return written;
 }
 
 #ifndef TEST_CODEC_WITHOUT_DECODE
 TEST_CODEC_EXPORT int32_t Decode(const void* source, int32_t sourceSize, void* destination, int32_t capacity,
                                  int32_t& written) {
-  if (sourceSize < 0 || capacity < 0) return written = -1;
-  written = LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination), sourceSize,
-                                capacity);
+  if (sourceSize < 0 || capacity < 0)
+    return written = -1;
+  written =
+      LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination), sourceSize, capacity);
   return written;
 }
 #endif

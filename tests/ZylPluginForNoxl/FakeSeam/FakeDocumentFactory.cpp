@@ -12,8 +12,8 @@
 #include "CommonUtil/TextHelpers.h"
 #include "FakeFormat.h"
 #include "FakeSeam.h"
-#include "ZylPluginForNoxl/DocumentFactory.h"
 #include "PlatformAbstractionLayer/PAL_Log.h"
+#include "ZylPluginForNoxl/DocumentFactory.h"
 
 namespace {
 std::atomic<int> g_lastStrictMode{-1};
@@ -57,26 +57,46 @@ std::set<fake::TileKey> Omitted(const std::string& text) {
 
 void SetImageKey(fake::ImagePlan& image, const std::string& key, const std::string& value) {
   using C = PixelFrameCompressionType::E;
-  if (key == "id") image.id = Number(value);
-  else if (key == "width") image.width = Number(value);
-  else if (key == "height") image.height = Number(value);
-  else if (key == "pixelSize") image.pixelSize = std::stod(value);
-  else if (key == "originX") image.originX = std::stod(value);
-  else if (key == "originY") image.originY = std::stod(value);
-  else if (key == "z") image.z = Number(value);
-  else if (key == "t") image.t = Number(value);
-  else if (key == "l") image.l = Number(value);
-  else if (key == "channels") image.channels = Number(value);
-  else if (key == "compression") image.compression = static_cast<C>(Number(value));
-  else if (key == "bpp") image.bytesPerPixel = Number(value);
-  else if (key == "tileWidth") image.tileWidth = Number(value);
-  else if (key == "tileHeight") image.tileHeight = Number(value);
-  else if (key == "levels") image.levels = Levels(value);
-  else if (key == "missingTiles") image.missingTiles = value == "1";
-  else if (key == "omit") image.omitted = Omitted(value);
-  else if (key == "onlyX") image.onlyX = value == "1";
-  else if (key == "fail") image.failing[Split(value, ":").at(0)] = static_cast<int>(Number(Split(value, ":").at(1)));
-  else throw std::runtime_error("unknown image key " + key);
+  if (key == "id")
+    image.id = Number(value);
+  else if (key == "width")
+    image.width = Number(value);
+  else if (key == "height")
+    image.height = Number(value);
+  else if (key == "pixelSize")
+    image.pixelSize = std::stod(value);
+  else if (key == "originX")
+    image.originX = std::stod(value);
+  else if (key == "originY")
+    image.originY = std::stod(value);
+  else if (key == "z")
+    image.z = Number(value);
+  else if (key == "t")
+    image.t = Number(value);
+  else if (key == "l")
+    image.l = Number(value);
+  else if (key == "channels")
+    image.channels = Number(value);
+  else if (key == "compression")
+    image.compression = static_cast<C>(Number(value));
+  else if (key == "bpp")
+    image.bytesPerPixel = Number(value);
+  else if (key == "tileWidth")
+    image.tileWidth = Number(value);
+  else if (key == "tileHeight")
+    image.tileHeight = Number(value);
+  else if (key == "levels")
+    image.levels = Levels(value);
+  else if (key == "missingTiles")
+    image.missingTiles = value == "1";
+  else if (key == "omit")
+    image.omitted = Omitted(value);
+  else if (key == "onlyX")
+    image.onlyX = value == "1";
+  else if (key == "fail")
+    image.failing[Split(value, ":").at(0)] = static_cast<int>(Number(Split(value, ":").at(1)));
+  else
+    throw std::runtime_error("unknown image key " + key);
 }
 
 DocDescription Parse(const std::string& text) {
@@ -219,7 +239,7 @@ CImgDoc* NewImgDoc(const wchar_t* path, bool strictMode) {
 
 extern "C" {
 __attribute__((visibility("default"))) void ZylTestSeam_SetLogObserver(ZylTestSeam_LogObserver observer,
-                                                                        void* context) {
+                                                                       void* context) {
   PAL_SetLogObserver(observer, context);
 }
 __attribute__((visibility("default"))) int32_t ZylTestSeam_LastStrictMode() { return g_lastStrictMode; }

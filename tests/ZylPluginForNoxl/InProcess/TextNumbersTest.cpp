@@ -15,8 +15,8 @@ TEST(ReadIdInAnyBase, ReadsEveryBaseButOnlyWholeNumbers) {
     EXPECT_TRUE(ReadIdInAnyBase(c.first, id)) << c.first;
     EXPECT_EQ(id, c.second) << c.first;
   }
-  for (const wchar_t* text : {L"", L"   ", L"abc", L"7xyz", L"1x", L"-1", L"+3", L"4294967296", L"0x", L"09",
-                              L"99999999999999999999999"}) {
+  for (const wchar_t* text :
+       {L"", L"   ", L"abc", L"7xyz", L"1x", L"-1", L"+3", L"4294967296", L"0x", L"09", L"99999999999999999999999"}) {
     uint32_t id = 99;
     errno = 0;
     EXPECT_FALSE(ReadIdInAnyBase(text, id)) << text;
@@ -41,21 +41,22 @@ TEST(ReadPlainDecimalId, TakesOnlyTheCanonicalDecimalForm) {
 }
 
 TEST(ParseFileFormatVersion, FillsPositionsFromTheRight) {
-  const std::pair<const char*, std::array<int32_t, 4>> cases[] = {
-      {"3 build 12", {0, 0, 3, 12}}, {"1.2", {0, 0, 1, 2}}, {"1.2.3 build 4", {1, 2, 3, 4}}, {"7", {0, 0, 0, 7}},
-      {"2147483647", {0, 0, 0, 2147483647}}};
+  const std::pair<const char*, std::array<int32_t, 4>> cases[] = {{"3 build 12", {0, 0, 3, 12}},
+                                                                  {"1.2", {0, 0, 1, 2}},
+                                                                  {"1.2.3 build 4", {1, 2, 3, 4}},
+                                                                  {"7", {0, 0, 0, 7}},
+                                                                  {"2147483647", {0, 0, 0, 2147483647}}};
   for (const auto& c : cases) {
     tagAC_FILE_VERSION v{{-1, -1}, {-1, -1}};
     ParseFileFormatVersion(c.first, v);
-    EXPECT_EQ((std::array<int32_t, 4>{v.base.unMajor, v.base.unMinor, v.product.unMajor, v.product.unMinor}),
-              c.second)
+    EXPECT_EQ((std::array<int32_t, 4>{v.base.unMajor, v.base.unMinor, v.product.unMajor, v.product.unMinor}), c.second)
         << c.first;
   }
 }
 
 TEST(ParseFileFormatVersion, RaisesForAnyOtherText) {
-  for (const char* text : {"1.2.3.4 build 5", "1..2", "1.2 build 3 build 4", "", "1.-2", "3 build x",
-                           "2147483648", "99999999999999999999"}) {
+  for (const char* text : {"1.2.3.4 build 5", "1..2", "1.2 build 3 build 4", "", "1.-2", "3 build x", "2147483648",
+                           "99999999999999999999"}) {
     tagAC_FILE_VERSION v{};
     EXPECT_NE(fake::InternalErrorOf([&] { ParseFileFormatVersion(text, v); }), "") << text;
   }
@@ -69,7 +70,6 @@ TEST(InterfaceNames, AxisAndCompressionNames) {
   EXPECT_STREQ(CompressionFormatToNoxString(PixelFrameCompressionType::JPEG), L"JPEG");
   EXPECT_STREQ(CompressionFormatToNoxString(PixelFrameCompressionType::JPEG7), L"JPEG");
   EXPECT_STREQ(CompressionFormatToNoxString(PixelFrameCompressionType::BMP), L"BMP");
-  EXPECT_NE(fake::InternalErrorOf(
-                [] { CompressionFormatToNoxString(static_cast<PixelFrameCompressionType::E>(6)); }),
+  EXPECT_NE(fake::InternalErrorOf([] { CompressionFormatToNoxString(static_cast<PixelFrameCompressionType::E>(6)); }),
             "");
 }
