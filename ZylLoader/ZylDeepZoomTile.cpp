@@ -190,7 +190,7 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   try {
     tile.resize(static_cast<size_t>(readSize));
   } catch (const std::bad_alloc&) {
-    return RecordFailure(ENOMEM);
+    return RecordFailure(FailureKind::NoMemory);
   }
   const tmsize_t read = ZOZ::ReadRawStrile(tif, tiled, index, tile.data(), readSize);
   ZYL_ASSERT(read >= 0 && static_cast<uint64_t>(read) == readSize, kSource, 43);
