@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "TiffTestFiles.h"
+#include "ZylWriter.h"
 
 namespace {
 
@@ -341,14 +342,8 @@ std::string CraftJpegTiff(const Bytes& tables, const std::vector<Bytes>& strips)
   std::string s("II*\0\0\0\0\0", 8);
   auto at = [&] { return static_cast<uint32_t>(s.size()); };
   auto put = [&](const Bytes& b) { s.append(b.begin(), b.end()); };
-  auto u16 = [&](uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
+  auto u16 = [&](uint32_t v) { zylw::PutU16(s, static_cast<uint16_t>(v)); };
+  auto u32 = [&](uint32_t v) { zylw::PutU32(s, v); };
   const uint32_t tablesAt = at();
   put(tables);
   std::vector<uint32_t> offsets, counts;

@@ -7,6 +7,7 @@
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "TestSupport.h"
 #include "TiffTestFiles.h"
+#include "ZylWriter.h"
 
 namespace {
 
@@ -179,14 +180,8 @@ TEST_F(TiffTile, ImageWithOtherThanOneLevelIsRefused) {
 // are given, whatever the file holds.
 std::string CraftedStrip(uint16_t compression, uint32_t offset, uint32_t count, bool tiled) {
   std::string s("II*\0\x08\0\0\0", 8);
-  auto u16 = [&](uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
+  auto u16 = [&](uint32_t v) { zylw::PutU16(s, static_cast<uint16_t>(v)); };
+  auto u32 = [&](uint32_t v) { zylw::PutU32(s, v); };
   auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
     u16(tag);
     u16(type);
