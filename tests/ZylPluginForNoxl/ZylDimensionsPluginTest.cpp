@@ -8,6 +8,7 @@
 #include "PluginHost.h"
 #include "ResultCodes.h"
 #include "SampleDocument.h"
+#include "ZylFixtures.h"
 #include "ZylWriter.h"
 
 namespace {
@@ -33,13 +34,8 @@ Volume Channel(std::vector<Field> fields) {
 // at 0, 3 and 7 instead, which makes the axis unevenly spaced.
 Document ZStackDocument() {
   const double zs[kPlanes] = {0.0, 3.0, 7.0};
-  Volume props;
-  props.Add(Text(2030, L"Z stack"))
-      .Add(Doubles(2018, {0.0, 0.0}, 11))
-      .Add(Doubles(2019, {0.5, 0.5}, 11))
-      .Add(Text(2020, kMicrometre));
   Volume stack;
-  stack.Add(Vol(2005, props))
+  stack.Add(Vol(2005, fixtures::StackProperties(L"Z stack", 0.5)))
       .Add(Vol(2007, Channel({Int32(2023, 1), Vol(2012, Measured(0.0)), Vol(2013, Measured(2.0))})))
       .Add(Vol(2007, Channel({Text(2021, L"Grey"), Int32(2023, 4)})))
       .Add(UInt32s(2003, {kPlanes, 1}));

@@ -159,12 +159,17 @@ Document Rich() {
   return doc;
 }
 
-Document HeldInDirectory1(const std::vector<std::string>& blocks, uint32_t tileSize, uint32_t width, uint32_t height) {
+Volume StackProperties(const std::wstring& title, double pixelSize) {
   Volume props;
-  props.Add(Text(2030, L"In the document"))
+  props.Add(Text(2030, title))
       .Add(Doubles(2018, {0.0, 0.0}, 11))
-      .Add(Doubles(2019, {1.0, 1.0}, 11))
+      .Add(Doubles(2019, {pixelSize, pixelSize}, 11))
       .Add(Text(2020, L"10^-6m^1"));
+  return props;
+}
+
+Document HeldInDirectory1(const std::vector<std::string>& blocks, uint32_t tileSize, uint32_t width, uint32_t height) {
+  const Volume props = StackProperties(L"In the document", 1.0);
   Volume frame;
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   frame.Add(TiffIfd(2016, 1)).Add(Vol(2037, Volume().Add(Int32s(2053, {0, 0, w, h}, 0x103))));

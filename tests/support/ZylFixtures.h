@@ -11,6 +11,10 @@ namespace fixtures {
 
 // A small tree: an image collection with a format version, properties with
 // texts and numbers, and one stack with a frame.
+// A stack's property volume: its title, origin 0 and square pixels of
+// pixelSize micrometres.
+Volume StackProperties(const std::wstring& title, double pixelSize);
+
 Document Small();
 // One field of every simple type code, inline values, arrays, texts, second
 // tags, blobs (plain, version-3 measurements with objects, version-4 XML),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ZylFixtures.h"
 #include "ZylWriter.h"
 
 namespace zylframes {
@@ -60,13 +61,8 @@ struct Stack {
 };
 
 inline Document StackDocument(const Stack& layout, std::vector<TiffDirectory> directories) {
-  Volume props;
-  props.Add(Text(2030, L"Frames"))
-      .Add(Doubles(2018, {0.0, 0.0}, 11))
-      .Add(Doubles(2019, {1.0, 1.0}, 11))
-      .Add(Text(2020, kMicrometre));
   Volume stack;
-  stack.Add(Vol(2005, props));
+  stack.Add(Vol(2005, fixtures::StackProperties(L"Frames", 1.0)));
   for (const Field& dim : layout.dimensions)
     stack.Add(dim);
   if (!layout.counts.empty())

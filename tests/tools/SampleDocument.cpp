@@ -34,12 +34,8 @@ Volume DocumentProperties() {
 }
 
 Volume StackProperties() {
-  Volume props;
-  props.Add(Text(2030, L"Overview"))
-      .Add(Doubles(2018, {0.0, 0.0}, 11))
-      .Add(Doubles(2019, {0.5, 0.5}, 11))
-      .Add(Text(2020, kMicrometre))
-      .Add(Int64(2015, 1700000000));
+  Volume props = zylw::fixtures::StackProperties(L"Overview", 0.5);
+  props.Add(Int64(2015, 1700000000));
   return props;
 }
 
