@@ -4,10 +4,13 @@
 // buffers and the enum constants.
 #include <jni.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "Noxldll.h"
 
@@ -42,6 +45,8 @@ public:
   void SetText(jobject holder, const char* name, const wchar_t* text);
 
   // Exact: UTF-16 units become code points, a surrogate pair one character.
+  // A text holding U+0000 fails the call: the host reads text up to its
+  // first zero and would be handed another name, path or key.
   std::wstring Text(jstring text);
   jstring NewText(const wchar_t* text);
 
@@ -66,9 +71,12 @@ struct DirectBuffer {
   void* address = nullptr;
   int64_t bytes = 0;
 };
-// False for a direct buffer whose element type is none of the primitive
-// buffer types: its capacity, counted in elements, gives no byte count.
-bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out);
+// A buffer the host writes into, whose address must suit the host's element
+// (alignment in bytes). False, and the call is refused, for a direct buffer
+// whose element type is none of the primitive buffer types (its capacity,
+// counted in elements, gives no byte count), a read-only one, or one whose
+// address is not aligned to the host's element.
+bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out, size_t alignment = 1);
 // The caller's capacity, kept within what the buffer really holds.
 int64_t ClampCapacity(int64_t capacity, int64_t bytes);
 
@@ -117,6 +125,34 @@ jobject Run(JNIEnv* env, jobject thiz, Body body) {
       env->ExceptionClear();
     return ReturnResultAsJObject(env, thiz, kInvalidParam);
   }
+}
+
+// The holders whose "handle" a native method reads, in the order its host
+// call takes them.
+template <size_t N>
+struct Handles {
+  std::array<jobject, N> holders;
+};
+template <class... Holders>
+Handles(Holders...) -> Handles<sizeof...(Holders)>;
+
+// The preamble of every native method but Initialize and Terminate: a
+// required object missing, or a holder without a "handle", refuses the call
+// before the host sees it; otherwise the body runs with the handles read from
+// the holders, in their order, as its arguments after the call context.
+template <size_t N, class Body>
+jobject Native(JNIEnv* env, jobject thiz, std::initializer_list<const void*> required, const Handles<N>& handles,
+               Body body) {
+  return Run(env, thiz, [&](CJniCall& call) -> NOX_Result {
+    if (AnyNull(required))
+      return kInvalidParam;
+    std::array<NOX_HANDLE, N> read{};
+    for (size_t i = 0; i < N; ++i)
+      read[i] = call.GetHandle(handles.holders[i]);
+    if (!call.Ok())
+      return kInvalidParam;
+    return std::apply([&](auto... handle) { return body(call, handle...); }, read);
+  });
 }
 
 // A Java array's capacity for the host: never more entries than the array
