@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Noxldll.h"
 
@@ -158,5 +159,29 @@ jobject Native(JNIEnv* env, jobject thiz, std::initializer_list<const void*> req
 // A Java array's capacity for the host: never more entries than the array
 // can take back, so the caller's number alone never sizes an allocation.
 int32_t ArrayCapacity(JNIEnv* env, jobjectArray array, jint capacity);
+
+// The native array a host fills for a Java array: capacity zero-filled
+// records (within ArrayCapacity), so that entries the host leaves unset are
+// null; without a Java array, none, and the host gets a null array.
+template <class Record>
+class CHostList {
+public:
+  CHostList(JNIEnv* env, jobjectArray array, jint capacity)
+      : m_env(env),
+        m_array(array),
+        m_capacity(ArrayCapacity(env, array, capacity)),
+        m_records(array ? static_cast<size_t>(m_capacity) : 0) {}
+  Record* Data() { return m_array ? m_records.data() : nullptr; }
+  int32_t Capacity() const { return m_capacity; }
+  // The entries to copy back for the count the host reported.
+  jsize Copied(int32_t reported) const { return CopyCount(m_env, m_array, reported, m_capacity); }
+  const Record& operator[](jsize i) const { return m_records[static_cast<size_t>(i)]; }
+
+private:
+  JNIEnv* m_env;
+  jobjectArray m_array;
+  int32_t m_capacity;
+  std::vector<Record> m_records;
+};
 
 }  // namespace NoxJni

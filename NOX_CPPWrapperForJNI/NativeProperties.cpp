@@ -75,19 +75,18 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetPropertyValue(JNIEnv* env, jobje
         const std::wstring wkey = call.Text(key);
         if (!call.Ok())
           return kInvalidParam;
-        const int32_t cap = ArrayCapacity(env, values, capacity);
-        std::vector<NOX_VALUE> records(values ? static_cast<size_t>(cap) : 0);
+        CHostList<NOX_VALUE> records(env, values, capacity);
         int32_t n = 0;
-        const NOX_Result result = GetPropertyValue(acc, prop, wkey.c_str(), values ? records.data() : nullptr, cap, &n);
+        const NOX_Result result = GetPropertyValue(acc, prop, wkey.c_str(), records.Data(), records.Capacity(), &n);
         if (result != 0)
           return result;
         call.SetInt(size, "size", n);
-        const jsize k = CopyCount(env, values, n, cap);
+        const jsize k = records.Copied(n);
         for (jsize i = 0; i < k && call.Ok(); ++i) {
           jobject element = call.Element(values, i);
           if (!element)
             call.Fail();
-          CopyValue(call, element, records[static_cast<size_t>(i)]);
+          CopyValue(call, element, records[i]);
           if (element)
             env->DeleteLocalRef(element);
         }
@@ -99,17 +98,16 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetPropertyKeyList(JNIEnv* env, job
                                                                 jobjectArray keys, jint capacity, jobject size) {
   return Native(env, thiz, {jacc, jprop, size}, Handles{jacc, jprop},
                 [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE prop) {
-                  const int32_t cap = ArrayCapacity(env, keys, capacity);
-                  std::vector<const wchar_t*> texts(keys ? static_cast<size_t>(cap) : 0);
+                  CHostList<const wchar_t*> texts(env, keys, capacity);
                   int32_t n = 0;
-                  const NOX_Result result = GetPropertyKeyList(acc, prop, keys ? texts.data() : nullptr, cap, &n);
+                  const NOX_Result result = GetPropertyKeyList(acc, prop, texts.Data(), texts.Capacity(), &n);
                   call.SetInt(size, "size", n);
-                  const jsize k = CopyCount(env, keys, n, cap);
+                  const jsize k = texts.Copied(n);
                   for (jsize i = 0; i < k && call.Ok(); ++i) {
-                    if (!texts[static_cast<size_t>(i)])
+                    if (!texts[i])
                       continue;
                     jobject element = call.Element(keys, i);
-                    call.SetText(element, "string", texts[static_cast<size_t>(i)]);
+                    call.SetText(element, "string", texts[i]);
                     if (element)
                       env->DeleteLocalRef(element);
                   }

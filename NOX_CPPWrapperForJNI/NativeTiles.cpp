@@ -98,16 +98,15 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetImageAxis(JNIEnv* env, jobject t
                                                           jobjectArray axes, jint capacity, jobject size) {
   return Native(env, thiz, {jacc, jimage, size}, Handles{jacc, jimage},
                 [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE image) {
-                  const int32_t cap = ArrayCapacity(env, axes, capacity);
-                  std::vector<NOX_AXIS> records(axes ? static_cast<size_t>(cap) : 0);
+                  CHostList<NOX_AXIS> records(env, axes, capacity);
                   int32_t n = 0;
-                  const NOX_Result result = GetImageAxis(acc, image, axes ? records.data() : nullptr, cap, &n);
+                  const NOX_Result result = GetImageAxis(acc, image, records.Data(), records.Capacity(), &n);
                   if (result != 0)
                     return result;
                   call.SetInt(size, "size", n);
-                  const jsize k = CopyCount(env, axes, n, cap);
+                  const jsize k = records.Copied(n);
                   for (jsize i = 0; i < k && call.Ok(); ++i) {
-                    const NOX_AXIS& record = records[static_cast<size_t>(i)];
+                    const NOX_AXIS& record = records[i];
                     jobject element = call.Element(axes, i);
                     jobject kind = call.EnumConstant("NOX_AxisType", GetNOX_AxisTypeAsString(record.nType));
                     call.SetObject(element, "nType", "LNOX_AxisType;", kind);
@@ -174,14 +173,13 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetSupportedCustomData(JNIEnv* env,
                                                                     jobject size) {
   return Native(env, thiz, {jacc, jdoc, size}, Handles{jacc, jdoc},
                 [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE doc) {
-                  const int32_t cap = ArrayCapacity(env, infos, capacity);
-                  std::vector<NOX_CUSTOM_DATA_INFO> records(infos ? static_cast<size_t>(cap) : 0);
+                  CHostList<NOX_CUSTOM_DATA_INFO> records(env, infos, capacity);
                   int32_t n = 0;
-                  const NOX_Result result = GetSupportedCustomData(acc, doc, infos ? records.data() : nullptr, cap, &n);
+                  const NOX_Result result = GetSupportedCustomData(acc, doc, records.Data(), records.Capacity(), &n);
                   call.SetInt(size, "size", n);
-                  const jsize k = CopyCount(env, infos, n, cap);
+                  const jsize k = records.Copied(n);
                   for (jsize i = 0; i < k && call.Ok(); ++i) {
-                    const NOX_CUSTOM_DATA_INFO& record = records[static_cast<size_t>(i)];
+                    const NOX_CUSTOM_DATA_INFO& record = records[i];
                     if (!record.pszName && !record.pszDescription)
                       continue;
                     jobject element = call.Element(infos, i);
