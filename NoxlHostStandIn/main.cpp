@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
@@ -396,36 +397,46 @@ struct Options {
   TileRequest tile;
 };
 
-// False for a usage error.
-bool ParseOptions(int argc, char** argv, Options& options) {
+enum class Parsed { Run, Help, UsageError };
+
+bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
+
+// Help is asked by -h or --help in the place of an argument or an option,
+// not as the value of one (a channel or file named so).
+Parsed ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc && i < 3; ++i)
+    if (IsHelp(argv[i]))
+      return Parsed::Help;
   if (argc < 3)
-    return false;
+    return Parsed::UsageError;
   options.plugin = argv[1];
   options.document = argv[2];
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--lenient") {
+    if (IsHelp(arg)) {
+      return Parsed::Help;
+    } else if (arg == "--lenient") {
       options.mode |= AC_MODE_LENIENT;
     } else if (arg == "--tile" && i + 5 < argc && !options.tileWanted) {
       options.tileWanted = true;
       TileRequest& tile = options.tile;
       if (!ParseIndex(argv[i + 1], tile.group) || !ParseIndex(argv[i + 2], tile.level) ||
           !ParseIndex(argv[i + 3], tile.area))
-        return false;
+        return Parsed::UsageError;
       tile.channel = Utf8ToUtf16(argv[i + 4]);
       tile.output = argv[i + 5];
       i += 5;
     } else if (arg == "--at" && i + 2 < argc) {
       tagAC_AXIS_INFO axis{};
       if (!AxisOf(argv[i + 1], axis.type) || !ParseIndex(argv[i + 2], axis.number))
-        return false;
+        return Parsed::UsageError;
       options.tile.axes.push_back(axis);
       i += 2;
     } else {
-      return false;
+      return Parsed::UsageError;
     }
   }
-  return true;
+  return Parsed::Run;
 }
 
 // The exit status of a run whose document opened: 1 when a request failed.
@@ -439,14 +450,12 @@ int Finish(const CFailures& failures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      std::cout << kUsage;
-      return 0;
-    }
   Options options;
-  if (!ParseOptions(argc, argv, options))
-    return UsageError();
+  switch (ParseOptions(argc, argv, options)) {
+    case Parsed::Help: std::cout << kUsage; return 0;
+    case Parsed::UsageError: return UsageError();
+    case Parsed::Run: break;
+  }
   CFailures failures;
   try {
     const Api api = Load(options.plugin);
