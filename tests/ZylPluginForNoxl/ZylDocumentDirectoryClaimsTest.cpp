@@ -153,4 +153,49 @@ TEST(ZylDocumentDirectoryClaims, ARectanglesSizeIsAnsweredOnlyWhereTheStoredByte
   }
 }
 
+// Without RowsPerStrip a stripped directory is one strip of all the image's
+// rows, as the TIFF default has it: the level, its one area and the strip's
+// bytes are served. A directory that does state it keeps to it.
+TEST(ZylDocumentDirectoryClaims, AStripWithoutRowsPerStripIsTheWholeImage) {
+  struct Case {
+    const char* what;
+    bool withRowsPerStrip;
+    uint32_t rowsPerStrip;
+    int32_t areas;
+  };
+  const Case cases[] = {
+      {"no tag 278", false, 0, 1},
+      {"tag 278 of the image's height", true, 24, 1},
+      {"tag 278 of 2^32 - 1", true, 0xFFFFFFFF, 1},
+  };
+  const std::string strip = Block(32 * 24, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document doc = fixtures::HeldInDirectory1({strip});
+    doc.directories[1].withRowsPerStrip = c.withRowsPerStrip;
+    doc.directories[1].rowsPerStrip = c.rowsPerStrip;
+    Held held(doc);
+    for (int request = 0; request < 2; ++request) {
+      tagAC_RECT size{};
+      ASSERT_EQ(held.p.GetLevelImageSize(held.group, 0, &size), AcResult::Success);
+      EXPECT_EQ(size.width, 32u);
+      EXPECT_EQ(size.height, 24u);
+      int32_t areas = -1;
+      ASSERT_EQ(held.p.GetNumOfArea(held.group, 0, &areas), AcResult::Success);
+      EXPECT_EQ(areas, c.areas);
+      void* area = nullptr;
+      ASSERT_EQ(held.p.GetArea(held.group, 0, 0, &area), AcResult::Success);
+      tagAC_RECT position{};
+      ASSERT_EQ(held.p.GetAreaPosition(area, &position), AcResult::Success);
+      EXPECT_EQ(position.x, 0u);
+      EXPECT_EQ(position.y, 0u);
+      EXPECT_EQ(position.width, 32u);
+      EXPECT_EQ(position.height, 24u);
+      void* tile = held.Tile(0);
+      ASSERT_NE(tile, nullptr);
+      EXPECT_EQ(WholeTileBytes(held.p, tile), strip);
+    }
+  }
+}
+
 }  // namespace
