@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "CommonUtil/TextHelpers.h"
+#include "KbtWriter.h"
 #include "PluginHost.h"
 #include "ResultCodes.h"
+#include "SampleDocument.h"
 #include "ZylImageWriter.h"
 
 namespace {
@@ -82,6 +84,55 @@ TEST(ZylStacksThroughThePlugin, AStackWhoseFirstFrameNamesNoStorage) {
         EXPECT_EQ(rect.width, 32u) << "the group is the sound stack";
         EXPECT_EQ(rect.height, 24u);
         EXPECT_EQ(p.GetGroup(doc, 1, &group), AcResult::InvalidParameter);
+      }
+      EXPECT_EQ(p.Close(doc), AcResult::Success);
+    }
+  }
+}
+
+// A stack of one grey channel whose pixels are in a container of two
+// 256 x 256 tiles, the channel counted by tag 2003 or not.
+void WriteGreyKbtStack(const std::string& path, bool withPointCounts) {
+  zylimg::StackPlan stack;
+  stack.id = zylsample::kStackId;
+  stack.dimensions = {zylimg::Dimension({zylimg::DimChannel(4, std::wstring(L"Grey"))})};
+  if (withPointCounts)
+    stack.pointsPerDim = {1};
+  TiffDirectory first;
+  first.width = 4;
+  first.height = 2;
+  zylimg::DocumentWith({zylimg::StackField(stack)}, {first}).Write(path);
+  kbtwriter::Native kbt;
+  kbt.records.push_back({{0, 0, 0, 0}, std::string(256 * 256, 'a')});
+  kbt.records.push_back({{1, 0, 0, 0}, std::string(256 * 256, 'b')});
+  zylsample::WriteContainer(path, zylsample::kStackId, kbt);
+}
+
+// The channel axis cannot be found in a container's records without the
+// point counts that place it: the document is damaged (25), on every
+// request and in either mode, not an internal failure of the reader.
+TEST(ZylStacksThroughThePlugin, AChannelAxisWithoutPointCountsIsMissingMetadata) {
+  Plugin& p = ShippedPlugin();
+  for (const bool withPointCounts : {true, false}) {
+    for (int32_t mode : {kStrict, kLenient}) {
+      SCOPED_TRACE(std::string(withPointCounts ? "with tag 2003" : "without tag 2003") +
+                   (mode == kStrict ? ", strict" : ", lenient"));
+      testsupport::TempDir dir;
+      const std::string path = dir.File("slide.zyl");
+      WriteGreyKbtStack(path, withPointCounts);
+      const std::wstring wide = ToWide(path);
+      void* doc = nullptr;
+      ASSERT_EQ(p.Open(wide.c_str(), mode, &doc), AcResult::Success);
+      void* group = nullptr;
+      ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
+      for (int request = 0; request < 2; ++request) {
+        int32_t levels = -1, areas = -1;
+        EXPECT_EQ(p.GetNumOfLevels(group, &levels), withPointCounts ? AcResult::Success : AcResult::MetadataMissing);
+        EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), withPointCounts ? AcResult::Success : AcResult::MetadataMissing);
+        if (withPointCounts) {
+          EXPECT_EQ(levels, 1);
+          EXPECT_EQ(areas, 2);
+        }
       }
       EXPECT_EQ(p.Close(doc), AcResult::Success);
     }
