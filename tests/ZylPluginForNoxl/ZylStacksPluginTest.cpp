@@ -90,6 +90,50 @@ TEST(ZylStacksThroughThePlugin, AStackWhoseFirstFrameNamesNoStorage) {
   }
 }
 
+// Two stacks of the same ID, each a sound stack in directory 1 of the
+// document: a strict host is told the file is damaged (25) on every request;
+// a lenient one is given the document without images, as before.
+TEST(ZylStacksThroughThePlugin, TwoStacksOfOneId) {
+  Plugin& p = ShippedPlugin();
+  std::vector<Field> stacks;
+  for (const wchar_t* name : {L"First", L"Second"}) {
+    zylimg::StackPlan stack;
+    stack.id = 5;
+    stack.name = name;
+    stack.frames[0].storage = zylimg::Storage::Tiff;
+    stack.frames[0].boundary = {0, 0, 32, 24};
+    stacks.push_back(zylimg::StackField(stack));
+  }
+  std::vector<TiffDirectory> directories(2);
+  directories[0].width = 4;
+  directories[0].height = 2;
+  directories[1].width = 32;
+  directories[1].height = 24;
+  for (int32_t mode : {kStrict, kLenient}) {
+    SCOPED_TRACE(mode == kStrict ? "strict" : "lenient");
+    testsupport::TempDir dir;
+    const std::string path = dir.File("slide.zyl");
+    zylimg::DocumentWith(stacks, directories).Write(path);
+    const std::wstring wide = ToWide(path);
+    void* doc = nullptr;
+    ASSERT_EQ(p.Open(wide.c_str(), mode, &doc), AcResult::Success);
+    for (int request = 0; request < 2; ++request) {
+      int32_t groups = -1;
+      void* group = nullptr;
+      if (mode == kStrict) {
+        EXPECT_EQ(p.GetNumOfGroups(doc, &groups), AcResult::MetadataMissing);
+        EXPECT_EQ(LastInternalError(p), "Error: Duplicate multidim image ID 5!");
+        EXPECT_EQ(p.GetGroup(doc, 0, &group), AcResult::MetadataMissing);
+      } else {
+        EXPECT_EQ(p.GetNumOfGroups(doc, &groups), AcResult::Success);
+        EXPECT_EQ(groups, 0);
+        EXPECT_EQ(p.GetGroup(doc, 0, &group), AcResult::InvalidParameter);
+      }
+    }
+    EXPECT_EQ(p.Close(doc), AcResult::Success);
+  }
+}
+
 // A stack of one grey channel whose pixels are in a container of two
 // 256 x 256 tiles, the channel counted by tag 2003 or not.
 void WriteGreyKbtStack(const std::string& path, bool withPointCounts) {
