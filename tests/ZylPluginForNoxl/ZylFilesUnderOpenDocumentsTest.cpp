@@ -16,6 +16,7 @@
 #include "ResultCodes.h"
 #include "SampleDocument.h"
 #include "ZylFixtures.h"
+#include "ZylRegionWriter.h"
 
 namespace {
 
@@ -195,6 +196,31 @@ TEST_F(ZylFilesUnderOpenDocuments, AContainerCutShortUnderADeferredReadFailsWith
         EXPECT_EQ(filled, 0u);
       }
     }
+  }
+}
+
+// A document cut short inside the XML text of its regions after the open:
+// the region list fails as a read of the blob's head would, on every
+// request, rather than showing an image without regions.
+TEST_F(ZylFilesUnderOpenDocuments, RegionsCutShortAfterTheOpenAreAnInternalFailure) {
+  zylw::Document written = zylw::fixtures::HeldInDirectory1({Block(256, 0), Block(256, 1), Block(256, 2)});
+  written.root.children[0].nested[0].Add(
+      zylregion::V4Blob(zylregion::V4Object(L"R", L"qz.rotrectangle", {{0, 0}, {4, 0}, {0, 3}})));
+  const std::string bytes = written.Bytes();
+  written.Write(document);
+  // The text follows its byte-order mark; the cut leaves its first bytes.
+  const size_t text = bytes.find(std::string("\xFF\xFE<\0m\0q\0", 8));
+  ASSERT_NE(text, std::string::npos);
+  ASSERT_EQ(Open(), AcResult::Success);
+  void* group = nullptr;
+  void* area = nullptr;
+  ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
+  ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
+  ASSERT_EQ(truncate(document.c_str(), static_cast<off_t>(text + 12)), 0);
+  for (int request = 0; request < 2; ++request) {
+    void* list = nullptr;
+    EXPECT_EQ(p.GetAreaProperty(area, L"AnalysisROIList", nullptr, &list), AcResult::InternalFailure);
+    EXPECT_EQ(list, nullptr);
   }
 }
 

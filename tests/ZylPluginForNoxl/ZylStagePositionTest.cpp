@@ -51,8 +51,7 @@ TEST(ZylStagePosition, NanometresRoundedHalfUpAndTheMarkerHidden) {
       // the host is told it holds no value.
       {"x of 2147483.647 micrometres", 2147483.647, 0.0, AcResult::Success, {}},
       {"y of 2147483.647 micrometres", 0.0, 2147483.647, AcResult::Success, {}},
-      {"y of -2147483.648 micrometres, the smallest int32", 0.0, -2147483.648, AcResult::Success,
-       {{0, INT32_MIN}}},
+      {"y of -2147483.648 micrometres, the smallest int32", 0.0, -2147483.648, AcResult::Success, {{0, INT32_MIN}}},
       {"x of 2147483.6475 micrometres, beyond int32", 2147483.6475, 0.0, AcResult::NoData, {}},
       {"x not recorded", std::nullopt, 1.0, AcResult::NoData, {}},
   };
