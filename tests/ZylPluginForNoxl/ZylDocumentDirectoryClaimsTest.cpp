@@ -8,17 +8,13 @@
 #include "PluginHost.h"
 #include "ResultCodes.h"
 #include "ZylFixtures.h"
+#include "ZylStackDocument.h"
 
 namespace {
 
 using namespace zylw;
 
-std::string Block(size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<char>(i * 5 + seed * 29);
-  return bytes;
-}
+using zylframes::Pattern;
 
 // One document opened strictly; closed with the object.
 class Held {
@@ -39,15 +35,7 @@ public:
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
 
-  void* Tile(uint64_t areaId) {
-    void* area = nullptr;
-    EXPECT_EQ(p.GetArea(group, 0, areaId, &area), AcResult::Success);
-    void* tile = nullptr;
-    if (area != nullptr) {
-      EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
-    }
-    return tile;
-  }
+  void* Tile(uint64_t areaId) { return Level0Tile(p, group, areaId); }
   // A size query: no buffer, no capacity.
   int32_t Needed(void* tile, tagAC_RECT rect, uint64_t& needed) {
     needed = 77;
@@ -82,12 +70,12 @@ TEST(ZylDocumentDirectoryClaims, ARectanglesSizeIsAnsweredOnlyWhereTheStoredByte
     uint64_t partNeeded;
   };
   auto stripped = [&](std::vector<uint32_t> stated, uint32_t width = kWide) {
-    Document doc = fixtures::HeldInDirectory1({Block(256, 0), Block(256, 1), Block(256, 2)}, 0, width, 24);
+    Document doc = fixtures::HeldInDirectory1({Pattern(256, 0), Pattern(256, 1), Pattern(256, 2)}, 0, width, 24);
     doc.directories[1].statedByteCounts = std::move(stated);
     return doc;
   };
   auto tiled = [&](uint32_t tileWidth) {
-    Document doc = fixtures::HeldInDirectory1({Block(256, 3)}, 0, tileWidth, 2);
+    Document doc = fixtures::HeldInDirectory1({Pattern(256, 3)}, 0, tileWidth, 2);
     doc.directories[1].tileWidth = tileWidth;
     doc.directories[1].tileLength = 2;
     doc.directories[1].statedByteCounts = {tileWidth * 2};
@@ -148,7 +136,7 @@ TEST(ZylDocumentDirectoryClaims, ARectanglesSizeIsAnsweredOnlyWhereTheStoredByte
     if (c.partResult == AcResult::Success) {
       std::string bytes(c.partNeeded, '\0');
       ASSERT_EQ(held.Read(tile, c.rect, bytes), AcResult::Success);
-      EXPECT_EQ(bytes, Block(256, 0).substr(c.rect.x, c.partNeeded));
+      EXPECT_EQ(bytes, Pattern(256, 0).substr(c.rect.x, c.partNeeded));
     }
   }
 }
@@ -168,7 +156,7 @@ TEST(ZylDocumentDirectoryClaims, AStripWithoutRowsPerStripIsTheWholeImage) {
       {"tag 278 of the image's height", true, 24, 1},
       {"tag 278 of 2^32 - 1", true, 0xFFFFFFFF, 1},
   };
-  const std::string strip = Block(32 * 24, 4);
+  const std::string strip = Pattern(32 * 24, 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Document doc = fixtures::HeldInDirectory1({strip});
