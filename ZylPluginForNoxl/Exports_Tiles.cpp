@@ -195,6 +195,9 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
         AC_LOG(L"Error: The rectangle specified does not lie entirely within the tile!");
         return AcResult::InvalidParameter;
       }
+      // Past the parameter checks a failure of any kind, an internal error
+      // included, leaves no size a host could take for an answer.
+      *sizeFilledOrNeeded = 0;
       ZYL_ASSERT(capacity < UINT32_MAX, "CaiToZoz", 1861);
       out.size = static_cast<uint32_t>(capacity);
       read = tile->PixelBuf(out, rect, later);

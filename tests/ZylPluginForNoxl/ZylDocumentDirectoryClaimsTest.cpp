@@ -87,13 +87,13 @@ TEST(ZylDocumentDirectoryClaims, ARectanglesSizeIsAnsweredOnlyWhereTheStoredByte
        {0, 0, kWide, 2},
        AcResult::InternalFailure,
        AcResult::InternalFailure,
-       77},
+       0},
       {"strips that state the 256 bytes they hold",
        stripped({}),
        {0, 0, kWide, 2},
        AcResult::Success,
        AcResult::InternalFailure,
-       77},
+       0},
       {"a rectangle within the 256 stored bytes of such a strip",
        stripped({}),
        {10, 0, 200, 1},
@@ -105,19 +105,19 @@ TEST(ZylDocumentDirectoryClaims, ARectanglesSizeIsAnsweredOnlyWhereTheStoredByte
        {0, 0, 0x7FFFFFF8, 2},
        AcResult::Success,
        AcResult::InternalFailure,
-       77},
+       0},
       {"a tile of 2^27 x 2 pixels past the file's end",
        tiled(134217728),
        {0, 0, 134217728, 1},
        AcResult::InternalFailure,
        AcResult::InternalFailure,
-       77},
+       0},
       {"a tile of 0x7FFFFFF0 x 2 pixels past the file's end",
        tiled(0x7FFFFFF0),
        {0, 0, 0x7FFFFFF0, 1},
        AcResult::InternalFailure,
        AcResult::InternalFailure,
-       77},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,7 +131,7 @@ TEST(ZylDocumentDirectoryClaims, ARectanglesSizeIsAnsweredOnlyWhereTheStoredByte
       if (c.partResult == AcResult::Success)
         EXPECT_EQ(needed, c.partNeeded);
       else
-        EXPECT_TRUE(needed == 0 || needed == 77) << needed;
+        EXPECT_EQ(needed, 0u);
     }
     if (c.partResult == AcResult::Success) {
       std::string bytes(c.partNeeded, '\0');
