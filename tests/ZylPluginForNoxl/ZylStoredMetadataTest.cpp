@@ -1,0 +1,149 @@
+// Metadata of written documents read through the shipped plug-in as the file
+// means it: texts outside the Basic Multilingual Plane.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CommonUtil/TextHelpers.h"
+#include "KbtWriter.h"
+#include "PluginHost.h"
+#include "ResultCodes.h"
+#include "SampleDocument.h"
+#include "ZylImageWriter.h"
+#include "ZylVocabulary.h"
+#include "ZylWriter.h"
+
+namespace {
+using namespace zylw;
+using namespace zylvoc;
+
+// Stacks of one grey channel, each with a container of two 256 x 256 tiles
+// beside the document. extraProps go into every stack's properties, the
+// collection fields into the image collection.
+struct SlidePlan {
+  std::vector<zylimg::StackPlan> stacks;
+  std::vector<Field> extraProps;
+  std::vector<Field> collection;
+};
+
+zylimg::StackPlan GreyStack(uint32_t id) {
+  zylimg::StackPlan stack;
+  stack.id = id;
+  stack.dimensions = {zylimg::Dimension({zylimg::DimChannel(4, std::wstring(L"Grey"))})};
+  stack.pointsPerDim = {1};
+  return stack;
+}
+
+void WriteSlide(const SlidePlan& plan, const std::string& path) {
+  std::vector<Field> collection;
+  for (const zylimg::StackPlan& stack : plan.stacks) {
+    Volume volume = zylimg::StackVolume(stack);
+    for (Field& field : volume.children)
+      if (field.tag == kStackProps)
+        for (const Field& extra : plan.extraProps)
+          field.nested.at(0).Add(extra);
+    collection.push_back(Stack(stack.id, volume));
+  }
+  for (const Field& field : plan.collection)
+    collection.push_back(field);
+  TiffDirectory first;
+  first.width = 4;
+  first.height = 2;
+  first.blocks = {"abcdefgh"};
+  zylimg::DocumentWith(collection, {first}).Write(path);
+  kbtwriter::Native kbt;
+  kbt.records.push_back({{0, 0, 0, 0}, std::string(256 * 256, 'a')});
+  kbt.records.push_back({{1, 0, 0, 0}, std::string(256 * 256, 'b')});
+  for (const zylimg::StackPlan& stack : plan.stacks)
+    zylsample::WriteContainer(path, stack.id, kbt);
+}
+
+// The document opened as a host opens it; closed with the object.
+class Opened {
+public:
+  explicit Opened(const SlidePlan& plan) {
+    WriteSlide(plan, path_);
+    const std::wstring wide = ToWide(path_);
+    EXPECT_EQ(p.Open(wide.c_str(), 0, &doc_), AcResult::Success);
+  }
+  ~Opened() {
+    if (doc_ != nullptr) {
+      EXPECT_EQ(p.Close(doc_), AcResult::Success);
+    }
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  const std::string& Path() const { return path_; }
+  // Area 0 of level 0 of a group.
+  void* Area(int32_t group) {
+    void* g = nullptr;
+    EXPECT_EQ(p.GetGroup(doc_, group, &g), AcResult::Success);
+    void* area = nullptr;
+    EXPECT_EQ(p.GetArea(g, 0, 0, &area), AcResult::Success);
+    return area;
+  }
+  // The one text of a field of an area's set.
+  std::wstring Text(void* area, const wchar_t* key, const wchar_t* field) {
+    void* set = nullptr;
+    EXPECT_EQ(p.GetAreaProperty(area, key, nullptr, &set), AcResult::Success) << key;
+    const std::vector<tagAC_VALUE> values = Values(set, field, p);
+    if (values.size() != 1 || values[0].type != AC_VT_STRING || values[0].value.text == nullptr)
+      return L"<no text>";
+    return values[0].value.text;
+  }
+
+  Plugin& p = ShippedPlugin();
+
+private:
+  testsupport::TempDir dir_;
+  std::string path_ = dir_.File("slide.zyl");
+  void* doc_ = nullptr;
+};
+
+// The document's property set with its note, and its time when given.
+Field DocumentProperties(const std::u16string& note, std::optional<int64_t> seconds = std::nullopt) {
+  Volume set;
+  set.Add(TextUnits(13, note));
+  if (seconds)
+    set.Add(Int64(14, *seconds));
+  return Vol(kImgCollProps, Volume().Add(Vol(kImgDocPropSet, set)));
+}
+
+std::wstring AsStored(const std::u16string& units) {
+  std::wstring wide;
+  for (char16_t unit : units)
+    wide.push_back(static_cast<wchar_t>(unit));
+  return wide;
+}
+
+// A stored pair is one character on this platform, its code point; a lone
+// surrogate, or two in the wrong order, stay as stored.
+TEST(ZylStoredTexts, ASurrogatePairIsOneCharacterALoneSurrogateStays) {
+  struct Case {
+    const char* name;
+    std::u16string stored;
+    std::wstring wide;
+  } cases[] = {
+      {"pair", {u'A', 0xD83D, 0xDE00, u'B'}, L"A\U0001F600B"},
+      {"two pairs", {0xD835, 0xDC9C, 0xDBFF, 0xDFFF}, L"\U0001D49C\U0010FFFF"},
+      {"lone high", {u'A', 0xD83D, u'B'}, {L'A', 0xD83D, L'B'}},
+      {"lone low", {0xDE00, u'A'}, {0xDE00, L'A'}},
+      {"high at the end", {u'A', 0xD83D}, {L'A', 0xD83D}},
+      {"reversed", {0xDE00, 0xD83D}, {0xDE00, 0xD83D}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SlidePlan plan;
+    plan.stacks = {GreyStack(zylsample::kStackId)};
+    plan.stacks[0].name = AsStored(c.stored);
+    plan.collection = {DocumentProperties(c.stored)};
+    Opened opened(plan);
+    void* area = opened.Area(0);
+    EXPECT_EQ(opened.Text(area, L"GroupName", L"name"), c.wide);
+    EXPECT_EQ(opened.Text(area, L"UserComment", L"comment"), c.wide);
+  }
+}
+
+}  // namespace
