@@ -1,7 +1,9 @@
 // Metadata of written documents read through the shipped plug-in as the file
-// means it: texts outside the Basic Multilingual Plane.
+// means it: texts outside the Basic Multilingual Plane and a document time
+// that no time stamp can hold (in a host process whatever its time zone).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +145,48 @@ TEST(ZylStoredTexts, ASurrogatePairIsOneCharacterALoneSurrogateStays) {
     void* area = opened.Area(0);
     EXPECT_EQ(opened.Text(area, L"GroupName", L"name"), c.wide);
     EXPECT_EQ(opened.Text(area, L"UserComment", L"comment"), c.wide);
+  }
+}
+
+// What the command-line host prints for a document, run in a process of its
+// own with TZ as given, so that its first breakdown of a time is the
+// document's.
+std::string StandInOutput(const std::string& tz, const std::string& document) {
+  std::string output;
+  const std::string command =
+      "TZ='" + tz + "' " + ZYL_HOST_STAND_IN + " " + ZYL_SHIPPED_PLUGIN + " '" + document + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return output;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+    output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+// 10000-01-01T00:00:00 UTC: its year has five digits. Each image asks the
+// document's time and fails as an internal error, never as a file not
+// found, whatever the C library looked up for the zone.
+TEST(ZylStoredTimes, AYear10000DocumentTimeFailsAlikeForEveryImageInEveryZone) {
+  testsupport::TempDir dir;
+  SlidePlan plan;
+  plan.stacks = {GreyStack(1), GreyStack(2)};
+  plan.collection = {DocumentProperties(u"note", 253402300800)};
+  const std::string document = dir.File("slide.zyl");
+  WriteSlide(plan, document);
+  for (const char* tz : {"XST-5:30", "UTC", "EST5EDT,M3.2.0,M11.1.0", ""}) {
+    SCOPED_TRACE(tz);
+    const std::string output = StandInOutput(tz, document);
+    EXPECT_EQ(Occurrences(output, "groups: 2"), 1u) << output;
+    EXPECT_EQ(Occurrences(output, "property set CreationDateTime: result 8"), 2u) << output;
   }
 }
 
