@@ -1,9 +1,12 @@
 // Metadata of written documents read through the shipped plug-in as the file
-// means it: texts outside the Basic Multilingual Plane and a document time
-// that no time stamp can hold (in a host process whatever its time zone).
+// means it: texts outside the Basic Multilingual Plane, a document time that
+// no time stamp can hold (in a host process whatever its time zone), and an
+// objective's working distance with and without its unit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,6 +190,60 @@ TEST(ZylStoredTimes, AYear10000DocumentTimeFailsAlikeForEveryImageInEveryZone) {
     const std::string output = StandInOutput(tz, document);
     EXPECT_EQ(Occurrences(output, "groups: 2"), 1u) << output;
     EXPECT_EQ(Occurrences(output, "property set CreationDateTime: result 8"), 2u) << output;
+  }
+}
+
+// A working distance in the unit stored with it, in millimetres. Without a
+// unit text only 0 and NaN pass; any other value fails the set (result 8),
+// as a stage coordinate with a value and no unit does.
+TEST(ZylStoredLens, AWorkingDistanceWithoutItsUnitIsNotReplaced) {
+  constexpr uint32_t kObjName = 120063;
+  constexpr uint32_t kObjWorkingDistance = 120062;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::optional<double> value;
+    std::optional<std::wstring> unit;
+    int32_t result;
+    double wd;
+  } cases[] = {
+      {"millimetres", 2.0, L"10^-3m^1", AcResult::Success, 2.0},
+      {"micrometres", 170.0, L"10^-6m^1", AcResult::Success, 0.17},
+      {"no unit text", 2.0, std::nullopt, AcResult::InternalFailure, 0.0},
+      {"an empty unit text", 2.0, L"", AcResult::InternalFailure, 0.0},
+      {"a negative value without unit", -2.0, std::nullopt, AcResult::InternalFailure, 0.0},
+      {"0 without unit", 0.0, std::nullopt, AcResult::Success, 0.0},
+      {"NaN without unit", nan, std::nullopt, AcResult::Success, nan},
+      {"no value, no unit", std::nullopt, std::nullopt, AcResult::Success, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Volume distance;
+    if (c.value)
+      distance.Add(Double(kValue, *c.value));
+    if (c.unit)
+      distance.Add(zylw::Text(kUnit, *c.unit));
+    Volume revolver;
+    revolver.Add(zylw::Text(kObjName, L"UPLSAPO 20X")).Add(Vol(kObjWorkingDistance, distance));
+    SlidePlan plan;
+    plan.stacks = {GreyStack(zylsample::kStackId)};
+    plan.extraProps = {Vol(kOpticalPath, Volume().Add(Device(0, kRevolver, revolver)))};
+    Opened opened(plan);
+    void* area = opened.Area(0);
+    for (int request = 0; request < 2; ++request) {
+      void* set = nullptr;
+      ASSERT_EQ(opened.p.GetAreaProperty(area, L"ObjectiveLensInfo", nullptr, &set), c.result);
+      if (c.result != AcResult::Success)
+        continue;
+      const std::vector<tagAC_VALUE> wd = Values(set, L"wd", opened.p);
+      ASSERT_EQ(wd.size(), 1u);
+      ASSERT_EQ(wd[0].type, AC_VT_DOUBLE);
+      if (std::isnan(c.wd))
+        EXPECT_TRUE(std::isnan(wd[0].value.real));
+      else
+        EXPECT_DOUBLE_EQ(wd[0].value.real, c.wd);
+      EXPECT_EQ(opened.Text(area, L"ObjectiveLensInfo", L"name"), L"UPLSAPO 20X");
+    }
   }
 }
 
