@@ -7,20 +7,6 @@
 #include "PluginHost.h"
 #include "SampleDocument.h"
 
-namespace {
-std::string RunStandIn(const std::string& command, int& status) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr)
-    return output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-    output.append(buffer, n);
-  status = pclose(pipe);
-  return output;
-}
-}  // namespace
-
 TEST(HostStandIn, PrintsWhatAHostSeesAndWritesOneTile) {
   testsupport::TempDir dir;
   const std::string doc = dir.File("slide.fake");

@@ -68,3 +68,7 @@ std::vector<std::wstring> Keys(void* propset);
 // size, once for the bytes.
 std::string WholeTileBytes(Plugin& p, void* tile);
 tagAC_AXIS_INFO Axis(tagAC_AxisType type, int64_t index);
+// Runs a shell command (a host process of its own, such as the command-line
+// stand-in) and gives what it printed on standard output; status receives
+// its exit status as pclose reports it.
+std::string RunStandIn(const std::string& command, int& status);

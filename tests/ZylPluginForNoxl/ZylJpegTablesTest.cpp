@@ -182,21 +182,34 @@ struct TileRequest {
   uint32_t tileInDirectory;
 };
 
-void CheckTiles(Plugin& p, void* group, const std::string& file, const std::vector<TileRequest>& requests,
+void CheckTile(Plugin& p, void* group, const std::string& file, const TileRequest& r, bool assembled) {
+  SCOPED_TRACE(testing::Message() << "level " << r.level << " area " << r.area << " directory " << r.directory);
+  const DirectoryTruth truth = ReadTruth(file, r.directory);
+  ASSERT_GT(truth.tables.size(), 4u);
+  const TileAnswer got = AskTile(p, group, r.level, r.area, r.channel);
+  ASSERT_EQ(got.tablesResult, AcResult::Success);
+  EXPECT_EQ(got.tables, truth.tables) << "the tables of the tile's own directory";
+  const Bytes stream = assembled ? got.body : testsupport::JoinTablesAndTile(got.tables, got.body);
+  testsupport::DecodedJpeg decoded;
+  ASSERT_TRUE(testsupport::DecodeJpeg(stream, decoded));
+  ASSERT_LT(r.tileInDirectory, truth.decoded.size());
+  EXPECT_TRUE(decoded.pixels == truth.decoded[r.tileInDirectory]) << "decodes as stored";
+}
+
+// Opens the document as a host does and asks for the tiles in this order;
+// `truth` is the TIFF file that holds them. With `assembled` the plug-in
+// hands out whole streams, else the host joins the tables and the tile.
+void CheckTiles(const std::string& document, const std::string& truth, const std::vector<TileRequest>& requests,
                 bool assembled) {
-  for (const TileRequest& r : requests) {
-    SCOPED_TRACE(testing::Message() << "level " << r.level << " area " << r.area << " directory " << r.directory);
-    const DirectoryTruth truth = ReadTruth(file, r.directory);
-    ASSERT_GT(truth.tables.size(), 4u);
-    const TileAnswer got = AskTile(p, group, r.level, r.area, r.channel);
-    ASSERT_EQ(got.tablesResult, AcResult::Success);
-    EXPECT_EQ(got.tables, truth.tables) << "the tables of the tile's own directory";
-    const Bytes stream = assembled ? got.body : testsupport::JoinTablesAndTile(got.tables, got.body);
-    testsupport::DecodedJpeg decoded;
-    ASSERT_TRUE(testsupport::DecodeJpeg(stream, decoded));
-    ASSERT_LT(r.tileInDirectory, truth.decoded.size());
-    EXPECT_TRUE(decoded.pixels == truth.decoded[r.tileInDirectory]) << "decodes as stored";
-  }
+  Plugin& p = ShippedPlugin();
+  const std::wstring path = ToWide(document);
+  void* doc = nullptr;
+  ASSERT_EQ(p.Open(path.c_str(), 0, &doc), AcResult::Success);
+  void* group = nullptr;
+  EXPECT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
+  for (const TileRequest& r : requests)
+    CheckTile(p, group, truth, r, assembled);
+  EXPECT_EQ(p.Close(doc), AcResult::Success);
 }
 
 }  // namespace
@@ -206,7 +219,6 @@ void CheckTiles(Plugin& p, void* group, const std::string& file, const std::vect
 // The requests alternate between the levels, so that each finds the handle
 // on the other level's directory.
 TEST(ZylJpegTables, EachContainerTileHasItsOwnDirectorysTables) {
-  Plugin& p = ShippedPlugin();
   testsupport::TempDir dir;
   zylframes::Stack stack;
   stack.dimensions = {zylframes::CAxis(1)};
@@ -220,23 +232,15 @@ TEST(ZylJpegTables, EachContainerTileHasItsOwnDirectorysTables) {
   const std::string container = folder + "/frame_t.tif";
   kbtwriter::WriteOmeTiff(container, {level0, level1}, kbtwriter::OmeXml({{{{}}}, {{{}}}}));
   ASSERT_NE(ReadTruth(container, 0).tables, ReadTruth(container, 1).tables);
-
-  const std::wstring path = ToWide(dir.File("slide.zyl"));
-  void* doc = nullptr;
-  ASSERT_EQ(p.Open(path.c_str(), 0, &doc), AcResult::Success);
-  void* group = nullptr;
-  ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
-  CheckTiles(p, group, container,
+  CheckTiles(dir.File("slide.zyl"), container,
              {{1, 1, L"0", 1, 1}, {0, 5, L"0", 0, 5}, {1, 0, L"0", 1, 0}, {0, 0, L"0", 0, 0}, {1, 1, L"0", 1, 1}},
              false);
-  EXPECT_EQ(p.Close(doc), AcResult::Success);
 }
 
 // A stack held in the document, one channel per directory, each strip
 // written at another quality: the plug-in joins each strip with its own
 // directory's tables.
 TEST(ZylJpegTables, EachDocumentStripIsJoinedWithItsOwnDirectorysTables) {
-  Plugin& p = ShippedPlugin();
   testsupport::TempDir dir;
   zylframes::Stack stack;
   stack.dimensions = {zylframes::CAxis(2)};
@@ -258,12 +262,5 @@ TEST(ZylJpegTables, EachDocumentStripIsJoinedWithItsOwnDirectorysTables) {
   const std::string file = dir.File("held.zyl");
   zylframes::StackDocument(stack, directories).Write(file);
   ASSERT_NE(ReadTruth(file, 1).tables, ReadTruth(file, 2).tables);
-
-  const std::wstring path = ToWide(file);
-  void* doc = nullptr;
-  ASSERT_EQ(p.Open(path.c_str(), 0, &doc), AcResult::Success);
-  void* group = nullptr;
-  ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
-  CheckTiles(p, group, file, {{0, 0, L"1", 2, 0}, {0, 0, L"0", 1, 0}, {0, 0, L"1", 2, 0}}, true);
-  EXPECT_EQ(p.Close(doc), AcResult::Success);
+  CheckTiles(file, file, {{0, 0, L"1", 2, 0}, {0, 0, L"0", 1, 0}, {0, 0, L"1", 2, 0}}, true);
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -155,17 +154,9 @@ TEST(ZylStoredTexts, ASurrogatePairIsOneCharacterALoneSurrogateStays) {
 // own with TZ as given, so that its first breakdown of a time is the
 // document's.
 std::string StandInOutput(const std::string& tz, const std::string& document) {
-  std::string output;
-  const std::string command =
-      "TZ='" + tz + "' " + ZYL_HOST_STAND_IN + " " + ZYL_SHIPPED_PLUGIN + " '" + document + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr)
-    return output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-    output.append(buffer, n);
-  pclose(pipe);
-  return output;
+  int status = -1;
+  return RunStandIn("TZ='" + tz + "' " + ZYL_HOST_STAND_IN + " " + ZYL_SHIPPED_PLUGIN + " '" + document + "' 2>&1",
+                    status);
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
