@@ -23,9 +23,9 @@ namespace {
 using namespace zylw;
 using namespace zylvoc;
 
-// Stacks of one grey channel, each with a container of two 256 x 256 tiles
-// beside the document. extraProps go into every stack's properties, the
-// collection fields into the image collection.
+// Stacks of one grey channel of 1-micrometre pixels, each with a container
+// of two 256 x 256 tiles beside the document. extraProps go into every
+// stack's properties, the collection fields into the image collection.
 struct SlidePlan {
   std::vector<zylimg::StackPlan> stacks;
   std::vector<Field> extraProps;
@@ -44,10 +44,13 @@ void WriteSlide(const SlidePlan& plan, const std::string& path) {
   std::vector<Field> collection;
   for (const zylimg::StackPlan& stack : plan.stacks) {
     Volume volume = zylimg::StackVolume(stack);
-    for (Field& field : volume.children)
-      if (field.tag == kStackProps)
-        for (const Field& extra : plan.extraProps)
-          field.nested.at(0).Add(extra);
+    for (Field& field : volume.children) {
+      if (field.tag != kStackProps)
+        continue;
+      field.nested.at(0).Add(Doubles(2019, {1.0, 1.0}, 11)).Add(zylw::Text(2020, L"10^-6m^1"));
+      for (const Field& extra : plan.extraProps)
+        field.nested.at(0).Add(extra);
+    }
     collection.push_back(Stack(stack.id, volume));
   }
   for (const Field& field : plan.collection)
