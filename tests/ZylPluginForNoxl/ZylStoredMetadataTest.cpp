@@ -153,13 +153,14 @@ TEST(ZylStoredTexts, ASurrogatePairIsOneCharacterALoneSurrogateStays) {
   }
 }
 
-// What the command-line host prints for a document, run in a process of its
-// own with TZ as given, so that its first breakdown of a time is the
-// document's.
+// What the command-line host prints on standard output for a document, run
+// in a process of its own with TZ as given, so that its first breakdown of
+// a time is the document's.
 std::string StandInOutput(const std::string& tz, const std::string& document) {
   int status = -1;
-  return RunStandIn("TZ='" + tz + "' " + ZYL_HOST_STAND_IN + " " + ZYL_SHIPPED_PLUGIN + " '" + document + "' 2>&1",
-                    status);
+  const std::string command =
+      "TZ='" + tz + "' " + ZYL_HOST_STAND_IN + " " + ZYL_SHIPPED_PLUGIN + " '" + document + "' 2>/dev/null";
+  return RunStandIn(command, status);
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
