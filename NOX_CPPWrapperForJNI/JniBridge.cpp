@@ -150,6 +150,11 @@ std::wstring CJniCall::Text(jstring text) {
   const jchar* units = m_env->GetStringChars(text, nullptr);
   if (!Check(units != nullptr))
     return result;
+  if (std::find(units, units + length, jchar{0}) != units + length) {
+    m_env->ReleaseStringChars(text, units);
+    Fail();
+    return result;
+  }
   result.reserve(static_cast<size_t>(length));
   for (jsize i = 0; i < length; ++i) {
     const jchar c = units[i];
@@ -212,21 +217,20 @@ constexpr BufferKind kBufferKinds[] = {
     {"java/nio/FloatBuffer", 4}, {"java/nio/LongBuffer", 8},  {"java/nio/DoubleBuffer", 8}};
 constexpr size_t kNumBufferKinds = sizeof kBufferKinds / sizeof kBufferKinds[0];
 
-// The buffer classes, looked up once per process: a class lookup per call
-// would cost more than the host call itself. The references are global ones,
-// valid on every thread, and kept while the library lives.
+// The buffer classes and Buffer.isReadOnly, looked up once per process: a
+// class lookup per call would cost more than the host call itself. The
+// references are global ones, valid on every thread, and kept while the
+// library lives; the method ID stays valid as long as its class is held.
 class CBufferClasses {
 public:
   explicit CBufferClasses(JNIEnv* env) {
-    for (size_t i = 0; i < kNumBufferKinds; ++i) {
-      jclass local = env->FindClass(kBufferKinds[i].className);
-      if (env->ExceptionCheck())
-        env->ExceptionClear();
-      if (!local)
-        continue;
-      m_classes[i] = static_cast<jclass>(env->NewGlobalRef(local));
-      env->DeleteLocalRef(local);
-    }
+    for (size_t i = 0; i < kNumBufferKinds; ++i)
+      m_classes[i] = GlobalClass(env, kBufferKinds[i].className);
+    m_buffer = GlobalClass(env, "java/nio/Buffer");
+    if (m_buffer)
+      m_isReadOnly = env->GetMethodID(m_buffer, "isReadOnly", "()Z");
+    if (env->ExceptionCheck())
+      env->ExceptionClear();
   }
   jint ElementBytes(JNIEnv* env, jobject buffer) const {
     for (size_t i = 0; i < kNumBufferKinds; ++i)
@@ -234,20 +238,44 @@ public:
         return kBufferKinds[i].elementBytes;
     return 0;
   }
+  // A buffer whose writability cannot be told counts as read-only: its
+  // address is not handed to a host that writes through it.
+  bool IsReadOnly(JNIEnv* env, jobject buffer) const {
+    if (!m_isReadOnly)
+      return true;
+    const jboolean readOnly = env->CallBooleanMethod(buffer, m_isReadOnly);
+    if (env->ExceptionCheck()) {
+      env->ExceptionClear();
+      return true;
+    }
+    return readOnly != JNI_FALSE;
+  }
 
 private:
+  static jclass GlobalClass(JNIEnv* env, const char* name) {
+    jclass local = env->FindClass(name);
+    if (env->ExceptionCheck())
+      env->ExceptionClear();
+    if (!local)
+      return nullptr;
+    auto global = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    return global;
+  }
+
   jclass m_classes[kNumBufferKinds] = {};
+  jclass m_buffer = nullptr;
+  jmethodID m_isReadOnly = nullptr;
 };
 
-// Bytes per element of a buffer of a primitive buffer type, 0 for any other.
-jint BufferElementBytes(JNIEnv* env, jobject buffer) {
+const CBufferClasses& BufferClasses(JNIEnv* env) {
   static const CBufferClasses classes(env);
-  return classes.ElementBytes(env, buffer);
+  return classes;
 }
 
 }  // namespace
 
-bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out) {
+bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out, size_t alignment) {
   out = DirectBuffer();
   if (!buffer)
     return true;
@@ -259,8 +287,9 @@ bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out) {
     return true;
   // The capacity counts elements; a count below 2^31 times at most 8 bytes
   // fits 64 bits.
-  const jint width = BufferElementBytes(env, buffer);
-  if (width == 0)
+  const CBufferClasses& classes = BufferClasses(env);
+  const jint width = classes.ElementBytes(env, buffer);
+  if (width == 0 || classes.IsReadOnly(env, buffer) || reinterpret_cast<uintptr_t>(address) % alignment != 0)
     return false;
   out.address = address;
   out.bytes = static_cast<int64_t>(elements) * width;

@@ -4,10 +4,14 @@
 // buffers and the enum constants.
 #include <jni.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "Noxldll.h"
 
@@ -42,6 +46,8 @@ public:
   void SetText(jobject holder, const char* name, const wchar_t* text);
 
   // Exact: UTF-16 units become code points, a surrogate pair one character.
+  // A text holding U+0000 fails the call: the host reads text up to its
+  // first zero and would be handed another name, path or key.
   std::wstring Text(jstring text);
   jstring NewText(const wchar_t* text);
 
@@ -66,9 +72,12 @@ struct DirectBuffer {
   void* address = nullptr;
   int64_t bytes = 0;
 };
-// False for a direct buffer whose element type is none of the primitive
-// buffer types: its capacity, counted in elements, gives no byte count.
-bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out);
+// A buffer the host writes into, whose address must suit the host's element
+// (alignment in bytes). False, and the call is refused, for a direct buffer
+// whose element type is none of the primitive buffer types (its capacity,
+// counted in elements, gives no byte count), a read-only one, or one whose
+// address is not aligned to the host's element.
+bool GetDirectBuffer(JNIEnv* env, jobject buffer, DirectBuffer& out, size_t alignment = 1);
 // The caller's capacity, kept within what the buffer really holds.
 int64_t ClampCapacity(int64_t capacity, int64_t bytes);
 
@@ -119,8 +128,60 @@ jobject Run(JNIEnv* env, jobject thiz, Body body) {
   }
 }
 
+// The holders whose "handle" a native method reads, in the order its host
+// call takes them.
+template <size_t N>
+struct Handles {
+  std::array<jobject, N> holders;
+};
+template <class... Holders>
+Handles(Holders...) -> Handles<sizeof...(Holders)>;
+
+// The preamble of every native method but Initialize and Terminate: a
+// required object missing, or a holder without a "handle", refuses the call
+// before the host sees it; otherwise the body runs with the handles read from
+// the holders, in their order, as its arguments after the call context.
+template <size_t N, class Body>
+jobject Native(JNIEnv* env, jobject thiz, std::initializer_list<const void*> required, const Handles<N>& handles,
+               Body body) {
+  return Run(env, thiz, [&](CJniCall& call) -> NOX_Result {
+    if (AnyNull(required))
+      return kInvalidParam;
+    std::array<NOX_HANDLE, N> read{};
+    for (size_t i = 0; i < N; ++i)
+      read[i] = call.GetHandle(handles.holders[i]);
+    if (!call.Ok())
+      return kInvalidParam;
+    return std::apply([&](auto... handle) { return body(call, handle...); }, read);
+  });
+}
+
 // A Java array's capacity for the host: never more entries than the array
 // can take back, so the caller's number alone never sizes an allocation.
 int32_t ArrayCapacity(JNIEnv* env, jobjectArray array, jint capacity);
+
+// The native array a host fills for a Java array: capacity zero-filled
+// records (within ArrayCapacity), so that entries the host leaves unset are
+// null; without a Java array, none, and the host gets a null array.
+template <class Record>
+class CHostList {
+public:
+  CHostList(JNIEnv* env, jobjectArray array, jint capacity)
+      : m_env(env),
+        m_array(array),
+        m_capacity(ArrayCapacity(env, array, capacity)),
+        m_records(array ? static_cast<size_t>(m_capacity) : 0) {}
+  Record* Data() { return m_array ? m_records.data() : nullptr; }
+  int32_t Capacity() const { return m_capacity; }
+  // The entries to copy back for the count the host reported.
+  jsize Copied(int32_t reported) const { return CopyCount(m_env, m_array, reported, m_capacity); }
+  const Record& operator[](jsize i) const { return m_records[static_cast<size_t>(i)]; }
+
+private:
+  JNIEnv* m_env;
+  jobjectArray m_array;
+  int32_t m_capacity;
+  std::vector<Record> m_records;
+};
 
 }  // namespace NoxJni

@@ -10,32 +10,20 @@ namespace {
 // The (acc) calls: ReleaseAccessor, Connect, Disconnect.
 template <class HostCall>
 jobject AccessorCall(JNIEnv* env, jobject thiz, jobject jacc, HostCall host) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    return call.Ok() ? host(acc) : kInvalidParam;
-  });
+  return Native(env, thiz, {jacc}, Handles{jacc}, [&](CJniCall&, NOX_HANDLE acc) { return host(acc); });
 }
 
 // The (acc, object) calls: Close and the four Release calls.
 template <class HostCall>
 jobject ObjectCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, HostCall host) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jobj}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    NOX_HANDLE obj = call.GetHandle(jobj);
-    return call.Ok() ? host(acc, obj) : kInvalidParam;
-  });
+  return Native(env, thiz, {jacc, jobj}, Handles{jacc, jobj},
+                [&](CJniCall&, NOX_HANDLE acc, NOX_HANDLE obj) { return host(acc, obj); });
 }
 
 // GetAccessor and GetNetworkAccessor: the name exact, the handle always.
 template <class HostCall>
 jobject NamedAccessor(JNIEnv* env, jobject thiz, jstring name, jobject out, HostCall host) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({name, out}))
-      return kInvalidParam;
+  return Native(env, thiz, {name, out}, Handles{}, [&](CJniCall& call) {
     const std::wstring wname = call.Text(name);
     if (!call.Ok())
       return kInvalidParam;
@@ -49,36 +37,26 @@ jobject NamedAccessor(JNIEnv* env, jobject thiz, jstring name, jobject out, Host
 // The (acc, object, S) counts, written always.
 template <class HostCall>
 jobject CountCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, jobject size, HostCall host) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jobj, size}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    NOX_HANDLE obj = call.GetHandle(jobj);
-    if (!call.Ok())
-      return kInvalidParam;
-    int32_t n = 0;
-    const NOX_Result result = host(acc, obj, &n);
-    call.SetInt(size, "size", n);
-    return result;
-  });
+  return Native(env, thiz, {jacc, jobj, size}, Handles{jacc, jobj},
+                [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE obj) {
+                  int32_t n = 0;
+                  const NOX_Result result = host(acc, obj, &n);
+                  call.SetInt(size, "size", n);
+                  return result;
+                });
 }
 
 // The (acc, object, R) rectangles, written on success.
 template <class HostCall>
 jobject RectCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, jobject rect, HostCall host) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jobj, rect}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    NOX_HANDLE obj = call.GetHandle(jobj);
-    if (!call.Ok())
-      return kInvalidParam;
-    NOX_RECT r{};
-    const NOX_Result result = host(acc, obj, &r);
-    if (result == 0)
-      call.SetRect(rect, r);
-    return result;
-  });
+  return Native(env, thiz, {jacc, jobj, rect}, Handles{jacc, jobj},
+                [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE obj) {
+                  NOX_RECT r{};
+                  const NOX_Result result = host(acc, obj, &r);
+                  if (result == 0)
+                    call.SetRect(rect, r);
+                  return result;
+                });
 }
 
 }  // namespace
@@ -86,11 +64,11 @@ jobject RectCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, jobject 
 extern "C" {
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_Initialize(JNIEnv* env, jobject thiz) {
-  return Run(env, thiz, [](CJniCall&) { return Initialize(); });
+  return Native(env, thiz, {}, Handles{}, [](CJniCall&) { return Initialize(); });
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_Terminate(JNIEnv* env, jobject thiz) {
-  return Run(env, thiz, [](CJniCall&) { return Terminate(); });
+  return Native(env, thiz, {}, Handles{}, [](CJniCall&) { return Terminate(); });
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetAccessor(JNIEnv* env, jobject thiz, jstring name, jobject out) {
@@ -115,10 +93,7 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_Disconnect(JNIEnv* env, jobject thi
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_Open(JNIEnv* env, jobject thiz, jobject jacc, jstring path, jint mode,
                                                   jobject out) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, path, out}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
+  return Native(env, thiz, {jacc, path, out}, Handles{jacc}, [&](CJniCall& call, NOX_HANDLE acc) {
     const std::wstring wpath = call.Text(path);
     if (!call.Ok())
       return kInvalidParam;
@@ -151,29 +126,24 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_ReleaseProperty(JNIEnv* env, jobjec
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetFileVersion(JNIEnv* env, jobject thiz, jobject jacc, jobject jdoc,
                                                             jobject version) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jdoc, version}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    NOX_HANDLE doc = call.GetHandle(jdoc);
-    if (!call.Ok())
-      return kInvalidParam;
-    NOX_FILE_VERSION v{};
-    const NOX_Result result = GetFileVersion(acc, doc, &v);
-    const struct {
-      const char* field;
-      uint32_t major, minor;
-    } parts[] = {{"base", v.unBaseMajor, v.unBaseMinor}, {"product", v.unProductMajor, v.unProductMinor}};
-    for (const auto& part : parts) {
-      jobject obj = call.GetObject(version, part.field, "LCMN_VERSION;");
-      call.SetInt(obj, "unMajor", static_cast<jint>(part.major));
-      call.SetInt(obj, "unMinor", static_cast<jint>(part.minor));
-      call.SetObject(version, part.field, "LCMN_VERSION;", obj);
-      if (obj)
-        env->DeleteLocalRef(obj);
-    }
-    return result;
-  });
+  return Native(env, thiz, {jacc, jdoc, version}, Handles{jacc, jdoc},
+                [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE doc) {
+                  NOX_FILE_VERSION v{};
+                  const NOX_Result result = GetFileVersion(acc, doc, &v);
+                  const struct {
+                    const char* field;
+                    uint32_t major, minor;
+                  } parts[] = {{"base", v.unBaseMajor, v.unBaseMinor}, {"product", v.unProductMajor, v.unProductMinor}};
+                  for (const auto& part : parts) {
+                    jobject obj = call.GetObject(version, part.field, "LCMN_VERSION;");
+                    call.SetInt(obj, "unMajor", static_cast<jint>(part.major));
+                    call.SetInt(obj, "unMinor", static_cast<jint>(part.minor));
+                    call.SetObject(version, part.field, "LCMN_VERSION;", obj);
+                    if (obj)
+                      env->DeleteLocalRef(obj);
+                  }
+                  return result;
+                });
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNumOfGroups(JNIEnv* env, jobject thiz, jobject acc, jobject doc,
@@ -183,13 +153,7 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNumOfGroups(JNIEnv* env, jobject
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetGroup(JNIEnv* env, jobject thiz, jobject jacc, jobject jdoc, jint index,
                                                       jobject out) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jdoc, out}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    NOX_HANDLE doc = call.GetHandle(jdoc);
-    if (!call.Ok())
-      return kInvalidParam;
+  return Native(env, thiz, {jacc, jdoc, out}, Handles{jacc, jdoc}, [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE doc) {
     NOX_HANDLE group = nullptr;
     const NOX_Result result = GetGroup(acc, doc, index, &group);
     call.SetHandle(out, group);
@@ -216,19 +180,14 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetNumOfArea(JNIEnv* env, jobject t
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetArea(JNIEnv* env, jobject thiz, jobject jacc, jobject jgroup,
                                                      jint level, jlong index, jobject out) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jgroup, out}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    NOX_HANDLE group = call.GetHandle(jgroup);
-    if (!call.Ok())
-      return kInvalidParam;
-    NOX_HANDLE area = nullptr;
-    const NOX_Result result = GetArea(acc, group, level, index, &area);
-    if (result == 0)
-      call.SetHandle(out, area);
-    return result;
-  });
+  return Native(env, thiz, {jacc, jgroup, out}, Handles{jacc, jgroup},
+                [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE group) {
+                  NOX_HANDLE area = nullptr;
+                  const NOX_Result result = GetArea(acc, group, level, index, &area);
+                  if (result == 0)
+                    call.SetHandle(out, area);
+                  return result;
+                });
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetAreaPosition(JNIEnv* env, jobject thiz, jobject acc, jobject area,

@@ -13,20 +13,17 @@ namespace {
 template <class HostCall>
 jobject PropertyCall(JNIEnv* env, jobject thiz, jobject jacc, jobject jobj, jstring key, jobject params, jobject out,
                      HostCall host) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jobj, key, out}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    NOX_HANDLE obj = call.GetHandle(jobj);
-    const std::wstring wkey = call.Text(key);
-    NoxParamPtr list(nullptr, NoxParamDeleter{0});
-    if (!MakeNoxParam(call, params, list) || !call.Ok())
-      return kInvalidParam;
-    NOX_HANDLE prop = nullptr;
-    const NOX_Result result = host(acc, obj, wkey.c_str(), list.get(), &prop);
-    call.SetHandle(out, prop);
-    return result;
-  });
+  return Native(env, thiz, {jacc, jobj, key, out}, Handles{jacc, jobj},
+                [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE obj) {
+                  const std::wstring wkey = call.Text(key);
+                  NoxParamPtr list(nullptr, NoxParamDeleter{0});
+                  if (!MakeNoxParam(call, params, list) || !call.Ok())
+                    return kInvalidParam;
+                  NOX_HANDLE prop = nullptr;
+                  const NOX_Result result = host(acc, obj, wkey.c_str(), list.get(), &prop);
+                  call.SetHandle(out, prop);
+                  return result;
+                });
 }
 
 // One host value record into a Java value element. The record's eight value
@@ -73,59 +70,49 @@ JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetFrameProperty(JNIEnv* env, jobje
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetPropertyValue(JNIEnv* env, jobject thiz, jobject jacc, jobject jprop,
                                                               jstring key, jobjectArray values, jint capacity,
                                                               jobject size) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jprop, key, size}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    NOX_HANDLE prop = call.GetHandle(jprop);
-    const std::wstring wkey = call.Text(key);
-    if (!call.Ok())
-      return kInvalidParam;
-    const int32_t cap = ArrayCapacity(env, values, capacity);
-    std::vector<NOX_VALUE> records(values ? static_cast<size_t>(cap) : 0);
-    int32_t n = 0;
-    const NOX_Result result = GetPropertyValue(acc, prop, wkey.c_str(), values ? records.data() : nullptr, cap, &n);
-    if (result != 0)
-      return result;
-    call.SetInt(size, "size", n);
-    const jsize k = CopyCount(env, values, n, cap);
-    for (jsize i = 0; i < k && call.Ok(); ++i) {
-      jobject element = call.Element(values, i);
-      if (!element)
-        call.Fail();
-      CopyValue(call, element, records[static_cast<size_t>(i)]);
-      if (element)
-        env->DeleteLocalRef(element);
-    }
-    return result;
-  });
+  return Native(
+      env, thiz, {jacc, jprop, key, size}, Handles{jacc, jprop}, [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE prop) {
+        const std::wstring wkey = call.Text(key);
+        if (!call.Ok())
+          return kInvalidParam;
+        CHostList<NOX_VALUE> records(env, values, capacity);
+        int32_t n = 0;
+        const NOX_Result result = GetPropertyValue(acc, prop, wkey.c_str(), records.Data(), records.Capacity(), &n);
+        if (result != 0)
+          return result;
+        call.SetInt(size, "size", n);
+        const jsize k = records.Copied(n);
+        for (jsize i = 0; i < k && call.Ok(); ++i) {
+          jobject element = call.Element(values, i);
+          if (!element)
+            call.Fail();
+          CopyValue(call, element, records[i]);
+          if (element)
+            env->DeleteLocalRef(element);
+        }
+        return result;
+      });
 }
 
 JNIEXPORT jobject JNICALL Java_NOX_1JNILayer_GetPropertyKeyList(JNIEnv* env, jobject thiz, jobject jacc, jobject jprop,
                                                                 jobjectArray keys, jint capacity, jobject size) {
-  return Run(env, thiz, [&](CJniCall& call) {
-    if (AnyNull({jacc, jprop, size}))
-      return kInvalidParam;
-    NOX_HANDLE acc = call.GetHandle(jacc);
-    NOX_HANDLE prop = call.GetHandle(jprop);
-    if (!call.Ok())
-      return kInvalidParam;
-    const int32_t cap = ArrayCapacity(env, keys, capacity);
-    std::vector<const wchar_t*> texts(keys ? static_cast<size_t>(cap) : 0);
-    int32_t n = 0;
-    const NOX_Result result = GetPropertyKeyList(acc, prop, keys ? texts.data() : nullptr, cap, &n);
-    call.SetInt(size, "size", n);
-    const jsize k = CopyCount(env, keys, n, cap);
-    for (jsize i = 0; i < k && call.Ok(); ++i) {
-      if (!texts[static_cast<size_t>(i)])
-        continue;
-      jobject element = call.Element(keys, i);
-      call.SetText(element, "string", texts[static_cast<size_t>(i)]);
-      if (element)
-        env->DeleteLocalRef(element);
-    }
-    return result;
-  });
+  return Native(env, thiz, {jacc, jprop, size}, Handles{jacc, jprop},
+                [&](CJniCall& call, NOX_HANDLE acc, NOX_HANDLE prop) {
+                  CHostList<const wchar_t*> texts(env, keys, capacity);
+                  int32_t n = 0;
+                  const NOX_Result result = GetPropertyKeyList(acc, prop, texts.Data(), texts.Capacity(), &n);
+                  call.SetInt(size, "size", n);
+                  const jsize k = texts.Copied(n);
+                  for (jsize i = 0; i < k && call.Ok(); ++i) {
+                    if (!texts[i])
+                      continue;
+                    jobject element = call.Element(keys, i);
+                    call.SetText(element, "string", texts[i]);
+                    if (element)
+                      env->DeleteLocalRef(element);
+                  }
+                  return result;
+                });
 }
 
 }  // extern "C"

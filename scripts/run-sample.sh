@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the plug-in, writes the sample Zyl document (with its Kbt container
 # beside it) into a temporary folder and runs the stand-in host on it,
-# printing what a host sees. Exits 0 when the host opened the document and
-# ran to its end; a call that answers with a failure code (a property the
-# sample does not hold, say) is shown with that code, not a failure.
+# printing what a host sees. Exits 0 when the host does: the document opened
+# and every request answered success or that the data is not there (a
+# property the sample does not hold is shown with its result, not a failure).
 #   scripts/run-sample.sh                          plain build into $BUILD_DIR (default: build)
 #   scripts/run-sample.sh --run MAKER HOST PLUGIN  the sample run alone, with these programs
 set -euo pipefail

@@ -6,6 +6,11 @@ import java.nio.Buffer;
  * hold their element count times the element's width in bytes (any other
  * buffer passes no buffer, and the host then only reports the size it needs);
  * capacities are counted in bytes, those of lookup tables in entries.
+ * The host writes into every buffer it is given: a read-only buffer, or a
+ * lookup table whose address is not that of a 32-bit entry (a byte buffer
+ * sliced between entries), is refused with NOX_RESULT_INVALID_PARAM, and so
+ * is a text holding U+0000, which the host would read only up to that
+ * character. A refused call does not reach the host.
  */
 public class NOX_JNILayer {
     static {

@@ -4,6 +4,7 @@
 // makes, so that the bridge meets a buffer of some other class.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -73,6 +74,11 @@ jobject JNICALL GetStaticObjectField(JNIEnv*, jclass c, jfieldID id) {
     constant.reset(new FakeObject{OfClass(c), {}, nullptr, -1, NameOf(id)});
   return AsObject(constant.get());
 }
+// Buffer.isReadOnly: every buffer of the test is writable.
+jmethodID JNICALL GetMethodID(JNIEnv*, jclass, const char* name, const char*) {
+  return reinterpret_cast<jmethodID>(FieldNamed(name));
+}
+jboolean JNICALL CallBooleanMethodV(JNIEnv*, jobject, jmethodID, va_list) { return JNI_FALSE; }
 void* JNICALL GetDirectBufferAddress(JNIEnv*, jobject o) { return Of(o)->address; }
 jlong JNICALL GetDirectBufferCapacity(JNIEnv*, jobject o) { return Of(o)->capacity; }
 
@@ -93,6 +99,8 @@ struct FakeEnv {
     functions.SetLongField = SetLongField;
     functions.GetStaticFieldID = GetStaticFieldID;
     functions.GetStaticObjectField = GetStaticObjectField;
+    functions.GetMethodID = GetMethodID;
+    functions.CallBooleanMethodV = CallBooleanMethodV;
     functions.GetDirectBufferAddress = GetDirectBufferAddress;
     functions.GetDirectBufferCapacity = GetDirectBufferCapacity;
     env.functions = &functions;

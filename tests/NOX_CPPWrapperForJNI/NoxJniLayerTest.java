@@ -1,9 +1,16 @@
+import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.nio.Buffer;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.IntBuffer;
 import java.nio.ShortBuffer;
+import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
+import java.util.function.Function;
 import java.util.function.Supplier;
 
 /**
@@ -640,13 +647,137 @@ public class NoxJniLayerTest {
         eq(0L, o.handle, "no out holder written by a refused call");
     }
 
+    /** A read-only mapping of a file of zeros; the file goes when the mapping is made. */
+    static ByteBuffer readOnlyMapping(int bytes) {
+        try {
+            Path file = Files.createTempFile("nox-read-only", ".bin");
+            try (FileChannel channel = FileChannel.open(file, StandardOpenOption.READ, StandardOpenOption.WRITE)) {
+                channel.write(ByteBuffer.allocate(bytes));
+                return channel.map(FileChannel.MapMode.READ_ONLY, 0, bytes);
+            } finally {
+                Files.delete(file);
+            }
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+    }
+
+    static boolean allZero(ByteBuffer bytes) {
+        for (int i = 0; i < bytes.capacity(); i++)
+            if (bytes.get(i) != 0) return false;
+        return true;
+    }
+
+    /**
+     * What the host must not be handed: a read-only buffer where it writes,
+     * a lookup table whose address is no 32-bit entry's, a text holding
+     * U+0000 (the host reads text up to its first zero, so it would be handed
+     * another path, name or key). Each is refused before the host sees the
+     * call, the holders keep their values and nothing behind a buffer changes.
+     */
+    static void refusals() {
+        NOX_HANDLE a = h(ACC), d = h(DOC), ar = h(AREA3), im = h(IMAGE), p = h(PROP);
+        NOX_RECT whole = rect(0, 0, 4, 4);
+        NOX_SIZE s = new NOX_SIZE();
+        NOX_SIZE64 s64 = new NOX_SIZE64();
+        // The methods that write into a buffer, each with the buffer given at one place.
+        Object[][] writers = {
+            {"GetImageBody", (Function<Buffer, NOX_Result>) b -> jni.GetImageBody(a, im, whole, b, 1024, s64)},
+            {"GetThumbnailData", (Function<Buffer, NOX_Result>) b -> jni.GetThumbnailData(a, d, b, 1024, s)},
+            {"GetCustomData", (Function<Buffer, NOX_Result>) b -> jni.GetCustomData(a, d, "SlideImage", null, b, 1024,
+                                                                                     s64)},
+            {"GetLUT red", (Function<Buffer, NOX_Result>) b -> jni.GetLUT(a, ar, "Ch1", b, direct(1024), direct(1024),
+                                                                           256, s)},
+            {"GetLUT green", (Function<Buffer, NOX_Result>) b -> jni.GetLUT(a, ar, "Ch1", direct(1024), b,
+                                                                             direct(1024), 256, s)},
+            {"GetLUT blue", (Function<Buffer, NOX_Result>) b -> jni.GetLUT(a, ar, "Ch1", direct(1024), direct(1024), b,
+                                                                            256, s)},
+        };
+        for (Object[] w : writers) {
+            @SuppressWarnings("unchecked")
+            Function<Buffer, NOX_Result> call = (Function<Buffer, NOX_Result>) w[1];
+            ByteBuffer mapped = readOnlyMapping(1024);
+            ByteBuffer backing = direct(1024);
+            Object[][] readOnly = {
+                {"a read-only mapped buffer", mapped, mapped},
+                {"a read-only direct buffer", backing.asReadOnlyBuffer(), backing},
+                {"a read-only int view", backing.asIntBuffer().asReadOnlyBuffer(), backing},
+            };
+            for (Object[] r : readOnly) {
+                String what = w[0] + " into " + r[0];
+                s.size = 41;
+                s64.size = 42;
+                refused(() -> call.apply((Buffer) r[1]), what);
+                eq("41 42", s.size + " " + s64.size, what + " leaves the sizes");
+                check(allZero((ByteBuffer) r[2]), what + " leaves its bytes");
+            }
+            result(OK, call.apply(direct(1024)), w[0] + " into a writable buffer of the same size");
+        }
+
+        // A lookup table sliced one byte in; sliced four bytes in it is aligned again.
+        Object[][] tables = {
+            {"red", 0}, {"green", 1}, {"blue", 2},
+        };
+        for (Object[] t : tables) {
+            int at = (Integer) t[1];
+            for (int offset : new int[] {1, 2, 3}) {
+                Buffer[] rgb = {direct(1024), direct(1024), direct(1024)};
+                rgb[at] = direct(1028).position(offset).slice();
+                String what = "GetLUT with " + t[0] + " " + offset + " bytes past an entry";
+                refused(() -> jni.GetLUT(a, ar, "Ch1", rgb[0], rgb[1], rgb[2], 256, s), what);
+                rgb[at] = direct(1028).position(offset).slice().order(ByteOrder.nativeOrder()).asIntBuffer();
+                refused(() -> jni.GetLUT(a, ar, "Ch1", rgb[0], rgb[1], rgb[2], 256, s), what + ", as an int view");
+            }
+            Buffer[] rgb = {direct(1024), direct(1024), direct(1024)};
+            rgb[at] = direct(1028).position(4).slice();
+            result(OK, jni.GetLUT(a, ar, "Ch1", rgb[0], rgb[1], rgb[2], 256, s), "GetLUT with " + t[0] + " one entry in");
+            hostSaw("GetLUT acc=" + ACC + " area=" + AREA3 + " channel=Ch1 red=set green=set blue=set capacity=256",
+                    "a table sliced at an entry reaches the host");
+        }
+
+        String nul = "\u0000";
+        NOX_HANDLE o = h(7);
+        NOX_AXIS[] ax = new NOX_AXIS[0];
+        NOX_PARAM nulKey = new NOX_PARAM(new NOX_PARAM_ELEMENT("groupId" + nul, "0"));
+        NOX_PARAM nulValue = new NOX_PARAM(new NOX_PARAM_ELEMENT("groupId", "0" + nul + "1"));
+        Object[][] texts = {
+            {"accessor name", (Supplier<NOX_Result>) () -> jni.GetAccessor("local" + nul + "x", o)},
+            {"network accessor name", (Supplier<NOX_Result>) () -> jni.GetNetworkAccessor("remote" + nul, o)},
+            {"document path", (Supplier<NOX_Result>) () -> jni.Open(a, "/data/slide.zyl" + nul + ".txt", 0, o)},
+            {"a path of U+0000 alone", (Supplier<NOX_Result>) () -> jni.Open(a, nul, 0, o)},
+            {"area property key", (Supplier<NOX_Result>) () -> jni.GetAreaProperty(a, ar, "Image" + nul, null, o)},
+            {"area parameter key", (Supplier<NOX_Result>) () -> jni.GetAreaProperty(a, ar, "Image", nulKey, o)},
+            {"area parameter value", (Supplier<NOX_Result>) () -> jni.GetAreaProperty(a, ar, "Image", nulValue, o)},
+            {"frame property key", (Supplier<NOX_Result>) () -> jni.GetFrameProperty(a, im, nul + "Tile", null, o)},
+            {"frame parameter value", (Supplier<NOX_Result>) () -> jni.GetFrameProperty(a, im, "Tile", nulValue, o)},
+            {"property value key", (Supplier<NOX_Result>) () -> jni.GetPropertyValue(a, p, "Width" + nul, null, 0, s)},
+            {"channel of GetImage", (Supplier<NOX_Result>) () -> jni.GetImage(a, ar, "Ch1" + nul, ax, 0, o)},
+            {"second channel of GetNextImage",
+             (Supplier<NOX_Result>) () -> jni.GetNextImage(a, ar, new String[] {"Ch1", "Ch" + nul}, 2, ax, 0, o)},
+            {"channel of GetLUT",
+             (Supplier<NOX_Result>) () -> jni.GetLUT(a, ar, "Ch1" + nul + "x", null, null, null, 0, s)},
+            {"custom data key",
+             (Supplier<NOX_Result>) () -> jni.GetCustomData(a, d, "SlideImage" + nul, null, null, 0, s64)},
+            {"custom data parameter key",
+             (Supplier<NOX_Result>) () -> jni.GetCustomData(a, d, "SlideImage", nulKey, null, 0, s64)},
+        };
+        for (Object[] t : texts) {
+            @SuppressWarnings("unchecked")
+            Supplier<NOX_Result> call = (Supplier<NOX_Result>) t[1];
+            s.size = 41;
+            s64.size = 42;
+            refused(call, "U+0000 in the " + t[0]);
+            eq("7 41 42", o.handle + " " + s.size + " " + s64.size, "U+0000 in the " + t[0] + " writes nothing");
+        }
+    }
+
     public static void main(String[] args) {
         Runnable[] groups = {
             NoxJniLayerTest::accessors, NoxJniLayerTest::documents, NoxJniLayerTest::levelsAndAreas,
             NoxJniLayerTest::parameterLists, NoxJniLayerTest::propertyValues, NoxJniLayerTest::tiles,
             NoxJniLayerTest::imageBodies, NoxJniLayerTest::bufferElementTypes, NoxJniLayerTest::imageAxesAndTexts,
             NoxJniLayerTest::lookupTables, NoxJniLayerTest::customData, NoxJniLayerTest::jpegTablesThroughThePlugin,
-            NoxJniLayerTest::resultCodes, NoxJniLayerTest::requiredArguments,
+            NoxJniLayerTest::resultCodes, NoxJniLayerTest::requiredArguments, NoxJniLayerTest::refusals,
         };
         for (Runnable group : groups) {
             try {

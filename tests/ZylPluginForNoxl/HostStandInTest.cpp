@@ -1,11 +1,31 @@
-// The command-line stand-in for the host, run on a fake document.
+// The command-line stand-in for the host, run on a fake document and on the
+// sample document, as a user runs it from the shell.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <sstream>
+#include <vector>
 
 #include "FakeFormat.h"
 #include "PluginHost.h"
 #include "SampleDocument.h"
+
+namespace {
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+}  // namespace
 
 TEST(HostStandIn, PrintsWhatAHostSeesAndWritesOneTile) {
   testsupport::TempDir dir;
@@ -48,4 +68,154 @@ TEST(HostStandIn, OpensASlideByItsBareNameFromItsFolder) {
   EXPECT_NE(output.find("  level 0: 0,0 512x256, areas 2"), std::string::npos) << output;
   EXPECT_NE(output.find("tile: 256,0 256x256, 65536 bytes written to"), std::string::npos) << output;
   EXPECT_EQ(testsupport::ReadFile(dir.File("tile.bin")), zylsample::Container().records[1].bytes);
+}
+
+// What the command line answers, on stdout, on stderr and in its exit
+// status: 0 when every request answered success or "not there", 1 when one
+// failed (told on stderr too, the last line counting them), 2 for a usage
+// error, 0 for help.
+TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
+  testsupport::TempDir dir;
+  const std::string sample = dir.File("sample.zyl");
+  zylsample::Write(sample);
+  const std::string bytes = testsupport::ReadFile(sample);
+  const std::string damaged = dir.File("damaged.zyl");
+  testsupport::WriteFile(damaged, bytes.substr(0, bytes.size() / 4));
+  // The sample's document without the container folder beside it.
+  const std::string lonely = dir.File("lonely.zyl");
+  testsupport::WriteFile(lonely, bytes);
+
+  const std::string plugin = ZYL_SHIPPED_PLUGIN;
+  const std::string usage = "usage: NoxlHostStandIn <plug-in library> <document> [--lenient]";
+  const std::string oneFailed = "NoxlHostStandIn: 1 request failed";
+  const std::string damagedText = "(MetadataMissing: the document or a file it names is damaged)";
+  struct Case {
+    const char* what;
+    std::string folder;  // where it runs
+    std::string arguments;
+    int status;
+    std::vector<std::string> out;  // lines stdout holds; none with status 2: stdout stays empty
+    std::vector<std::string> err;  // lines stderr holds; none at all: stderr stays empty
+    std::string lastErr;           // stderr's last line
+  };
+  const std::string tileTo = " --tile 0 0 1 0 " + dir.File("tile.bin");
+  const std::vector<Case> cases = {
+      {"the sample",
+       dir.Path(),
+       plugin + " " + sample,
+       0,
+       {"groups: 1", "  property set ObjectiveLensInfo: result 3 (NoData: the document holds no such data)"},
+       {},
+       ""},
+      {"a tile of the sample",
+       dir.Path(),
+       plugin + " " + sample + tileTo,
+       0,
+       {"tile: 256,0 256x256, 65536 bytes written to " + dir.File("tile.bin"),
+        "  property set JpegTables: result 27 (NoCurrentTile: no current tile, or a tile without JPEG tables)"},
+       {},
+       ""},
+      {"a tile at a plane the sample does not have",
+       dir.Path(),
+       plugin + " " + sample + tileTo + " --at z 1",
+       1,
+       {"tile: result 1 (InvalidParameter: the plug-in does not take this request or one of its values)"},
+       {"NoxlHostStandIn: tile at group 0, level 0, area 1: result 1 (InvalidParameter: the plug-in does not take "
+        "this request or one of its values)"},
+       oneFailed},
+      {"a missing file",
+       dir.Path(),
+       plugin + " " + dir.File("missing.zyl"),
+       1,
+       {"open: result 2 (FileNotOpened: a file cannot be opened)"},
+       {"NoxlHostStandIn: open: result 2 (FileNotOpened: a file cannot be opened)"},
+       oneFailed},
+      {"a folder",
+       dir.Path(),
+       plugin + " " + dir.Path(),
+       1,
+       {"open: result 1 (InvalidParameter: the plug-in does not take this request or one of its values)"},
+       {},
+       oneFailed},
+      {"a damaged document",
+       dir.Path(),
+       plugin + " " + damaged,
+       1,
+       {"open: result 25 " + damagedText},
+       {"NoxlHostStandIn: open: result 25 " + damagedText},
+       oneFailed},
+      {"a missing container folder",
+       dir.Path(),
+       plugin + " " + lonely,
+       1,
+       {"  levels: result 25 " + damagedText},
+       {"NoxlHostStandIn: group 0, levels: result 25 " + damagedText},
+       oneFailed},
+      {"letters for numbers", dir.Path(), plugin + " " + sample + " --tile a b c 0 out.bin", 2, {}, {usage}, ""},
+      {"a negative area", dir.Path(), plugin + " " + sample + " --tile 0 0 -1 0 out.bin", 2, {}, {usage}, ""},
+      {"a level past 32 bits",
+       dir.Path(),
+       plugin + " " + sample + " --tile 0 2147483648 0 0 out.bin",
+       2,
+       {},
+       {usage},
+       ""},
+      {"a number with a tail", dir.Path(), plugin + " " + sample + " --tile 0 0 1x 0 out.bin", 2, {}, {usage}, ""},
+      {"an empty number", dir.Path(), plugin + " " + sample + " --tile 0 '' 1 0 out.bin", 2, {}, {usage}, ""},
+      {"a plane by name", dir.Path(), plugin + " " + sample + tileTo + " --at z one", 2, {}, {usage}, ""},
+      {"an unknown axis", dir.Path(), plugin + " " + sample + tileTo + " --at q 1", 2, {}, {usage}, ""},
+      {"too few tile arguments", dir.Path(), plugin + " " + sample + " --tile 0 0 1", 2, {}, {usage}, ""},
+      {"two tiles", dir.Path(), plugin + " " + sample + tileTo + tileTo, 2, {}, {usage}, ""},
+      {"no document", dir.Path(), plugin, 2, {}, {usage}, ""},
+      {"an unknown option", dir.Path(), plugin + " " + sample + " --fast", 2, {}, {usage}, ""},
+      {"-h", dir.Path(), "-h", 0, {usage}, {}, ""},
+      {"a channel named -h",
+       dir.Path(),
+       plugin + " " + sample + " --tile 0 0 1 -h " + dir.File("tile.bin"),
+       1,
+       {"tile: result 1 (InvalidParameter: the plug-in does not take this request or one of its values)"},
+       {},
+       oneFailed},
+      {"--help after the arguments", dir.Path(), plugin + " " + sample + " --help", 0, {usage}, {}, ""},
+      {"a bare plug-in name in its folder",
+       FolderOf(plugin),
+       "libZylPluginForNoxl.so " + sample,
+       0,
+       {"groups: 1"},
+       {},
+       ""},
+      {"a bare plug-in name elsewhere",
+       dir.Path(),
+       "libZylPluginForNoxl.so " + sample,
+       1,
+       {},
+       {"NoxlHostStandIn: cannot load the plug-in: ./libZylPluginForNoxl.so: cannot open shared object file: No such "
+        "file or directory"},
+       ""},
+  };
+  const std::string errFile = dir.File("stderr.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = -1;
+    const std::string out = RunStandIn(
+        "cd '" + c.folder + "' && " + ZYL_HOST_STAND_IN + " " + c.arguments + " 2>'" + errFile + "'", status);
+    const std::string err = testsupport::ReadFile(errFile);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << out << err;
+    const std::vector<std::string> outLines = Lines(out), errLines = Lines(err);
+    for (const std::string& line : c.out)
+      EXPECT_TRUE(HasLine(outLines, line)) << line << "\n" << out;
+    if (c.status == 2) {
+      EXPECT_EQ(out, "");
+    }
+    for (const std::string& line : c.err)
+      EXPECT_TRUE(HasLine(errLines, line)) << line << "\n" << err;
+    if (!c.lastErr.empty()) {
+      ASSERT_FALSE(errLines.empty());
+      EXPECT_EQ(errLines.back(), c.lastErr);
+    }
+    if (c.err.empty() && c.lastErr.empty()) {
+      EXPECT_EQ(err, "");
+    }
+  }
 }
