@@ -25,12 +25,15 @@ double WorkingDistanceInMillimetres(CObjectiveLens& lens) {
   return ConvertToUnits(lens.WorkingDistance(), units != nullptr ? units : L"", "m", 3);
 }
 
-// One coordinate of the stage position in nanometres, 2147483647 when not
-// recorded. False when the value, once in nanometres, does not fit int32.
-bool StageCoordinate(double stored, const wchar_t* units, int32_t& out) {
+// One coordinate of the stage position in nanometres, 2147483647 and not
+// recorded when the value is NaN. A recorded value that rounds to 2147483647
+// is handed out as it is (the host reads it as the no-value marker). False
+// when the value, once in nanometres, does not fit int32.
+bool StageCoordinate(double stored, const wchar_t* units, int32_t& out, bool& recorded) {
   ZYL_ASSERT(std::isnan(stored) || stored < 2147483647.0, "MultiDimImage", 1507);
   const double nanometres = ConvertToUnits(stored, units != nullptr ? units : L"", "m", 9);
-  if (std::isnan(nanometres)) {
+  recorded = !std::isnan(nanometres);
+  if (!recorded) {
     out = AC_VALUE_ABSENT;
     return true;
   }
@@ -71,13 +74,15 @@ bool NoxPropset_XYStagePosition(CMultiDimImage& image, tagAC_PARAM* params, CPro
     return false;
   int32_t x = 0;
   int32_t y = 0;
+  bool xRecorded = false;
+  bool yRecorded = false;
   // A position beyond the int32 range of nanometres cannot be handed out.
-  if (!StageCoordinate(image.StageXPositionValue(), xUnits, x) ||
-      !StageCoordinate(image.StageYPositionValue(), yUnits, y)) {
+  if (!StageCoordinate(image.StageXPositionValue(), xUnits, x, xRecorded) ||
+      !StageCoordinate(image.StageYPositionValue(), yUnits, y, yRecorded)) {
     return RecordFailure(FailureKind::NoData);
   }
   fields[L"position"] = {AcPoint(x, y)};
-  if (x == AC_VALUE_ABSENT || y == AC_VALUE_ABSENT)
+  if (!xRecorded || !yRecorded)
     return RecordFailure(FailureKind::NoData);
   return true;
 }

@@ -98,7 +98,10 @@ bool CTiffDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& b
 }
 
 // The channel is RAW, so the stored bytes are the pixels row after row; only
-// the prefix that ends with the last wanted pixel is read.
+// the prefix that ends with the last wanted pixel is read. The size is
+// answered only once the stored tile or strip is known to hold that prefix,
+// so a size query refuses what the read would refuse, as the whole tile's
+// query does.
 bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
                                  uint32_t capacity) {
   uint64_t bpp = 0;
@@ -112,9 +115,6 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
   const uint64_t x = rect.X(), y = rect.Y(), w = rect.Width(), h = rect.Height();
   const uint64_t rowBytes = BufferBytes(w, bpp, 71);
   const uint64_t needed = BufferBytes(h, rowBytes, 71);
-  buf.size = static_cast<uint32_t>(needed);
-  if (capacity < needed || buf.start == nullptr)
-    return true;
   const uint64_t tileWidth = PixelWidth();
   ZYL_ASSERT(tileWidth != kUnset, kSource, 72);
   // Below 2^64: the tile's width and the rectangle's bottom fit 32 bits.
@@ -122,19 +122,24 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
   const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
   uint64_t index;
   if (tiled) {
-    const tmsize_t tileSize = TIFFTileSize(tif);
-    ZYL_ASSERT(tileSize >= 0 && static_cast<uint64_t>(tileSize) >= prefix, kSource, 73);
     index = TileNumber();
   } else {
     const uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
     ZYL_ASSERT(strips != 0 && ColIdx() == 0 && static_cast<uint32_t>(RowIdx()) < strips, kSource, 74);
     index = static_cast<uint64_t>(RowIdx());
   }
-  ZYL_ASSERT(StoredSize(tif, tiled, index) >= prefix, kSource, 75);
-  std::vector<uint8_t> stored = WorkingBuffer(prefix);
-  ZYL_ASSERT(ZOZ::ReadRawStrile(tif, tiled, index, stored.data(), prefix) == static_cast<tmsize_t>(prefix), kSource,
-             76);
-  ZOZ::CopyStoredRows(stored.data(), prefix, {(y * tileWidth + x) * bpp, tileWidth * bpp, rowBytes, h}, buf.start);
+  const uint32_t stored = StoredSize(tif, tiled, index);
+  if (tiled) {
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    ZYL_ASSERT(tileSize >= 0 && static_cast<uint64_t>(tileSize) >= prefix, kSource, 73);
+  }
+  ZYL_ASSERT(stored >= prefix, kSource, 75);
+  buf.size = static_cast<uint32_t>(needed);
+  if (capacity < needed || buf.start == nullptr)
+    return true;
+  std::vector<uint8_t> bytes = WorkingBuffer(prefix);
+  ZYL_ASSERT(ZOZ::ReadRawStrile(tif, tiled, index, bytes.data(), prefix) == static_cast<tmsize_t>(prefix), kSource, 76);
+  ZOZ::CopyStoredRows(bytes.data(), prefix, {(y * tileWidth + x) * bpp, tileWidth * bpp, rowBytes, h}, buf.start);
   return true;
 }
 

@@ -116,10 +116,9 @@ bool CBinaryFileReader::ReadAt(unsigned char* buffer, size_t size, uint64_t offs
   if (offset > m_FileSize)
     return false;
   ZYL_ASSERT(FitsWithin(offset, size, m_FileSize), kSource, 117);
-  // Fewer bytes: the file shrank or could not be read, and the bytes its
-  // size promised are not there.
-  ZYL_ASSERT(ReadUpTo(buffer, size, offset) == size, kSource, 119);
-  return true;
+  // Fewer bytes: the file shrank or could not be read since it was opened.
+  // That is no broken precondition of the caller but a failed read.
+  return ReadUpTo(buffer, size, offset) == size;
 }
 
 size_t CBinaryFileReader::ReadUpTo(unsigned char* buffer, size_t size, uint64_t offset) const noexcept {

@@ -55,7 +55,9 @@ public:
   // Reads exactly size bytes at the absolute offset (0 is the start of the
   // file) straight into the buffer, in one system call for any size up to
   // the system's single-read limit. The position does not move, so calls
-  // on one reader may run in parallel. Checks and answers as ReadData.
+  // on one reader may run in parallel. Checks as ReadData; a file that no
+  // longer holds the bytes (cut short since the open) or whose read fails
+  // answers false instead of raising.
   bool ReadAt(unsigned char* buffer, size_t size, uint64_t offset) const;
   // Up to size bytes at the absolute offset, never past the recorded size:
   // fewer where the recorded size ends, where the file no longer holds them

@@ -113,8 +113,10 @@ bool CKbtFile::ReadUsedChunks() {
   ZYL_ASSERT(tableOffset >= 0 && static_cast<uint64_t>(tableOffset) < FileSize(), "KbtFile_Tile", 28);
   {
     // A lookup into the image reports its own failures; the kind it leaves
-    // in errno is no verdict on this container's bytes.
-    CErrnoKeeper keeper;
+    // in errno is no verdict on this container's bytes. But a lookup that
+    // cannot be answered raises, and the kind it recorded (the image's
+    // metadata is missing) is that failure's kind.
+    CErrnoKeeper keeper(CErrnoKeeper::KeepCurrent, CErrnoKeeper::OnReturnOnly);
     m_ExpectedNumOfIdxElements = CDecompressedKbtTileIdx::ExpectedNumOfElesInKbtTileIdx(m_Image);
     CDecompressedKbtTileIdx::Populate__IndexesInTileIndexToCopyTo(m_Image, m_PositionMap);
   }
@@ -215,7 +217,7 @@ void CKbtFile::UpdateMaxTileDimIndexes(const CDecompressedKbtTileIdx& idx) {
 bool CKbtFile::ValidateImgDimCountAgainstMaxTileIndexes() {
   bool fits = true;
   {
-    CErrnoKeeper keeper;  // as for the index layout above
+    CErrnoKeeper keeper(CErrnoKeeper::KeepCurrent, CErrnoKeeper::OnReturnOnly);  // as for the index layout above
     fits = MaxTileIndexesFitImgDims();
   }
   return fits || RecordFailure(FailureKind::MetadataMissing);

@@ -128,6 +128,9 @@ private:
   bool ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd);
   // Raises in strict mode; logs in lenient mode.
   void PassOverDamagedStack(CZylMetaDataForMultiDimImg& stack, bool withoutFrames);
+  // Raises with ENOEXEC in strict mode; logs and answers false with ENOEXEC
+  // in lenient mode.
+  bool RefuseDuplicateImageId(unsigned int id);
   // True, logged and noted, when the bytes at the offset pass the end of the
   // file: the tag tree is cut there.
   bool IsCutAt(uint64_t offset, uint64_t bytes, const char* what);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -211,14 +212,24 @@ bool CZylImgDoc::MultiDimImages_init(std::map<unsigned int, CMultiDimImage*>& im
       return false;
     unsigned int id = image->ID();
     if (images.count(id) != 0) {
-      LOG_A(L"Error: Duplicate multidim image ID %u!", id);
       image.reset();
-      return RecordFailure(FailureKind::MetadataMissing);
+      return RefuseDuplicateImageId(id);
     }
     images[id] = image.release();
   }
   guard.Done();
   return true;
+}
+
+// Two stacks of one ID leave the document without images. A strict open
+// refuses it as the damaged file it is, as for a stack that lost its storage,
+// rather than showing no groups and no error.
+bool CZylImgDoc::RefuseDuplicateImageId(unsigned int id) {
+  errno = FailureKind::MetadataMissing;
+  if (StrictMode())
+    BreakOrThrow("Error: Duplicate multidim image ID " + std::to_string(id) + "!");
+  LOG_A(L"Error: Duplicate multidim image ID %u!", id);
+  return false;
 }
 
 // The host must not see one group fewer and no error: a strict open refuses

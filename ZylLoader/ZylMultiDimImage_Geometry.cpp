@@ -245,23 +245,29 @@ bool CZylMultiDimImage::DeepZoomTilePixelWidth_init(unsigned int& width, unsigne
 }
 
 namespace {
-// A stripped directory of a container: a strip is RowsPerStrip rows high (all
-// of the image's when the tag is absent, as TIFF has it), at most ImageLength,
-// and the last one holds what is left. The strip count does not give it: 20
-// rows of 8 a strip are 3 strips, not 3 strips of 7 rows.
+// The rows of a strip as the directory states them: without RowsPerStrip the
+// whole image is one strip, as TIFF has it.
+uint64_t StatedRowsPerStrip(TIFF* tif) {
+  uint32_t rows = UINT32_MAX;
+  ZOZ::TIFFGetField_mayFail(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+  return rows;
+}
+
+// A stripped directory of a container: a strip is RowsPerStrip rows high, at
+// most ImageLength, and the last one holds what is left. The strip count
+// does not give it: 20 rows of 8 a strip are 3 strips, not 3 strips of 7
+// rows.
 unsigned int ContainerStripHeight(TIFF* tif) {
   const uint32_t length = TiffTag32(tif, TIFFTAG_IMAGELENGTH);
   ZYL_ASSERT(ZOZ::TIFFNumberOfStrips(tif) != 0, kSource, 293);
-  // Without the tag, the whole image is one strip.
-  uint32_t rows = UINT32_MAX;
-  ZOZ::TIFFGetField_mayFail(tif, TIFFTAG_ROWSPERSTRIP, &rows);
-  return length < rows ? length : rows;
+  const uint64_t rows = StatedRowsPerStrip(tif);
+  return static_cast<unsigned int>(length < rows ? length : rows);
 }
 
 // A stripped directory of the document: its strips must cover the image's
 // rows exactly once (checked in 64 bits, where no product wraps).
 unsigned int DocumentStripHeight(TIFF* tif) {
-  uint64_t rows = TiffTag32(tif, TIFFTAG_ROWSPERSTRIP);
+  uint64_t rows = StatedRowsPerStrip(tif);
   uint64_t strips = ZOZ::TIFFNumberOfStrips(tif);
   uint64_t length = TiffTag32(tif, TIFFTAG_IMAGELENGTH);
   ZYL_ASSERT(strips != 0, kSource, 304);

@@ -265,8 +265,9 @@ bool CZylMultiDimImage::ReadRoiBlobV4(CZylDataFieldForBlob& blob, std::vector<CV
   if (!doc.TakeBlobBody(blob, textBytes))
     return false;
   std::unique_ptr<unsigned char[]> text(new unsigned char[textBytes]);
-  if (!doc.ReadAt(text.get(), textBytes, doc.GetCurrentOffset()))
-    return false;
+  // A document cut short since the open does not hold the text: an internal
+  // error, as the reads of the blob's head raise, not an image without regions.
+  ZYL_ASSERT(doc.ReadAt(text.get(), textBytes, doc.GetCurrentOffset()), kSource, 278);
   pugi::xml_document xml;
   if (!xml.load_buffer(text.get(), textBytes, pugi::parse_default, pugi::encoding_utf16_le))
     return false;

@@ -258,13 +258,17 @@ TEST_F(BinaryFileReaderTest, TypedReadsCheckOpenAndEnd) {
 }
 
 // The recorded size promises bytes that a file cut short after the open no
-// longer holds: every kind of read says so instead of handing out less.
+// longer holds: every kind of read says so instead of handing out less. The
+// stream's reads raise; a read by position answers false, a failed read
+// rather than a broken precondition, and still reads what the file holds.
 TEST_F(BinaryFileReaderTest, FileCutShortAfterOpenRaisesNotRead) {
   CBinaryFileReader& r = Open(kEight);
   ASSERT_EQ(truncate(path_.c_str(), 2), 0);
   unsigned char buf[8];
   EXPECT_ASSERTION(119, r.ReadData(buf, 8, 0));
-  EXPECT_ASSERTION(119, r.ReadAt(buf, 4, 1));
+  EXPECT_FALSE(r.ReadAt(buf, 4, 1));
+  EXPECT_FALSE(r.ReadAt(buf, 1, 2));
+  EXPECT_TRUE(r.ReadAt(buf, 2, 0));
   ASSERT_TRUE(r.Seek(4, Dir::FromStart));
   EXPECT_ASSERTION(226, r.ReadUInt32());
 }

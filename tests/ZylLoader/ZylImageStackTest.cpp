@@ -196,12 +196,25 @@ TEST(ZylImageStacks, OnlyFrameZeroDecidesTheKind) {
   EXPECT_EQ(IdsOf(*opened.doc), std::vector<unsigned int>{9});
 }
 
+// A strict open refuses the damaged document with ENOEXEC on every request;
+// a lenient one is left without images.
 TEST(ZylImageStacks, DuplicateIdsLeaveTheDocumentWithoutImages) {
-  zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({StackOf(3), StackOf(3, Storage::Tiff)})));
-  ASSERT_TRUE(opened.Ok());
-  errno = 0;
-  EXPECT_TRUE(opened.doc->MultiDimImages().empty());
-  EXPECT_EQ(errno, ENOEXEC);
+  for (bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "strict" : "lenient");
+    zyltest::Opened opened =
+        zyltest::Open(zylimg::DocumentWith(Fields({StackOf(3), StackOf(3, Storage::Tiff)})), strict);
+    ASSERT_TRUE(opened.Ok());
+    for (int request = 0; request < 2; ++request) {
+      PAL_LogCapture log;
+      errno = 0;
+      size_t images = 99;
+      const std::string error = testsupport::InternalErrorText([&] { images = opened.doc->MultiDimImages().size(); });
+      EXPECT_EQ(error, strict ? "Error: Duplicate multidim image ID 3!" : "");
+      EXPECT_EQ(errno, ENOEXEC);
+      EXPECT_EQ(images, strict ? 99u : 0u);
+      EXPECT_EQ(log.Count(L"Error: Duplicate multidim image ID 3!"), 1u);
+    }
+  }
 }
 
 // A stack without frames, as a lenient open keeps a stack cut before them,
@@ -319,25 +332,29 @@ TEST(ZylImageStacks, AStacksOwnFlowFailureComesInItsTurn) {
     const char* what;
     std::vector<StackPlan> stacks;
     std::vector<LayerPlan> layers;
-    int line;
+    std::string error;
   } cases[] = {
       {"hidden, then unflagged: the second stack's own",
        {StackOf(1), StackOf(2), StackOf(3)},
        {Shows(1), Shows(2, true), Shows(2)},
-       266},
+       zyltest::AssertionText("ZylImgDoc", 266)},
       {"the first stack's kind fails before the second stack's flow",
        {graphicsAndKbt, StackOf(2), StackOf(3)},
        {Shows(1), Shows(2, true), Shows(2)},
-       410},
-      {"a later stack shares a shown ID", {StackOf(1), sameId, StackOf(2)}, {Shows(1), Shows(1), Shows(2)}, 250},
+       zyltest::AssertionText("ZylImgDoc", 410)},
+      {"a later stack shares a shown ID",
+       {StackOf(1), sameId, StackOf(2)},
+       {Shows(1), Shows(1), Shows(2)},
+       zyltest::AssertionText("ZylImgDoc", 250)},
+      // Only the duplicate itself is refused.
       {"a shared ID no layer shows is no failure of the flow",
        {StackOf(1), StackOf(2), StackOf(2)},
        {Shows(1), Shows(1), Shows(1)},
-       0},
+       "Error: Duplicate multidim image ID 2!"},
       {"a failure of the flow itself comes first",
        {StackOf(1), StackOf(2), StackOf(3)},
        {Shows(1), Shows(2, true), Shows(2), Shows(7)},
-       243},
+       zyltest::AssertionText("ZylImgDoc", 243)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,7 +363,7 @@ TEST(ZylImageStacks, AStacksOwnFlowFailureComesInItsTurn) {
     zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(fields));
     ASSERT_TRUE(opened.Ok());
     const std::string error = testsupport::InternalErrorText([&] { opened.doc->MultiDimImages(); });
-    EXPECT_EQ(error, c.line == 0 ? "" : zyltest::AssertionText("ZylImgDoc", c.line));
+    EXPECT_EQ(error, c.error);
   }
 }
 

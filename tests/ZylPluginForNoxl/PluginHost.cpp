@@ -120,6 +120,16 @@ std::string WholeTileBytes(Plugin& p, void* tile) {
   return bytes;
 }
 
+void* Level0Tile(Plugin& p, void* group, uint64_t areaId) {
+  void* area = nullptr;
+  EXPECT_EQ(p.GetArea(group, 0, areaId, &area), AcResult::Success);
+  void* tile = nullptr;
+  if (area != nullptr) {
+    EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
+  }
+  return tile;
+}
+
 tagAC_AXIS_INFO Axis(tagAC_AxisType type, int64_t index) {
   tagAC_AXIS_INFO axis{};
   axis.type = type;

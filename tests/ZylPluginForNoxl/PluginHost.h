@@ -67,6 +67,9 @@ std::vector<std::wstring> Keys(void* propset);
 // The whole stored bytes of a tile, read as a host does: asked once for the
 // size, once for the bytes.
 std::string WholeTileBytes(Plugin& p, void* tile);
+// The tile of channel 0 at an area of a group's level 0, asked as a host
+// does; null when the area or its tile cannot be had (a test failure).
+void* Level0Tile(Plugin& p, void* group, uint64_t areaId);
 tagAC_AXIS_INFO Axis(tagAC_AxisType type, int64_t index);
 // Runs a shell command (a host process of its own, such as the command-line
 // stand-in) and gives what it printed on standard output; status receives

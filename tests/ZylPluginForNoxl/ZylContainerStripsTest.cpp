@@ -109,15 +109,7 @@ protected:
     ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), AcResult::Success);
     ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
   }
-  void* Tile(uint64_t areaId) {
-    void* area = nullptr;
-    EXPECT_EQ(p.GetArea(group, 0, areaId, &area), AcResult::Success);
-    void* tile = nullptr;
-    if (area != nullptr) {
-      EXPECT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
-    }
-    return tile;
-  }
+  void* Tile(uint64_t areaId) { return Level0Tile(p, group, areaId); }
   // The bytes of a rectangle (all zero: the whole tile), asked for their
   // count first and then read into a buffer of other bytes, so that every
   // byte handed out is one the plug-in wrote.

@@ -256,6 +256,8 @@ size_t WriteDirectory(std::string& b, const TiffDirectory& dir, uint64_t& dirOff
     counts.push_back(static_cast<uint32_t>(block.size()));
     b += block;
   }
+  if (!dir.statedByteCounts.empty())
+    counts = dir.statedByteCounts;
   std::vector<TiffEntry> entries;
   AddEntry(entries, 256, 4, {dir.width});
   AddEntry(entries, 257, 4, {dir.height});
@@ -271,7 +273,8 @@ size_t WriteDirectory(std::string& b, const TiffDirectory& dir, uint64_t& dirOff
     AddEntry(entries, 325, 4, counts);
   } else {
     AddEntry(entries, 273, 4, offsets);
-    AddEntry(entries, 278, 4, {dir.rowsPerStrip != 0 ? dir.rowsPerStrip : dir.height});
+    if (dir.withRowsPerStrip)
+      AddEntry(entries, 278, 4, {dir.rowsPerStrip != 0 ? dir.rowsPerStrip : dir.height});
     AddEntry(entries, 279, 4, counts);
   }
   entries.insert(entries.end(), dir.extraEntries.begin(), dir.extraEntries.end());

@@ -172,9 +172,12 @@ struct TiffDirectory {
   uint16_t bitsPerSample = 8;
   uint16_t compression = 1;
   uint16_t photometric = 1;
-  uint32_t rowsPerStrip = 0;  // 0: the height
+  uint32_t rowsPerStrip = 0;     // 0: the height
+  bool withRowsPerStrip = true;  // false: no tag 278, whatever rowsPerStrip says
   // Stored bytes of each strip or tile; empty: one block of zero pixels.
   std::vector<std::string> blocks;
+  // The byte counts the directory states; empty: each block's size.
+  std::vector<uint32_t> statedByteCounts;
   uint32_t tileWidth = 0;  // non-zero: the blocks are tiles
   uint32_t tileLength = 0;
   std::vector<TiffEntry> extraEntries;
