@@ -64,7 +64,7 @@ bool NoxPropset_JpegTables(CDeepZoomTile& tile, tagAC_PARAM* params, CPropsetFie
   ZYL_ASSERT(fields.empty(), "DeepZoomTile", 511);
   if (HasParams(params))
     return AC_REFUSE(L"This function takes no AC_PARAMS!");
-  CArrayStartAndSize<unsigned char>& tables = tile.ParentFrame().JpegTables();
+  const CArrayStartAndSize<unsigned char> tables = tile.ParentFrame().JpegTablesOfTile(tile);
   if (tables.start == nullptr) {
     ZYL_ASSERT(errno != 0, "DeepZoomTile", 517);
     return false;

@@ -151,18 +151,26 @@ CPixelFrameFormat* CFrame::Channel() {
   return channel_;
 }
 
-CArrayStartAndSize<unsigned char>& CFrame::JpegTables() {
-  if (jpegTables_.start != nullptr)
-    return jpegTables_;
+bool CFrame::StoresJpegTablesApart() {
   CPixelFrameFormat* channel = Channel();
   if (channel == nullptr)
-    return jpegTables_;
+    return false;
   if (channel->CompressionType() != PixelFrameCompressionType::JPEG7) {
     pw_flf(false, __FILE__, "JpegTables",
            L"Call to 'JpegTables' is only valid in case the frame compression type is Jpeg7!!!", 207);
     errno = FailureKind::NoCurrentTile;
-    return jpegTables_;
+    return false;
   }
+  return true;
+}
+
+CArrayStartAndSize<unsigned char> CFrame::JpegTablesOfTile(CDeepZoomTile&) { return JpegTables(); }
+
+CArrayStartAndSize<unsigned char>& CFrame::JpegTables() {
+  if (jpegTables_.start != nullptr)
+    return jpegTables_;
+  if (!StoresJpegTablesApart())
+    return jpegTables_;
   // A stale kind must not stand in for a hook that failed without one.
   errno = 0;
   jpegTables_ = JpegTables_init();

@@ -68,6 +68,14 @@ public:
   CDeepZoomTileMap& DeepZoomTiles();
   // Only for a channel of compression type 5; otherwise ENOLCK, null start.
   CArrayStartAndSize<unsigned char>& JpegTables();
+  // The tables of the directory that holds the tile, kept as long as the
+  // frame; by default the frame's own, for a frame whose tiles all lie in
+  // one directory. Failures as JpegTables.
+  virtual CArrayStartAndSize<unsigned char> JpegTablesOfTile(CDeepZoomTile& tile);
+  // Whether the frame's channel is stored as JPEG with its tables apart
+  // (type 5); false with ENOLCK otherwise, or with the kind of a channel that
+  // cannot be had.
+  bool StoresJpegTablesApart();
   // Null (ENOEXEC) when the image has no channel of the frame's C index.
   CPixelFrameFormat* Channel();
   CMultiDimImage& ParentMultiDimImg() const { return *image_; }

@@ -18,15 +18,11 @@ namespace ImagePropsets {
 namespace {
 
 // The working distance in millimetres. A distance stored without a unit
-// cannot be converted; it is reported as unknown (0), as a missing distance
-// is, instead of failing the whole set.
+// passes only when it is 0 or not a number; any other cannot be converted
+// and fails the set, as a stage position does.
 double WorkingDistanceInMillimetres(CObjectiveLens& lens) {
-  const double distance = lens.WorkingDistance();
   const wchar_t* units = lens.WorkingDistanceUnits();
-  const std::wstring unitText = units != nullptr ? units : L"";
-  if (unitText.empty() && (distance < 0.0 || distance > 0.0))
-    return 0.0;
-  return ConvertToUnits(distance, unitText, "m", 3);
+  return ConvertToUnits(lens.WorkingDistance(), units != nullptr ? units : L"", "m", 3);
 }
 
 // One coordinate of the stage position in nanometres, 2147483647 and not

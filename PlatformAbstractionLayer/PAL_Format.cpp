@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "CommonUtil/ErrnoKeeper.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
 
 namespace {
@@ -671,6 +672,9 @@ int gmtime_s(struct tm* record, const long* time) {
     return EINVAL;
   }
   const time_t t = static_cast<time_t>(*time);
+  // The C library may look for a zone file first and leave its own kind in
+  // errno; that is no failure of this call.
+  CErrnoKeeper keeper;
   return gmtime_r(&t, record) == nullptr ? EINVAL : 0;
 }
 

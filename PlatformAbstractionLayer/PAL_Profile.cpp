@@ -47,24 +47,14 @@ size_t ReadFully(int fd, unsigned char* out, size_t size) {
 
 bool IsBlank(wchar_t c) { return c == L'\t' || c == L'\r' || c == L' '; }
 
-bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 // Little-endian 16-bit units to code points; a pair of surrogates becomes
 // the one character it stands for, an odd last byte a character of its own.
 std::wstring DecodeUtf16Le(const unsigned char* bytes, size_t size) {
-  std::wstring text;
-  text.reserve(size / 2 + 1);
-  auto unit = [&](size_t i) { return bytes[i] | (i + 1 < size ? uint32_t(bytes[i + 1]) << 8 : 0u); };
-  for (size_t i = 0; i < size; i += 2) {
-    const uint32_t u = unit(i);
-    if (IsHighSurrogate(u) && i + 3 < size && IsLowSurrogate(unit(i + 2))) {
-      text.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00)));
-      i += 2;
-    } else {
-      text.push_back(static_cast<wchar_t>(u));
-    }
-  }
+  std::wstring text(size / 2 + size % 2, L'\0');
+  size_t n = PAL_DecodeUtf16Le(bytes, size / 2, &text[0]);
+  if (size % 2 != 0)
+    text[n++] = static_cast<wchar_t>(bytes[size - 1]);
+  text.resize(n);
   return text;
 }
 

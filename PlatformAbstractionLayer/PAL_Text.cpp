@@ -119,6 +119,21 @@ bool PAL_EncodeUtf8(const wchar_t* text, size_t length, std::string& out, bool r
   return true;
 }
 
+size_t PAL_DecodeUtf16Le(const unsigned char* bytes, size_t units, wchar_t* out) {
+  auto unit = [bytes](size_t i) { return static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); };
+  size_t n = 0;
+  for (size_t i = 0; i < units; ++i) {
+    const uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      out[n++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+      ++i;
+    } else {
+      out[n++] = static_cast<wchar_t>(u);
+    }
+  }
+  return n;
+}
+
 size_t PAL_Utf8CompletePrefix(const char* text, size_t length) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   // Step back over at most three continuation bytes to the last lead byte.

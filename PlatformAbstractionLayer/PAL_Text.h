@@ -27,6 +27,11 @@ bool PAL_DecodeUtf8(const char* text, size_t length, std::wstring& out);
 // With replaceInvalid, an element that has no UTF-8 form becomes U+FFFD
 // instead of failing the call (for text that is only displayed).
 bool PAL_EncodeUtf8(const wchar_t* text, size_t length, std::string& out, bool replaceInvalid = false);
+// Stored UTF-16: `units` little-endian 16-bit units into at most as many
+// wide characters at `out`. A surrogate pair becomes the one character it
+// stands for; a lone surrogate stays a character of its own, as stored.
+// Returns the number of characters written.
+size_t PAL_DecodeUtf16Le(const unsigned char* bytes, size_t units, wchar_t* out);
 // The length of the longest prefix of text[0, length) that ends on a
 // character boundary: a cut multi-byte sequence at the end is left out.
 size_t PAL_Utf8CompletePrefix(const char* text, size_t length);

@@ -230,28 +230,10 @@ bool CZylFrame::FirstKbtRecord(size_t& record) {
   return true;
 }
 
-// A container's handle is set to the directory of this frame's first record
-// first: the tag must not depend on which directory a reader left current.
-// A native container is not a TIFF file and keeps no such tag.
-CArrayStartAndSize<unsigned char> CZylFrame::JpegTables_init() {
-  CArrayStartAndSize<unsigned char> none{nullptr, 0};
-  CZylMultiDimImage& image = ZylImage();
-  TIFF* tif = nullptr;
-  if (image.UsesKbtFile()) {
-    CKbtFile* kbt = image.KbtFile();
-    if (kbt == nullptr || !kbt->IsOmeType() || (tif = kbt->TiffFilePtr()) == nullptr) {
-      errno = FailureKind::MetadataMissing;
-      return none;
-    }
-    size_t first = 0;
-    if (!FirstKbtRecord(first)) {
-      errno = FailureKind::MetadataMissing;
-      return none;
-    }
-    ZOZ::TIFFSetDirectory(tif, kbt->Records().TiffIfd(first));
-  } else {
-    tif = TiffFilePtr();
-  }
+namespace {
+
+// A copy of the tables of the handle's current directory.
+CArrayStartAndSize<unsigned char> CopyJpegTables(TIFF* tif) {
   uint32_t count = 0;
   void* data = nullptr;
   ZOZ::TIFFGetField(tif, TIFFTAG_JPEGTABLES, &count, &data);
@@ -259,7 +241,67 @@ CArrayStartAndSize<unsigned char> CZylFrame::JpegTables_init() {
   // The host receives the tables as a text-kind value, which generic readers
   // measure as text.
   unsigned char* copy = MallocBytesEndedForTextReaders(data, count);
-  if (copy == nullptr)
+  return CArrayStartAndSize<unsigned char>{copy, copy != nullptr ? count : 0};
+}
+
+}  // namespace
+
+// The container of a frame whose tiles lie in a container in TIFF form; a
+// native container is not a TIFF file and keeps no tables (ENOEXEC).
+TIFF* CZylFrame::JpegTablesContainer(CKbtFile*& kbt) {
+  kbt = ZylImage().KbtFile();
+  TIFF* tif = kbt != nullptr && kbt->IsOmeType() ? kbt->TiffFilePtr() : nullptr;
+  if (tif == nullptr)
+    errno = FailureKind::MetadataMissing;
+  return tif;
+}
+
+// The tables of the directory of the frame's first record. The directory is
+// selected first: the tag must not depend on which directory a reader left
+// current.
+CArrayStartAndSize<unsigned char> CZylFrame::JpegTables_init() {
+  CArrayStartAndSize<unsigned char> none{nullptr, 0};
+  if (!ZylImage().UsesKbtFile())
+    return CopyJpegTables(TiffFilePtr());
+  CKbtFile* kbt = nullptr;
+  TIFF* tif = JpegTablesContainer(kbt);
+  if (tif == nullptr)
     return none;
-  return CArrayStartAndSize<unsigned char>{copy, count};
+  size_t first = 0;
+  if (!FirstKbtRecord(first)) {
+    errno = FailureKind::MetadataMissing;
+    return none;
+  }
+  ZOZ::TIFFSetDirectory(tif, kbt->Records().TiffIfd(first));
+  return CopyJpegTables(tif);
+}
+
+// In a container in TIFF form each level's plane lies in a directory of its
+// own, with tables of its own (a level may be stored at another quality):
+// a tile gets those of its record's directory, read once per directory.
+CArrayStartAndSize<unsigned char> CZylFrame::JpegTablesOfTile(CDeepZoomTile& tile) {
+  if (!ZylImage().UsesKbtFile())
+    return JpegTables();
+  CArrayStartAndSize<unsigned char> none{nullptr, 0};
+  if (!StoresJpegTablesApart())
+    return none;
+  CZylDeepZoomTile* kbtTile = dynamic_cast<CZylDeepZoomTile*>(&tile);
+  ZYL_ASSERT(kbtTile != nullptr && &kbtTile->ParentFrame() == this, kSource, 85);
+  CKbtFile* kbt = nullptr;
+  TIFF* tif = JpegTablesContainer(kbt);
+  if (tif == nullptr)
+    return none;
+  const uint16_t ifd = kbt->Records().TiffIfd(kbtTile->RecordNumber());
+  auto kept = m_JpegTablesByIfd.find(ifd);
+  if (kept == m_JpegTablesByIfd.end()) {
+    ZOZ::TIFFSetDirectory(tif, ifd);
+    const CArrayStartAndSize<unsigned char> tables = CopyJpegTables(tif);
+    if (tables.start == nullptr)
+      return none;
+    CKeptTables entry;
+    entry.bytes.reset(tables.start);
+    entry.size = tables.size;
+    kept = m_JpegTablesByIfd.emplace(ifd, std::move(entry)).first;
+  }
+  return CArrayStartAndSize<unsigned char>{kept->second.bytes.get(), kept->second.size};
 }

@@ -5,6 +5,9 @@
 // own TIFF directory in the document; each tile object is made on its first
 // request.
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
 
 #include <tiffio.h>
 
@@ -15,6 +18,7 @@
 #include "KbtTile.h"
 #include "ZylTiffTile.h"
 
+class CKbtFile;
 class CZylMultiDimImage;
 class CZylMetaDataForImgFrame;
 
@@ -28,6 +32,7 @@ public:
   CDeepZoomTile* DeepZoomTile_init(const CDeepZoomTileIdx& idx) override;
   void AllDeepZoomTiles_init(CDeepZoomTileMap& tiles) override;
   CArrayStartAndSize<unsigned char> JpegTables_init() override;
+  CArrayStartAndSize<unsigned char> JpegTablesOfTile(CDeepZoomTile& tile) override;
 
   // Whether a container record with this index is of this frame's plane.
   bool IsOfThisFrame(const CDecompressedKbtTileIdx& idx);
@@ -57,6 +62,9 @@ private:
   // The number of the record of the frame's tile at its smallest key; false
   // when the frame's tiles cannot be had or it stores none.
   bool FirstKbtRecord(size_t& record);
+  // The handle of the image's container in TIFF form; null with ENOEXEC for
+  // any other container.
+  TIFF* JpegTablesContainer(CKbtFile*& kbt);
 
   CZylMultiDimImage& m_ZylImage;
   CZylMetaDataForImgFrame& m_MetaData;
@@ -77,4 +85,14 @@ private:
   uint32_t m_TiffCols = 0;
   uint32_t m_TiffRows = 0;
   CLazyObjects<CZylTiffTile> m_TiffTiles;
+  // The tables of each directory of a container in TIFF form that holds
+  // tiles of this frame (one per level), read on first request.
+  struct CFreeBytes {
+    void operator()(unsigned char* bytes) const { std::free(bytes); }
+  };
+  struct CKeptTables {
+    std::unique_ptr<unsigned char, CFreeBytes> bytes;
+    uint32_t size = 0;
+  };
+  std::map<uint16_t, CKeptTables> m_JpegTablesByIfd;
 };

@@ -26,6 +26,10 @@ namespace {
 const char kSource[] = "ZylImgDoc_Thumbnail";
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kFileHeaderSize = 14;
+// The info header's compression (at offset 16) that puts colour masks
+// behind it.
+constexpr uint32_t kBitFields = 3;
+constexpr uint32_t kColourMasksSize = 12;
 // What the interface's 32-bit byte counts can carry.
 constexpr uint64_t kMaxBmpFileSize = 0x7FFFFFFF;
 
@@ -51,22 +55,25 @@ const CArrayStartAndSize<unsigned char>* StoredThumbNew(CZylImgDocMetaData& root
   return thumb != nullptr ? thumb->DocThumbArray() : nullptr;
 }
 
-// The stored bitmap with a file header in front. Its info header is read
-// only when it is written, and only once the array is known to hold it.
+// The stored bitmap with a file header in front. Only a bitmap with the
+// 40-byte info header is handed out; any other fails its size query as its
+// write would, so that no host allocates for bytes it never gets.
 bool WriteStoredThumb(const CArrayStartAndSize<unsigned char>& stored, CArrayStartAndSize<unsigned char>& out) {
   const uint32_t capacity = out.size;
   const uint64_t fileSize = uint64_t{stored.size} + kFileHeaderSize;
   if (fileSize > kMaxBmpFileSize)
     return ZYL_FAIL(FailureKind::TooLarge, L"Error: the stored thumbnail of %u bytes is too large!", stored.size);
+  ZYL_ASSERT(stored.start != nullptr && stored.size >= kInfoHeaderSize, kSource, 84);
+  ZYL_ASSERT(LoadU32(stored.start) == kInfoHeaderSize, kSource, 85);
   out.size = static_cast<uint32_t>(fileSize);
   if (out.start == nullptr || capacity < fileSize)
     return true;
-  ZYL_ASSERT(stored.start != nullptr && stored.size >= kInfoHeaderSize, kSource, 84);
-  ZYL_ASSERT(LoadU32(stored.start) == kInfoHeaderSize, kSource, 85);
-  // A colour count no bitmap can have points past the file rather than
-  // wrapping to a small offset.
+  // The three 32-bit colour masks of a bitfields bitmap lie between its
+  // header and its colour table. A colour count no bitmap can have points
+  // past the file rather than wrapping to a small offset.
+  const uint64_t masks = LoadU32(stored.start + 16) == kBitFields ? kColourMasksSize : 0;
   const uint64_t pixelOffset =
-      uint64_t{kFileHeaderSize} + kInfoHeaderSize + PaletteSize(reinterpret_cast<const char*>(stored.start));
+      uint64_t{kFileHeaderSize} + kInfoHeaderSize + masks + PaletteSize(reinterpret_cast<const char*>(stored.start));
   unsigned char* at = out.start;
   at[0] = 'B';
   at[1] = 'M';

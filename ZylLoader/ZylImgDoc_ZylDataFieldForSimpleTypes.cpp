@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "CommonUtil/BasicArray.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 #include "ZylDataFieldTypes.h"
 #include "ZylImgDoc.h"
 #include "ZylImgDoc_Reading.h"
@@ -172,13 +173,13 @@ CBasicArray* CZylImgDoc::ReadDataArray(uint32_t elementSize, uint64_t byteCount,
     const auto count = static_cast<unsigned int>(byteCount / elementSize);
     return new CBasicArray(stored.release(), elementSize, count, elementKind);
   }
-  // Each stored unit becomes one wide character (surrogates stay apart),
-  // followed by a terminating 0 that the count includes.
+  // A wide character is a code point: a stored surrogate pair becomes one,
+  // a lone surrogate stays as stored. A terminating 0 follows, which the
+  // count includes.
   const uint64_t units = byteCount / 2;
   std::unique_ptr<unsigned char[]> wide(new unsigned char[(units + 1) * sizeof(wchar_t)]);
-  for (uint64_t i = 0; i <= units; ++i) {
-    const wchar_t c = i < units ? static_cast<wchar_t>(stored[2 * i] | (stored[2 * i + 1] << 8)) : 0;
-    std::memcpy(wide.get() + i * sizeof(wchar_t), &c, sizeof c);
-  }
-  return new CBasicArray(wide.release(), sizeof(wchar_t), static_cast<unsigned int>(units + 1), kZylTextUnit);
+  wchar_t* text = reinterpret_cast<wchar_t*>(wide.get());
+  const size_t length = PAL_DecodeUtf16Le(stored.get(), static_cast<size_t>(units), text);
+  text[length] = 0;
+  return new CBasicArray(wide.release(), sizeof(wchar_t), static_cast<unsigned int>(length + 1), kZylTextUnit);
 }

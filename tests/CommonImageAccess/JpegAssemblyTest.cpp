@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-#include <setjmp.h>
-#include <cstdio>
 #include <cstdlib>
 
+#include "JpegDecoding.h"
 #include "TestSupport.h"
 #include "TiffTestFiles.h"
 #include "ZylWriter.h"
@@ -183,49 +181,8 @@ TEST(JpegJoin, CountingWithoutAnOutputGivesTheBuiltLength) {
 
 // --- whole directories -----------------------------------------------------
 
-struct Decoded {
-  uint32_t width = 0, height = 0, components = 0;
-  Bytes pixels;
-};
-
-struct JpegErrorExit {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void OnJpegError(j_common_ptr info) { longjmp(reinterpret_cast<JpegErrorExit*>(info->err)->jump, 1); }
-
-// Decodes a complete stream, leaving libjpeg to learn its colour space
-// from the stream itself.
-bool DecodeJpeg(const Bytes& stream, Decoded& out) {
-  jpeg_decompress_struct info;
-  JpegErrorExit err;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnJpegError;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_start_decompress(&info);
-  out.width = info.output_width;
-  out.height = info.output_height;
-  out.components = static_cast<uint32_t>(info.output_components);
-  out.pixels.assign(size_t{out.width} * out.height * out.components, 0);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.pixels.data() + size_t{info.output_scanline} * out.width * out.components;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
-}
+using Decoded = testsupport::DecodedJpeg;
+using testsupport::DecodeJpeg;
 
 // The pixels libtiff decodes from the first strip of the file, as RGB or grey.
 Bytes DecodeWithLibtiff(const std::string& path) {

@@ -134,6 +134,35 @@ TEST(Utf8CompletePrefix, LeavesOutOnlyACutSequenceAtTheEnd) {
     EXPECT_EQ(PAL_Utf8CompletePrefix(c.first.data(), c.first.size()), c.second);
 }
 
+TEST(DecodeUtf16Le, PairsBecomeOneCodePointLoneSurrogatesStay) {
+  struct Case {
+    std::u16string units;
+    std::wstring wide;
+  } cases[] = {
+      {u"", L""},
+      {u"ABC", L"ABC"},
+      {{u'A', 0xD83D, 0xDE00, u'B'}, L"A\U0001F600B"},
+      {{0xDBFF, 0xDFFF}, L"\U0010FFFF"},
+      {{0xD800, 0xDC00}, L"\U00010000"},
+      {{u'A', 0xD83D, u'B'}, {L'A', 0xD83D, L'B'}},
+      {{0xDE00, u'A'}, {0xDE00, L'A'}},
+      {{0xDE00, 0xD83D}, {0xDE00, 0xD83D}},
+      {{u'A', 0xD83D}, {L'A', 0xD83D}},
+      {{0xD83D, 0xD83D, 0xDE00}, {0xD83D, L'\U0001F600'}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (char16_t u : c.units) {
+      bytes.push_back(static_cast<char>(u & 0xFF));
+      bytes.push_back(static_cast<char>(u >> 8));
+    }
+    std::wstring out(c.units.size(), L'#');
+    const size_t n = PAL_DecodeUtf16Le(reinterpret_cast<const unsigned char*>(bytes.data()), c.units.size(), &out[0]);
+    out.resize(n);
+    EXPECT_EQ(out, c.wide);
+  }
+}
+
 TEST_F(TextTest, ConvertToUnicodeChecksArgumentsAndCapacity) {
   unsigned int count = 99;
   EXPECT_EQ(PAL_ConvertToUnicode("h\xc3\xa9llo", nullptr, 0, &count), 0);

@@ -116,8 +116,9 @@ TEST(ZylThumbnail, TheOldPlaceWinsOverTheNewOne) {
   EXPECT_EQ(Call(*opened.doc, buffer).size, 74u);
 }
 
-// The stored bitmap is read only as far as the array holds it.
-TEST(ZylThumbnail, BrokenStoredBitmapsAreSizedButNotWritten) {
+// The stored bitmap is read only as far as the array holds it; one that
+// cannot be written is not sized either.
+TEST(ZylThumbnail, BrokenStoredBitmapsAreNeitherSizedNorWritten) {
   struct Case {
     const char* name;
     std::string dib;
@@ -129,9 +130,8 @@ TEST(ZylThumbnail, BrokenStoredBitmapsAreSizedButNotWritten) {
   for (const Case& c : cases) {
     const zyltest::Opened opened = Open(StoredThumb(c.dib, std::nullopt));
     std::vector<unsigned char> none;
-    const Answer a = Call(*opened.doc, none, true);
-    EXPECT_TRUE(a.ok) << c.name;
-    EXPECT_EQ(a.size, c.dib.size() + 14) << c.name;
+    EXPECT_EQ(InternalErrorText([&] { Call(*opened.doc, none, true); }), AssertionText("ZylImgDoc_Thumbnail", c.line))
+        << c.name;
     std::vector<unsigned char> buffer(c.dib.size() + 14);
     EXPECT_EQ(InternalErrorText([&] { Call(*opened.doc, buffer); }), AssertionText("ZylImgDoc_Thumbnail", c.line))
         << c.name;

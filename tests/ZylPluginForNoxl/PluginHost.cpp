@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "CommonUtil/TextHelpers.h"
 #include "ResultCodes.h"
 
@@ -133,4 +135,16 @@ tagAC_AXIS_INFO Axis(tagAC_AxisType type, int64_t index) {
   axis.type = type;
   axis.number = index;
   return axis;
+}
+
+std::string RunStandIn(const std::string& command, int& status) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return output;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+    output.append(buffer, n);
+  status = pclose(pipe);
+  return output;
 }

@@ -71,3 +71,7 @@ std::string WholeTileBytes(Plugin& p, void* tile);
 // does; null when the area or its tile cannot be had (a test failure).
 void* Level0Tile(Plugin& p, void* group, uint64_t areaId);
 tagAC_AXIS_INFO Axis(tagAC_AxisType type, int64_t index);
+// Runs a shell command (a host process of its own, such as the command-line
+// stand-in) and gives what it printed on standard output; status receives
+// its exit status as pclose reports it.
+std::string RunStandIn(const std::string& command, int& status);

@@ -111,6 +111,73 @@ TEST(ZylDocumentData, AStoredThumbnailDecodesAsABitmap) {
   EXPECT_EQ(DecodedRgb(opened.Dir(), bmp), std::string("\x09\x08\x07\x0C\x0B\x0A\x03\x02\x01\x06\x05\x04", 12));
 }
 
+// A 2 x 2 bitmap stored with its three colour masks behind the 40-byte
+// header (compression 3, bitfields): the pixels start behind the masks, and
+// a reader of the file header finds them there.
+TEST(ZylDocumentData, AStoredBitfieldsThumbnailKeepsItsMasks) {
+  struct Case {
+    const char* name;
+    uint16_t bits;
+    std::vector<uint32_t> masks;  // red, green, blue
+    std::string rows;             // bottom row first, each padded to 4 bytes
+    std::string rgb;              // top row first
+  } cases[] = {
+      {"16 bits, 5-6-5",
+       16,
+       {0xF800, 0x07E0, 0x001F},
+       std::string("\x00\xF8\xE0\x07", 4) + std::string("\x1F\x00\xFF\xFF", 4),
+       std::string("\x00\x00\xFF\xFF\xFF\xFF\xFF\x00\x00\x00\xFF\x00", 12)},
+      {"32 bits, red in the low byte",
+       32,
+       {0x000000FF, 0x0000FF00, 0x00FF0000},
+       std::string("\x01\x02\x03\x00\x04\x05\x06\x00", 8) + std::string("\x07\x08\x09\x00\x0A\x0B\x0C\x00", 8),
+       std::string("\x07\x08\x09\x0A\x0B\x0C\x01\x02\x03\x04\x05\x06", 12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dib = U32(40) + U32(2) + U32(2) + U16(1) + U16(c.bits) + U32(3) +
+                      U32(static_cast<uint32_t>(c.rows.size())) + U32(0) + U32(0) + U32(0) + U32(0);
+    for (uint32_t mask : c.masks)
+      dib += U32(mask);
+    dib += c.rows;
+    const OpenedZyl opened(Collection(WithThumb(&dib)));
+    std::string bmp;
+    ASSERT_EQ(FetchThumbnail(opened.Doc(), bmp), AcResult::Success);
+    ASSERT_EQ(bmp.size(), dib.size() + 14);
+    uint32_t pixelOffset = 0;
+    std::memcpy(&pixelOffset, bmp.data() + 10, 4);
+    EXPECT_EQ(pixelOffset, 14u + 40u + 12u);
+    EXPECT_EQ(DecodedRgb(opened.Dir(), bmp), c.rgb);
+  }
+}
+
+// A stored bitmap whose header the file header cannot be put in front of
+// (a 12-byte core header, a 124-byte version-5 header) fails the size query
+// as it fails the write: no count for bytes that never come.
+TEST(ZylDocumentData, AStoredThumbnailOfAnotherHeaderFailsItsSizeQueryToo) {
+  struct Case {
+    const char* name;
+    std::string dib;
+  } cases[] = {
+      {"core header", U32(12) + U16(2) + U16(2) + U16(1) + U16(24) + std::string(40, '\x5a')},
+      {"version-5 header", U32(124) + U32(2) + U32(2) + U16(1) + U16(24) + std::string(124, '\0')},
+  };
+  Plugin& p = ShippedPlugin();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OpenedZyl opened(Collection(WithThumb(&c.dib)));
+    int32_t count = -1;
+    EXPECT_EQ(p.GetThumbnailData(opened.Doc(), nullptr, 0, &count), AcResult::InternalFailure);
+    EXPECT_EQ(count, -1);
+    std::string buffer(c.dib.size() + 14, '#');
+    EXPECT_EQ(p.GetThumbnailData(opened.Doc(), reinterpret_cast<uint8_t*>(&buffer[0]),
+                                 static_cast<int32_t>(buffer.size()), &count),
+              AcResult::InternalFailure);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(buffer, std::string(c.dib.size() + 14, '#'));
+  }
+}
+
 TEST(ZylDocumentData, TheFirstTiffDirectoryDecodesAsTheThumbnail) {
   Document written = Collection(WithThumb(nullptr));
   TiffDirectory rgb;

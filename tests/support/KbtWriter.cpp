@@ -202,6 +202,8 @@ void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directo
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, dir.compression);
+    if (dir.compression == COMPRESSION_JPEG && dir.jpegQuality != 0)
+      TIFFSetField(tif, TIFFTAG_JPEGQUALITY, dir.jpegQuality);
     if (d == 0 && !description.empty())
       TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description.c_str());
     if (dir.tiled) {

@@ -86,6 +86,7 @@ struct Directory {
   uint32_t tileLength = 16;
   uint32_t rowsPerStrip = 8;  // 0: no RowsPerStrip tag, one strip
   uint16_t compression = 1;   // the TIFF Compression code libtiff encodes with
+  int jpegQuality = 0;        // with compression 7: the quality (0: libtiff's own)
   // The pixel at (x, y); without it tile or strip n of directory d holds
   // the byte d x 16 + n throughout.
   std::function<uint8_t(uint32_t x, uint32_t y)> pixel = nullptr;

@@ -2,6 +2,9 @@
 // particular channel formats, and the no-value marker of stored sets.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "CommonImageAccess/NoxPropsetProvider.h"
 #include "ResultCodes.h"
 #include "ShapedImages.h"
@@ -40,15 +43,30 @@ TEST(ObjectiveLensInfo, WorkingDistanceInMillimetres) {
   EXPECT_DOUBLE_EQ(Real(set, L"wd"), 0.25);
 }
 
-TEST(ObjectiveLensInfo, ADistanceWithoutUnitIsUnknownNotAFailure) {
-  shaped::Shape shape;
-  shape.hasLens = true;
-  shape.lens.wdUnits = L"";
-  shaped::Document doc(shape);
-  void* set = nullptr;
-  ASSERT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", nullptr, &set), AcResult::Success);
-  EXPECT_EQ(Real(set, L"wd"), 0.0);
-  EXPECT_DOUBLE_EQ(Real(set, L"na"), 0.8) << "the rest of the lens is still answered";
+// Without a unit only a distance of 0 or NaN can be handed out; any other
+// is not silently replaced.
+TEST(ObjectiveLensInfo, ADistanceWithoutUnitPassesOnlyAsZeroOrNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double wd;
+    int32_t result;
+  } cases[] = {{170.0, AcResult::InternalFailure},
+               {-1.0, AcResult::InternalFailure},
+               {0.0, AcResult::Success},
+               {nan, AcResult::Success}};
+  for (const Case& c : cases) {
+    shaped::Shape shape;
+    shape.hasLens = true;
+    shape.lens.wd = c.wd;
+    shape.lens.wdUnits = L"";
+    shaped::Document doc(shape);
+    void* set = nullptr;
+    ASSERT_EQ(AreaSet(doc.Area(0), L"ObjectiveLensInfo", nullptr, &set), c.result) << c.wd;
+    if (c.result != AcResult::Success)
+      continue;
+    const double wd = Real(set, L"wd");
+    EXPECT_TRUE(std::isnan(c.wd) ? std::isnan(wd) : wd == 0.0) << c.wd << " gave " << wd;
+  }
 }
 
 TEST(ObjectiveLensInfo, NoLensIsNoData) {
