@@ -1,8 +1,8 @@
 #pragma once
 // One pyramid level of an image whose tiles live in a Kbt container: the
 // level's tile records (a run of the container's records), the tile grid
-// they span, a table from each cell of the grid to the records stored
-// there, and the tile objects made for its records.
+// they span, a table from each cell and plane of the grid to the last record
+// stored there, and the tile objects made for its records.
 #include <cstdint>
 #include <vector>
 
