@@ -17,6 +17,20 @@ CMyMutex::CMyMutex() {
 
 CMyMutex::~CMyMutex() { pthread_mutex_destroy(&mutex_); }
 
+bool CMyMutex::HeldOnceByThisThread() const {
+  return pthread_equal(owner_.load(std::memory_order_relaxed), pthread_self()) && depth_ == 1;
+}
+
+void CMyMutex::Taken() {
+  if (depth_++ == 0)
+    owner_.store(pthread_self(), std::memory_order_relaxed);
+}
+
+void CMyMutex::Giving() {
+  if (--depth_ == 0)
+    owner_.store(pthread_t{}, std::memory_order_relaxed);
+}
+
 namespace {
 // Locks are held for a short stretch of model work: a thread that finds one
 // held tries again a few times before it sleeps, which spares the sleep and
@@ -26,8 +40,10 @@ constexpr int kTriesBeforeSleeping = 64;
 
 CLock::CLock(CMyMutex& mutex) : mutex_(&mutex) {
   for (int i = 0; i < kTriesBeforeSleeping; ++i) {
-    if (pthread_mutex_trylock(mutex_->Native()) == 0)
+    if (pthread_mutex_trylock(mutex_->Native()) == 0) {
+      mutex_->Taken();
       return;
+    }
     for (int k = 0; k < 32; ++k) {
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
@@ -35,6 +51,25 @@ CLock::CLock(CMyMutex& mutex) : mutex_(&mutex) {
     }
   }
   EnterCriticalSection(mutex_->Native());
+  mutex_->Taken();
 }
 
-CLock::~CLock() { LeaveCriticalSection(mutex_->Native()); }
+CLock::~CLock() {
+  mutex_->Giving();
+  LeaveCriticalSection(mutex_->Native());
+}
+
+CUnlock::CUnlock(CMyMutex& mutex) : mutex_(mutex.HeldOnceByThisThread() ? &mutex : nullptr) {
+  if (mutex_ != nullptr) {
+    mutex_->Giving();
+    LeaveCriticalSection(mutex_->Native());
+  }
+}
+
+// Taking the mutex back cannot be refused to the thread that gave it up; a
+// destructor must not raise, so a refusal would be left to the holder's own
+// unlock to report.
+CUnlock::~CUnlock() {
+  if (mutex_ != nullptr && pthread_mutex_lock(mutex_->Native()) == 0)
+    mutex_->Taken();
+}

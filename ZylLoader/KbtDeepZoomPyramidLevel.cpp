@@ -79,9 +79,25 @@ bool CKbtDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
   return true;
 }
 
-// Records are prepended to their cell's chain, so a cell's chain runs from
-// the last record stored there back to the first, and a lookup meets the
-// record that a later one of the same key replaces only after that one.
+uint64_t CKbtDeepZoomPyramidLevel::CellOf(size_t position) const {
+  const size_t number = RecordNumber(position);
+  const uint64_t cols = static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1;
+  return static_cast<uint64_t>(m_Records->Row(number)) * cols + static_cast<uint64_t>(m_Records->Col(number));
+}
+
+// Cells and planes of real slides come in regular patterns; the mix spreads
+// them over the slots.
+size_t CKbtDeepZoomPyramidLevel::SlotOf(uint64_t cell, uint32_t plane) const {
+  uint64_t x = cell * 0x9E3779B97F4A7C15ull + plane;
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  return static_cast<size_t>(x) & m_SlotMask;
+}
+
+// A later record of a key takes the slot of the earlier one, which a lookup
+// then no longer finds, as a later record of a key takes its place among a
+// frame's tiles.
 bool CKbtDeepZoomPyramidLevel::MakeCellTable(uint64_t maxCells) {
   if (m_CellTableMade)
     return true;
@@ -89,29 +105,74 @@ bool CKbtDeepZoomPyramidLevel::MakeCellTable(uint64_t maxCells) {
   const size_t count = m_Bounds.count;
   const uint64_t cells = NumOfCellsOfRecords();
   const bool enterable = m_Records != nullptr && count < UINT32_MAX && cells <= maxCells &&
-                         cells <= SIZE_MAX / sizeof(uint32_t) &&
                          (count == 0 || (m_Bounds.min.ColIdx >= 0 && m_Bounds.min.RowIdx >= 0));
   if (!enterable)
     return RecordFailure(FailureKind::MetadataMissing);
   if (!m_Tiles.Allocate(count))
     return RecordFailure(FailureKind::NoMemory);
-  if (m_Bounds.raster) {
+  if (m_Bounds.raster || count == 0) {
     m_CellTableMade = true;
     return true;
   }
-  if (!m_Cells.Allocate(static_cast<size_t>(cells)) || !m_EarlierInCell.Allocate(count))
+  size_t slots = 4;
+  while (slots < count + count / 2 + 1)
+    slots *= 2;
+  if (!m_Slots.Allocate(slots) || !m_Replaced.Allocate((count + 63) / 64))
     return RecordFailure(FailureKind::NoMemory);
-  const uint64_t cols = static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1;
+  m_SlotMask = slots - 1;
   for (size_t position = 0; position < count; ++position) {
-    const size_t number = RecordNumber(position);
-    const uint64_t cell = static_cast<uint64_t>(m_Records->Row(number)) * cols + m_Records->Col(number);
-    uint32_t& last = m_Cells[static_cast<size_t>(cell)];
-    if (last != 0)
-      m_EarlierInCell[position] = last;
-    last = static_cast<uint32_t>(position + 1);
+    const uint64_t cell = CellOf(position);
+    const uint32_t plane = PlaneOf(position);
+    size_t slot = SlotOf(cell, plane);
+    for (; m_Slots[slot] != 0; slot = (slot + 1) & m_SlotMask) {
+      const size_t held = m_Slots[slot] - 1;
+      if (CellOf(held) == cell && PlaneOf(held) == plane) {
+        m_Replaced[held / 64] |= uint64_t{1} << (held % 64);
+        break;
+      }
+    }
+    m_Slots[slot] = static_cast<uint32_t>(position + 1);
   }
   m_CellTableMade = true;
   return true;
+}
+
+int64_t CKbtDeepZoomPyramidLevel::LastRecordAt(uint32_t col, uint32_t row, uint32_t plane) const {
+  if (!m_CellTableMade || m_Bounds.count == 0 || static_cast<int64_t>(col) > m_Bounds.max.ColIdx ||
+      static_cast<int64_t>(row) > m_Bounds.max.RowIdx)
+    return -1;
+  if (m_Bounds.raster) {
+    const int64_t position = m_Bounds.RasterPosition(col, row);
+    return position >= 0 && PlaneOf(static_cast<size_t>(position)) == plane ? position : -1;
+  }
+  const uint64_t cell = uint64_t{row} * (static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1) + col;
+  for (size_t slot = SlotOf(cell, plane); m_Slots[slot] != 0; slot = (slot + 1) & m_SlotMask) {
+    const size_t held = m_Slots[slot] - 1;
+    if (CellOf(held) == cell && PlaneOf(held) == plane)
+      return static_cast<int64_t>(held);
+  }
+  return -1;
+}
+
+int64_t CKbtDeepZoomPyramidLevel::LastRecordAt(uint32_t col, uint32_t row, const std::vector<uint32_t>& planes) const {
+  int64_t last = -1;
+  for (uint32_t plane : planes)
+    last = std::max(last, LastRecordAt(col, row, plane));
+  return last;
+}
+
+bool CKbtDeepZoomPyramidLevel::IsFoundAtItsCell(size_t position, const std::vector<uint32_t>& planes) const {
+  if (!m_CellTableMade || position >= m_Bounds.count)
+    return false;
+  if (m_Bounds.raster)
+    return true;
+  if ((m_Replaced[position / 64] >> (position % 64) & 1) != 0)
+    return false;
+  if (planes.size() == 1)
+    return true;
+  const size_t number = RecordNumber(position);
+  return LastRecordAt(static_cast<uint32_t>(m_Records->Col(number)), static_cast<uint32_t>(m_Records->Row(number)),
+                      planes) == static_cast<int64_t>(position);
 }
 
 CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::MakeTileOfRecord(size_t position, CZylFrame& frame) {

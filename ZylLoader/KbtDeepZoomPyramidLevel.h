@@ -1,8 +1,8 @@
 #pragma once
 // One pyramid level of an image whose tiles live in a Kbt container: the
 // level's tile records (a run of the container's records), the tile grid
-// they span, a table from each cell of the grid to the records stored
-// there, and the tile objects made for its records.
+// they span, a table from each cell and plane of the grid to the last record
+// stored there, and the tile objects made for its records.
 #include <cstdint>
 #include <vector>
 
@@ -39,18 +39,24 @@ public:
   uint64_t NumOfCellsOfRecords() const;
 
   // Enters every record of a container's run into the cell table, in one
-  // pass: a cell names the last record stored there, each record the one
-  // stored there before it (a run that lists its cells row by row needs no
-  // table: its cell gives the position). Done once. False with ENOEXEC for a
-  // level over loose records, a grid of more than maxCells cells (what the
-  // file can back) or records that lie in no grid, ENOMEM when the table
-  // cannot be had.
+  // pass: a slot per cell and plane names the last record stored there (a
+  // run that lists its cells row by row needs no table: its cell gives the
+  // position). Done once. False with ENOEXEC for a level over loose records,
+  // a grid of more cells than maxCells (what the file can back) or records
+  // that lie in no grid, ENOMEM when the table cannot be had.
   bool MakeCellTable(uint64_t maxCells);
   bool HasCellTable() const { return m_CellTableMade; }
-  // The position of the last record at the cell whose plane number passes
-  // holds(number), or -1 (also while there is no cell table).
-  template <typename Holds>
-  int64_t LastRecordAt(uint32_t col, uint32_t row, Holds holds) const;
+  // The position of the last record of the plane (its number among the
+  // container's planes) at the cell, or -1 (also while there is no cell
+  // table). The cost does not depend on how many planes the cell holds.
+  int64_t LastRecordAt(uint32_t col, uint32_t row, uint32_t plane) const;
+  // The last record at the cell of any of the planes (the planes of one
+  // frame), or -1.
+  int64_t LastRecordAt(uint32_t col, uint32_t row, const std::vector<uint32_t>& planes) const;
+  // Whether the record at the position is the one a frame of these planes
+  // (the record's own among them) finds at its cell: no later record of
+  // those planes is stored at the same cell. Needs the cell table.
+  bool IsFoundAtItsCell(size_t position, const std::vector<uint32_t>& planes) const;
 
   size_t NumOfRecords() const { return m_Bounds.count; }
   // Whether all records are of one plane (Z, T, C and L).
@@ -74,6 +80,10 @@ public:
 private:
   CZylDeepZoomTile* MakeTileOfRecord(size_t position, CZylFrame& frame);
   void CheckRecordsAgainstAxes(CKbtImage& image);
+  // The cell (row x columns + column) and plane of the record at a position.
+  uint64_t CellOf(size_t position) const;
+  uint32_t PlaneOf(size_t position) const { return m_Records->PlaneNumber(RecordNumber(position)); }
+  size_t SlotOf(uint64_t cell, uint32_t plane) const;
   bool GridCount(unsigned int& out, bool rows);
 
   CKbtFile* m_Container = nullptr;
@@ -82,26 +92,13 @@ private:
   CKbtLevelRun m_Bounds;
   uint16_t m_FirstTiffIfd = 0;
   bool m_CellTableMade = false;
-  // Cell (row x columns + column) -> position + 1 of its last record, 0 none.
-  CZeroedArray<uint32_t> m_Cells;
-  // Position -> position + 1 of the record before it in its cell, 0 none;
-  // written only for a cell that holds more than one record.
-  CZeroedArray<uint32_t> m_EarlierInCell;
+  // Open addressing over (cell, plane): a slot holds position + 1 of the
+  // last record of its key, 0 when empty; a power of two of slots, at most
+  // two thirds used. Made only for a run that is not a raster.
+  CZeroedArray<uint32_t> m_Slots;
+  size_t m_SlotMask = 0;
+  // A bit per position: set when a later record of the same cell and plane
+  // took the record's slot.
+  CZeroedArray<uint64_t> m_Replaced;
   CLazyObjects<CZylDeepZoomTile> m_Tiles;
 };
-
-template <typename Holds>
-int64_t CKbtDeepZoomPyramidLevel::LastRecordAt(uint32_t col, uint32_t row, Holds holds) const {
-  if (!m_CellTableMade || m_Bounds.count == 0 || static_cast<int64_t>(col) > m_Bounds.max.ColIdx ||
-      static_cast<int64_t>(row) > m_Bounds.max.RowIdx)
-    return -1;
-  if (m_Bounds.raster) {
-    const int64_t position = m_Bounds.RasterPosition(col, row);
-    return position >= 0 && holds(m_Records->PlaneNumber(RecordNumber(static_cast<size_t>(position)))) ? position : -1;
-  }
-  const uint64_t cell = uint64_t{row} * (static_cast<uint64_t>(m_Bounds.max.ColIdx) + 1) + col;
-  for (uint32_t at = m_Cells[static_cast<size_t>(cell)]; at != 0; at = m_EarlierInCell[at - 1])
-    if (holds(m_Records->PlaneNumber(RecordNumber(at - 1))))
-      return at - 1;
-  return -1;
-}

@@ -118,9 +118,7 @@ CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
   if (idx.PyramidLevelIdx() >= m_KbtLevels->size() || (*m_KbtLevels)[idx.PyramidLevelIdx()] == nullptr)
     return nullptr;
   CKbtDeepZoomPyramidLevel* level = static_cast<CKbtDeepZoomPyramidLevel*>((*m_KbtLevels)[idx.PyramidLevelIdx()]);
-  const CKbtRecords& records = *level->Records();
-  const int64_t position =
-      level->LastRecordAt(idx.ColIdx(), idx.RowIdx(), [&](uint32_t plane) { return HoldsPlaneNumber(records, plane); });
+  const int64_t position = level->LastRecordAt(idx.ColIdx(), idx.RowIdx(), m_KbtPlanes);
   if (position < 0)
     return nullptr;
   return level->TileOfRecord(static_cast<size_t>(position), *this);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -41,6 +42,10 @@ public:
   CZylMetaDataForImgFrame& MetaData() const { return m_MetaData; }
   // Counted by the image's one pass over its container's records.
   void CountKbtRecords(uint64_t count) { m_NumOfKbtRecords += count; }
+  // The numbers of the container's planes whose records are this frame's,
+  // told by the image once, when it maps the records to frames.
+  void AddKbtPlane(uint32_t number) { m_KbtPlanes.push_back(number); }
+  const std::vector<uint32_t>& KbtPlanes() const { return m_KbtPlanes; }
 
   CZylMultiDimImage& ZylImage() const { return m_ZylImage; }
 
@@ -51,14 +56,6 @@ private:
   // IsOfThisFrame for a plane of the container's records, once the plane is
   // learnt: no coordinates are asked.
   bool HoldsPlane(const CKbtPlane& plane) const;
-  bool HoldsPlaneNumber(const CKbtRecords& records, uint32_t number) const {
-    if (number == m_HeldPlaneNumber)
-      return true;
-    if (!HoldsPlane(records.Plane(number)))
-      return false;
-    m_HeldPlaneNumber = number;
-    return true;
-  }
   // The number of the record of the frame's tile at its smallest key; false
   // when the frame's tiles cannot be had or it stores none.
   bool FirstKbtRecord(size_t& record);
@@ -78,8 +75,7 @@ private:
   unsigned int m_PlaneAxes = 0;
   bool m_HoldsNoPlane = false;
   bool m_PlaneKnown = false;
-  // The number of the plane matched last.
-  mutable uint32_t m_HeldPlaneNumber = kUnset;
+  std::vector<uint32_t> m_KbtPlanes;
   // The tiles of a frame held in the document: one slot per cell of the
   // directory's grid.
   uint32_t m_TiffCols = 0;

@@ -247,6 +247,9 @@ bool CZylMultiDimImage::MapKbtRecordsToFrames() {
       if (CZylFrame* frame = framesOfPlanes[records.PlaneNumber(level->RecordNumber(position))])
         frame->CountKbtRecords(1);
   }
+  for (size_t number = 0; number < framesOfPlanes.size(); ++number)
+    if (CZylFrame* frame = framesOfPlanes[number])
+      frame->AddKbtPlane(static_cast<uint32_t>(number));
   m_FramesOfKbtPlanes.swap(framesOfPlanes);
   m_KbtRecordsMapped = true;
   return true;

@@ -1,12 +1,7 @@
 #include "ZylPixelFormat.h"
 
 #include <cerrno>
-#include <cmath>
-#include <memory>
-#include <new>
 
-#include "CommonImageAccess/DeepZoomTile.h"
-#include "CommonImageAccess/Frame.h"
 #include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonImageAccess/tiffio_ZozDebug.h"
 #include "CommonUtil/ContainerHelpers.h"
@@ -198,69 +193,17 @@ bool CZylPixelFormat::MaxNumOfUsedBits_init(unsigned int& bits) {
     ZYL_ASSERT(meta != nullptr && meta->MultiDimImgProps() != nullptr, kSource, 295);
     limits = meta->MultiDimImgProps()->ImgDisplayLimits();
   }
-  uint64_t maxValue = 0;
-  if (limits) {
-    if (limits->size != 2)
-      return RecordFailure(FailureKind::MetadataMissing);
-    maxValue = ZylPixelFormat::MaxValueOfDisplayLimits(limits->start);
-  }
-  if (!limits || maxValue == 0) {
-    bool undetermined = false;
-    if (!MeasureMaxPixelValue(maxValue, undetermined))
-      return false;
-    if (undetermined) {
-      bits = kUnset;
-      return true;
-    }
-  }
+  if (!limits)
+    return MeasuredBits(bits);
+  if (limits->size != 2)
+    return RecordFailure(FailureKind::MetadataMissing);
+  const uint64_t maxValue = ZylPixelFormat::MaxValueOfDisplayLimits(limits->start);
+  // An upper limit of 1 says nothing: the pixels tell.
+  if (maxValue == 0)
+    return MeasuredBits(bits);
   const unsigned int used = ZylPixelFormat::NumOfBitsOf(maxValue);
   ZYL_ASSERT((used + 7) / 8 <= NumOfBytes(), kSource, 315);
   bits = used;
-  return true;
-}
-
-// Reads every full-resolution tile of this channel once.
-bool CZylPixelFormat::MeasureMaxPixelValue(uint64_t& maxValue, bool& undetermined) {
-  CPixelFrameFormat& channel = ParentPixelFrameFormat();
-  if (channel.CompressionType() != PixelFrameCompressionType::RAW) {
-    undetermined = true;
-    return true;
-  }
-  CZylMultiDimImage& image = Image();
-  std::map<CFrameIdx, CFrame*>& frames = image.Frames();
-  const unsigned int bytesPerPixel = NumOfBytes();
-  const unsigned int id = channel.ID();
-  if (ComponentFormat() != PixelComponentFormat::UintOfAnySize) {
-    LOG_A(L"TODO: Implement minPixelValue and maxPixelValue calculation for component format that is other than "
-          L"''uint of any size'!");
-    undetermined = true;
-    return true;
-  }
-  // No stored tile is larger than the file that holds it: a size beyond it
-  // is refused before any memory is taken.
-  const uint64_t fileSize =
-      image.UsesKbtFile() && image.KbtFile() ? image.KbtFile()->FileSize() : image.ParentImgDoc().FileSize();
-  for (auto& [idx, frame] : frames) {
-    if (idx.SubIdx(DimensionType::C) != id)
-      continue;
-    for (auto& [tileIdx, tile] : frame->DeepZoomTiles()) {
-      if (tileIdx.PyramidLevelIdx() != 0)
-        continue;
-      ZYL_ASSERT(tile != nullptr, kSource, 345);
-      CArrayStartAndSize<unsigned char> probe(nullptr, 0);
-      if (!tile->PixelBuf(probe))
-        return false;
-      ZYL_ASSERT(probe.size <= fileSize, kSource, 349);
-      std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[probe.size ? probe.size : 1]);
-      ZYL_ASSERT(bytes != nullptr, kSource, 351);
-      CArrayStartAndSize<unsigned char> buffer(bytes.get(), probe.size);
-      if (!tile->PixelBuf(buffer))
-        return false;
-      const uint64_t tileMax = ZylPixelFormat::MaxPixelValue(bytes.get(), buffer.size, bytesPerPixel);
-      if (tileMax > maxValue)
-        maxValue = tileMax;
-    }
-  }
   return true;
 }
 

@@ -34,7 +34,9 @@ public:
 
 private:
   CZylMultiDimImage& Image() const;
-  bool MeasureMaxPixelValue(uint64_t& maxValue, bool& undetermined);
+  // The bits in use of the stored full-resolution pixels of the channel;
+  // kUnset when they cannot be measured (compressed, or not unsigned).
+  bool MeasuredBits(unsigned int& bits);
 
   CZylMetaDataForDimensionChannel* m_MetaData;
 };
@@ -53,9 +55,14 @@ bool ColorSpaceOfKbtCodes(uint32_t code, int32_t componentOrder, bool hasLut, Co
 uint64_t MaxValueOfDisplayLimits(const double* limits);
 // The number of binary digits of the value.
 unsigned int NumOfBitsOf(uint64_t value);
+// Raises for a pixel size the measurement does not read (other than 1, 2,
+// 3, 4 and 8 bytes).
+void CheckBytesPerPixel(unsigned int bytesPerPixel);
 // The largest of the whole pixels of bytesPerPixel bytes (little endian);
-// unsupported pixel sizes raise.
+// a shorter rest at the end is not a pixel. Unsupported pixel sizes raise.
 uint64_t MaxPixelValue(const unsigned char* bytes, size_t size, unsigned int bytesPerPixel);
+// The largest value a pixel of that many bytes holds.
+uint64_t LargestPixelValue(unsigned int bytesPerPixel);
 // Entries of three bytes stored blue, green, red; a short tail is dropped.
 void AppendLutEntries(const unsigned char* bytes, size_t size, std::vector<CColor>& table);
 }  // namespace ZylPixelFormat

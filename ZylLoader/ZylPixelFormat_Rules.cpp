@@ -1,6 +1,7 @@
 // The rules of a channel's pixel format on values already read: kept apart
 // from the readers so that they hold no reference to the image.
 #include <cmath>
+#include <cstring>
 
 #include "CommonUtil/Logging.h"
 #include "ZylPixelFormat.h"
@@ -69,7 +70,7 @@ unsigned int ZylPixelFormat::NumOfBitsOf(uint64_t value) {
   return bits;
 }
 
-uint64_t ZylPixelFormat::MaxPixelValue(const unsigned char* bytes, size_t size, unsigned int bytesPerPixel) {
+void ZylPixelFormat::CheckBytesPerPixel(unsigned int bytesPerPixel) {
   if (bytesPerPixel == 6) {
     LOG_A(L"TODO");
     ZYL_ABORT();
@@ -78,15 +79,59 @@ uint64_t ZylPixelFormat::MaxPixelValue(const unsigned char* bytes, size_t size, 
     LOG_A(L"Unexpected/unhandled numOfBytesPerPixel %u!", bytesPerPixel);
     ZYL_ABORT();
   }
-  uint64_t maxValue = 0;
-  for (size_t at = 0; size - at >= bytesPerPixel; at += bytesPerPixel) {
-    uint64_t value = 0;
-    for (unsigned int i = bytesPerPixel; i-- > 0;)
-      value = (value << 8) | bytes[at + i];
-    if (value > maxValue)
-      maxValue = value;
+}
+
+namespace {
+// The values are compared in blocks of a fixed number of lanes, a loop the
+// compiler turns into vector instructions: a whole level's pixels are
+// scanned at the speed they are read.
+template <typename T>
+uint64_t MaxOfValues(const unsigned char* bytes, size_t count) {
+  constexpr size_t kLanes = 64 / sizeof(T);
+  T lanes[kLanes] = {};
+  size_t i = 0;
+  for (; count - i >= kLanes; i += kLanes)
+    for (size_t k = 0; k < kLanes; ++k) {
+      T value;
+      std::memcpy(&value, bytes + (i + k) * sizeof(T), sizeof(T));
+      lanes[k] = value > lanes[k] ? value : lanes[k];
+    }
+  T best = 0;
+  for (; i < count; ++i) {
+    T value;
+    std::memcpy(&value, bytes + i * sizeof(T), sizeof(T));
+    best = value > best ? value : best;
   }
-  return maxValue;
+  for (T lane : lanes)
+    best = lane > best ? lane : best;
+  return best;
+}
+
+uint64_t MaxOfThreeByteValues(const unsigned char* bytes, size_t count) {
+  uint32_t best = 0;
+  for (size_t i = 0; i < count; ++i, bytes += 3) {
+    const uint32_t value = bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16;
+    best = value > best ? value : best;
+  }
+  return best;
+}
+}  // namespace
+
+uint64_t ZylPixelFormat::MaxPixelValue(const unsigned char* bytes, size_t size, unsigned int bytesPerPixel) {
+  CheckBytesPerPixel(bytesPerPixel);
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are stored little-endian");
+  const size_t count = size / bytesPerPixel;
+  switch (bytesPerPixel) {
+    case 1: return MaxOfValues<uint8_t>(bytes, count);
+    case 2: return MaxOfValues<uint16_t>(bytes, count);
+    case 3: return MaxOfThreeByteValues(bytes, count);
+    case 4: return MaxOfValues<uint32_t>(bytes, count);
+    default: return MaxOfValues<uint64_t>(bytes, count);
+  }
+}
+
+uint64_t ZylPixelFormat::LargestPixelValue(unsigned int bytesPerPixel) {
+  return bytesPerPixel >= 8 ? UINT64_MAX : (uint64_t{1} << (8 * bytesPerPixel)) - 1;
 }
 
 void ZylPixelFormat::AppendLutEntries(const unsigned char* bytes, size_t size, std::vector<CColor>& table) {

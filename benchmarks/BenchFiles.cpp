@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "SampleDocument.h"
+#include "ZylStackDocument.h"
 
 namespace bench {
 
@@ -27,6 +28,33 @@ Files FilesIn(const std::string& folder, TileSize size, uint32_t side) {
   files.tiff = folder + "/" + files.name + ".tif";
   files.grid = zylsample::TiledContainer(side, side, pixels, pixels);
   return files;
+}
+
+PlaneFiles PlanesIn(const std::string& folder) {
+  PlaneFiles files;
+  files.zyl = folder + "/planes.zyl";
+  return files;
+}
+
+void WritePlanes(const PlaneFiles& files) {
+  constexpr uint32_t kPixels = 4;
+  zylframes::Stack stack;
+  stack.dimensions = {zylframes::CAxis(PlaneFiles::kChannels)};
+  stack.counts = {PlaneFiles::kChannels};
+  for (unsigned c = 0; c < PlaneFiles::kChannels; ++c)
+    stack.frames.push_back(zylframes::KbtFrame(files.side * kPixels, files.side * kPixels));
+  zylframes::StackDocument(stack, {}).Write(files.zyl);
+  kbtwriter::Native kbt;
+  kbt.header.tileWidth = kbt.header.tileHeight = kPixels;
+  kbt.records.reserve(files.Cells() * PlaneFiles::kChannels);
+  for (uint64_t cell = 0; cell < files.Cells(); ++cell)
+    for (int32_t c = 0; c < static_cast<int32_t>(PlaneFiles::kChannels); ++c) {
+      std::string bytes(kPixels * kPixels, '\0');
+      FillTile(cell, &bytes[0], bytes.size());
+      kbt.records.push_back(
+          {{static_cast<int32_t>(cell % files.side), static_cast<int32_t>(cell / files.side), c, 0}, std::move(bytes)});
+    }
+  zylsample::WriteContainer(files.zyl, zylframes::kStackId, kbt);
 }
 
 void FillTile(uint64_t index, char* out, size_t size) {

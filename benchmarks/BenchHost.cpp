@@ -42,12 +42,33 @@ uint64_t Slide::Tiles() const {
   return static_cast<uint64_t>(areas);
 }
 
-uint64_t Slide::Read(uint64_t index, uint8_t* buffer, uint64_t capacity) const {
+void* Slide::Area(uint64_t index) const {
   void* area = nullptr;
-  if (plugin_.GetArea(group_, 0, index, &area) != 0)
-    return 0;
+  return plugin_.GetArea(group_, 0, index, &area) == 0 ? area : nullptr;
+}
+
+void* Slide::Tile(void* area, const wchar_t* channel) const {
   void* tile = nullptr;
-  if (plugin_.GetImage(area, L"0", nullptr, 0, &tile) != 0 || tile == nullptr)
+  return plugin_.GetImage(area, channel, nullptr, 0, &tile) == 0 ? tile : nullptr;
+}
+
+int32_t Slide::BitsInUse(const wchar_t* channel) const {
+  void* area = Area(0);
+  tagAC_PARAM_ELEMENT element{L"channelId", const_cast<wchar_t*>(channel)};
+  tagAC_PARAM params{1, &element};
+  void* set = nullptr;
+  tagAC_VALUE value{};
+  int32_t count = 1;
+  if (area == nullptr || plugin_.GetAreaProperty(area, L"ChannelInfo", &params, &set) != 0 ||
+      plugin_.GetPropertyValue(set, L"bitCount", &value, 1, &count) != 0 || count != 1 || value.type != AC_VT_INTEGER)
+    return -1;
+  return value.value.integer;
+}
+
+uint64_t Slide::Read(uint64_t index, uint8_t* buffer, uint64_t capacity) const {
+  void* area = Area(index);
+  void* tile = area == nullptr ? nullptr : Tile(area, L"0");
+  if (tile == nullptr)
     return 0;
   tagAC_RECT whole = {0, 0, 0, 0};
   uint64_t filled = 0;

@@ -26,6 +26,14 @@ public:
   // Reads the whole tile of area `index` of level 0 into the buffer; the
   // bytes filled, 0 when any call fails or the tile does not fit.
   uint64_t Read(uint64_t index, uint8_t* buffer, uint64_t capacity) const;
+  // Area `index` of level 0; null when the plug-in gives none.
+  void* Area(uint64_t index) const;
+  // The tile of the channel at the area, as _AC_GetImage finds it; null when
+  // it fails or the area holds none.
+  void* Tile(void* area, const wchar_t* channel) const;
+  // The "bitCount" of the channel's "ChannelInfo" (bits in use); -1 when a
+  // call fails.
+  int32_t BitsInUse(const wchar_t* channel) const;
 
 private:
   Plugin& plugin_;

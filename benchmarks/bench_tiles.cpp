@@ -2,7 +2,8 @@
 // freshly opened document, every tile of level 0, and one or eight documents
 // read from several threads, through the shipped plug-in and, for the same
 // tiles, through pread of the container's byte ranges and libtiff's raw
-// tile reads.
+// tile reads; and the tile request (_AC_GetImage) of one channel among 256
+// whose record is the last, or the first, stored at its cell.
 //   bench_tiles PLUGIN FOLDER SIDE LARGE_SIDE FIGURES [benchmark flags]
 // Besides the usual console report, FIGURES receives one line per benchmark:
 // name, threads, the wall-clock seconds of one round (one iteration of every
@@ -225,6 +226,59 @@ void OwnDocuments(benchmark::State& state, const bench::Files& files) {
 // the machine itself lets reads of one file scale.
 void OwnDescriptorsPread(benchmark::State& state, const bench::Files& files) { AllTilesPread(state, files); }
 
+// The planes document, opened once, its areas taken and every tile asked
+// once before any timed loop; null (with the error) when it cannot be.
+struct PlaneSlide {
+  std::unique_ptr<bench::Slide> slide;
+  std::vector<void*> areas;
+  std::string error;
+};
+
+std::unique_ptr<PlaneSlide> g_planes;
+
+PlaneSlide& Planes(const bench::PlaneFiles& files) {
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    g_planes = std::make_unique<PlaneSlide>();
+    PlaneSlide& planes = *g_planes;
+    try {
+      planes.slide = std::make_unique<bench::Slide>(bench::LoadedPlugin(g_plugin), files.zyl);
+    } catch (const std::exception& e) {
+      planes.error = e.what();
+      return;
+    }
+    for (uint64_t i = 0; i < files.Cells() && planes.error.empty(); ++i) {
+      void* area = planes.slide->Area(i);
+      for (unsigned c = 0; c < bench::PlaneFiles::kChannels && area != nullptr; ++c)
+        if (planes.slide->Tile(area, std::to_wstring(c).c_str()) == nullptr)
+          area = nullptr;
+      if (area == nullptr)
+        planes.error = "the plug-in does not hand out every tile of " + files.zyl;
+      planes.areas.push_back(area);
+    }
+  });
+  return *g_planes;
+}
+
+// The tile of a channel at every area, the channel taking turns between two
+// neighbours so that no area answers from the tile it found last: channels
+// 255 and 254 have the last records stored at each cell, 0 and 1 the first.
+void Lookup(benchmark::State& state, const bench::PlaneFiles& files, const wchar_t* one, const wchar_t* other) {
+  PlaneSlide& planes = Planes(files);
+  if (!planes.error.empty())
+    return Skip(state, planes.error);
+  bool turn = false;
+  for (auto _ : state) {
+    const wchar_t* channel = (turn = !turn) ? one : other;
+    for (void* area : planes.areas)
+      benchmark::DoNotOptimize(planes.slide->Tile(area, channel));
+  }
+  CountTiles(state, planes.areas.size());
+}
+
+void LookupLastStored(benchmark::State& state, const bench::PlaneFiles& files) { Lookup(state, files, L"255", L"254"); }
+void LookupFirstStored(benchmark::State& state, const bench::PlaneFiles& files) { Lookup(state, files, L"0", L"1"); }
+
 // The console report, and the figures file of the script.
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
@@ -288,10 +342,15 @@ int main(int argc, char** argv) {
   add("one_document/plugin/large", OneDocument, large)->Threads(1)->Threads(kThreads);
   add("own_documents/plugin/large", OwnDocuments, large)->Threads(1)->Threads(kThreads);
   add("own_documents/pread/large", OwnDescriptorsPread, large)->Threads(1)->Threads(kThreads);
+  const bench::PlaneFiles planes = bench::PlanesIn(argv[2]);
+  for (const auto& [name, fn] : {std::pair{"lookup/plugin/last_stored", LookupLastStored},
+                                 std::pair{"lookup/plugin/first_stored", LookupFirstStored}})
+    benchmark::RegisterBenchmark(name, fn, planes)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
   FigureReporter reporter(argv[5]);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   Slides().CloseAll();
+  g_planes.reset();
   benchmark::Shutdown();
   return reporter.Failed() ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // Writes the files of a benchmark run into a folder: for 16 x 16 and for
 // 256 x 256 tiles a Zyl document with its native Kbt container (through the
 // fixture writer, which streams the container) and a TIFF of the same tiles
-// (through libtiff, tiled, uncompressed).
+// (through libtiff, tiled, uncompressed), and a document of 256 channels
+// whose cells each hold a record of every channel.
 //   make_bench_files FOLDER SIDE LARGE_SIDE
 // SIDE x SIDE tiles of 256 bytes, LARGE_SIDE x LARGE_SIDE tiles of 64 KiB.
 #include <tiffio.h>
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
   try {
     Write(bench::FilesIn(argv[1], bench::TileSize::Small, Side(argv[2])));
     Write(bench::FilesIn(argv[1], bench::TileSize::Large, Side(argv[3])));
+    const bench::PlaneFiles planes = bench::PlanesIn(argv[1]);
+    Timed(planes.zyl + " (" + std::to_string(planes.Cells()) + " cells of " +
+              std::to_string(bench::PlaneFiles::kChannels) + " channels)",
+          [&] { bench::WritePlanes(planes); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_bench_files: %s\n", e.what());
     return 1;

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Writes the benchmark documents and prints, side by side, the plug-in's
 # figures and those of pread and libtiff on the same tiles, as ratios with
-# the goal beside each.
+# the goal beside each: time to the first tile, resident bytes per record,
+# time per tile, thread scaling, the bits in use of a channel measured from
+# every tile (against reading the container's tile bytes with 1 MiB preads
+# and scanning them), the resident bytes that measurement adds, the longest
+# tile request of another thread meanwhile, and a tile request among 256
+# channels of a cell by where the channel's record is stored there.
 #   scripts/bench.sh [--once] [SIDE [LARGE_SIDE]]
 #       builds the benchmarks in $BUILD_DIR (default build, $JOBS jobs,
 #       default 4) and runs them on a document of SIDE x SIDE tiles of 256
-#       bytes (default 1000, a million records) and one of LARGE_SIDE x
+#       bytes (default 1000, a million records), one of LARGE_SIDE x
 #       LARGE_SIDE tiles of 64 KiB (default 64, or SIDE x 64 / 1000 and at
-#       least 8 when SIDE is given); a smaller SIDE makes a quick run.
+#       least 8 when SIDE is given) and one of 16 x 16 cells of 256 channels
+#       each; a smaller SIDE makes a quick run.
 #   scripts/bench.sh --run BIN_DIR PLUGIN [--once] [SIDE [LARGE_SIDE]]
 #       the same with programs already built (the test suite's smoke run).
 # --once runs each benchmark once (a smoke run: its figures mean nothing);
@@ -78,6 +84,12 @@ fresh 1 all "$plugin" "$folder/small.zyl"
 read -r _ all_delta all_tiles _ <<<"$median"
 fresh "$runs" libtiff "$folder/small.tif"
 read -r tiff_seconds _ _ tiff_process <<<"$median"
+fresh "$runs" bits "$plugin" "$folder/small.zyl"
+read -r bits_seconds bits_delta bits_records _ <<<"$median"
+fresh "$runs" floor "$folder" "$side"
+read -r floor_seconds _ _ _ <<<"$median"
+fresh "$runs" wait "$plugin" "$folder/small.zyl"
+read -r wait_seconds wait_measured wait_requests _ <<<"$median"
 
 status=0
 "$bin/bench_tiles" "$plugin" "$folder" "$side" "$large" "$folder/figures" "${flags[@]}" || status=$?
@@ -87,7 +99,9 @@ echo "Zyl plug-in against pread and libtiff: $((side * side)) tiles of 256 B, $(
   "($([ "$once" = 1 ] && echo "one run each, a smoke run" || echo "median of $runs runs"))"
 awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v first_tiles="$first_tiles" \
   -v every_delta="$all_delta" -v every_tiles="$all_tiles" -v tiff_seconds="$tiff_seconds" \
-  -v tiff_process="$tiff_process" -v threads=8 '
+  -v tiff_process="$tiff_process" -v bits_seconds="$bits_seconds" -v bits_delta="$bits_delta" \
+  -v bits_records="$bits_records" -v floor_seconds="$floor_seconds" -v wait_seconds="$wait_seconds" \
+  -v wait_measured="$wait_measured" -v wait_requests="$wait_requests" -v threads=8 '
   { seconds[$1 ":" $2] = $3; tiles[$1 ":" $2] = $4 }
   function has(key) { return (key in seconds) && seconds[key] > 0 && tiles[key] > 0 }
   function per_tile(key) { return seconds[key] / tiles[key] }
@@ -98,7 +112,7 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
     return sprintf("%.0f ns", s * 1e9)
   }
   function row(figure, plugin, others, ratio, goal, met) {
-    printf "%-46s %-18s %-46s %-30s %-20s %s\n", figure, plugin, others, ratio, goal, met
+    printf "%-46s %-22s %-46s %-30s %-26s %s\n", figure, plugin, others, ratio, goal, met
     if (met == "n/a") missing = 1
   }
   function at_most(value, goal) { return value <= goal ? "yes" : "no" }
@@ -142,6 +156,35 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
     row(label, duration(per_tile(many)) " per tile", others,
         sprintf("%.2f x one thread", s), ">= " goal " x one thread", at_least(s, goal))
   }
+  # The bits in use of channel "0", measured from every tile of level 0,
+  # against reading and scanning the same bytes with 1 MiB preads.
+  function bits_in_use(  figure) {
+    figure = "bits in use (ChannelInfo), " bits_records " records"
+    if (bits_seconds <= 0 || floor_seconds <= 0) return row(figure, "n/a", "", "", "", "n/a")
+    row(figure, duration(bits_seconds), "1 MiB pread + scan " duration(floor_seconds),
+        sprintf("%.2f x the floor", bits_seconds / floor_seconds), "<= 2 x the floor",
+        at_most(bits_seconds / floor_seconds, 2))
+  }
+  # The longest tile request of another thread that overlapped the
+  # measurement, against the measurement.
+  function waiting(  figure, r) {
+    figure = "  another thread'"'"'s tile request meanwhile"
+    if (wait_seconds <= 0 || wait_measured <= 0 || wait_requests <= 0) return row(figure, "n/a", "", "", "", "n/a")
+    r = wait_seconds / wait_measured
+    row(figure, duration(wait_seconds) " longest",
+        sprintf("%d requests in a measurement of %s", wait_requests, duration(wait_measured)),
+        sprintf("%.3f x the measurement", r), "<= 0.1 x the measurement", at_most(r, 0.1))
+  }
+  # _AC_GetImage of the channel whose record is stored first at each cell
+  # (met last by a walk over the cell) against the one stored last.
+  function lookup(  first, last, r) {
+    first = "lookup/plugin/first_stored:1"; last = "lookup/plugin/last_stored:1"
+    if (!has(first) || !has(last)) return row("tile request, 256 channels a cell", "n/a", "", "", "", "n/a")
+    r = per_tile(first) / per_tile(last)
+    row("tile request, 256 channels a cell", duration(per_tile(first)) " stored first",
+        "stored last " duration(per_tile(last)), sprintf("%.2f x stored last", r), "<= 1.5 x stored last",
+        at_most(r, 1.5))
+  }
   END {
     row("figure", "plug-in", "pread / libtiff", "ratio", "goal", "met")
     first_tile()
@@ -153,6 +196,10 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
     scaling("one_document/plugin/large", "one document, " threads " threads, 64 KiB tiles", 4, "")
     scaling("own_documents/plugin/large", threads " documents on " threads " threads, 64 KiB tiles", 6.4,
             "own_documents/pread/large")
+    bits_in_use()
+    resident("  resident memory the measurement adds", bits_delta, bits_records, "-", 8)
+    waiting()
+    lookup()
     exit missing
   }' "$folder/figures" || status=1
 exit "$status"

@@ -68,4 +68,53 @@ TEST(CMyMutex, StaticallySetUpMutexIsRecursive) {
   EXPECT_FALSE(FreeForOthers(mutex));
 }
 
+// Held once, the mutex is free for others inside the scope and held again
+// after it; held twice, or not at all, nothing changes.
+TEST(CUnlock, GivesUpAMutexHeldOnceForItsScope) {
+  CMyMutex mutex;
+  {
+    CLock lock(mutex);
+    EXPECT_TRUE(mutex.HeldOnceByThisThread());
+    {
+      CUnlock unlocked(mutex);
+      EXPECT_TRUE(unlocked.Released());
+      EXPECT_FALSE(mutex.HeldOnceByThisThread());
+      EXPECT_TRUE(FreeForOthers(mutex));
+      // Another thread's lock in the meantime is a lock like any other.
+      std::thread([&] {
+        CLock other(mutex);
+        EXPECT_TRUE(mutex.HeldOnceByThisThread());
+      }).join();
+    }
+    EXPECT_TRUE(mutex.HeldOnceByThisThread());
+    EXPECT_FALSE(FreeForOthers(mutex));
+  }
+  EXPECT_TRUE(FreeForOthers(mutex));
+  {
+    CLock outer(mutex);
+    CLock inner(mutex);
+    EXPECT_FALSE(mutex.HeldOnceByThisThread());
+    CUnlock unlocked(mutex);
+    EXPECT_FALSE(unlocked.Released());
+    EXPECT_FALSE(FreeForOthers(mutex));
+  }
+  {
+    CUnlock unlocked(mutex);
+    EXPECT_FALSE(unlocked.Released());
+  }
+  EXPECT_TRUE(FreeForOthers(mutex));
+}
+
+TEST(CUnlock, UnwindingTakesTheMutexBack) {
+  CMyMutex mutex;
+  CLock lock(mutex);
+  try {
+    CUnlock unlocked(mutex);
+    throw std::runtime_error("x");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(mutex.HeldOnceByThisThread());
+  EXPECT_FALSE(FreeForOthers(mutex));
+}
+
 }  // namespace

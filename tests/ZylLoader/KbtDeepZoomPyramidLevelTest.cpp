@@ -162,13 +162,21 @@ TEST(KbtDeepZoomPyramidLevelTest, ALevelOverLooseRecordsHasNoCellTable) {
   errno = 0;
   EXPECT_FALSE(level.MakeCellTable(100));
   EXPECT_EQ(errno, ENOEXEC);
-  EXPECT_EQ(level.LastRecordAt(0, 0, [](uint32_t) { return true; }), -1);
+  EXPECT_EQ(level.LastRecordAt(0, 0, 0u), -1);
 }
 
-// A level of a container's run: each cell names the last record stored
-// there and a lookup walks back from it to the first, so a later record of
-// the same key is met first; a run that lists its cells row by row finds
-// them by position.
+// The planes of the records whose Z (or C, on a stack without Z) is z.
+std::vector<uint32_t> PlanesOn(const CKbtRecords& records, bool onZ, uint32_t z) {
+  std::vector<uint32_t> planes;
+  for (uint32_t p = 0; p < records.NumOfPlanes(); ++p)
+    if ((onZ ? records.Plane(p).z : records.Plane(p).c) == z)
+      planes.push_back(p);
+  return planes;
+}
+
+// A level of a container's run: a lookup finds the last record of a plane
+// at a cell, so a later record of the same key takes the earlier one's
+// place; a run that lists its cells row by row finds them by position.
 TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell) {
   // Index values: column, row, Z (or C, on a stack without Z), level.
   kbtwriter::Native scattered;
@@ -182,17 +190,20 @@ TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell)
     unsigned int z;
     bool raster;
     std::vector<std::tuple<uint32_t, uint32_t, uint32_t, int64_t>> lookups;  // col, row, Z, position
+    std::vector<bool> found;  // by position, for the frame of its own plane
   } cases[] = {
       {"scattered",
        scattered,
        2,
        false,
-       {{0, 0, 0, 4}, {0, 0, 1, 2}, {1, 0, 0, 1}, {1, 0, 1, -1}, {0, 1, 0, 3}, {1, 1, 0, -1}, {2, 0, 0, -1}}},
+       {{0, 0, 0, 4}, {0, 0, 1, 2}, {1, 0, 0, 1}, {1, 0, 1, -1}, {0, 1, 0, 3}, {1, 1, 0, -1}, {2, 0, 0, -1}},
+       {false, true, true, true, true}},
       {"row by row",
        rows,
        0,
        true,
-       {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 2}, {1, 1, 0, -1}, {0, 0, 1, -1}, {2, 0, 0, -1}}},
+       {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 2}, {1, 1, 0, -1}, {0, 0, 1, -1}, {2, 0, 0, -1}},
+       {true, true, true}},
   };
   for (const auto& c : cases) {
     testsupport::TempDir dir;
@@ -208,19 +219,79 @@ TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell)
     ASSERT_EQ(records.LevelRuns().size(), 1u) << c.name;
     EXPECT_EQ(records.LevelRuns()[0].raster, c.raster) << c.name;
     CKbtDeepZoomPyramidLevel level(0, image, *opened.kbt, records.LevelRuns()[0]);
+    EXPECT_FALSE(level.IsFoundAtItsCell(0, {0})) << c.name << ": no table yet";
     ASSERT_TRUE(level.MakeCellTable(4)) << c.name;
     ASSERT_TRUE(level.MakeCellTable(0)) << c.name << ": made once";
     for (const auto& [col, row, z, position] : c.lookups) {
-      // The plane's Z, or its C on a stack without Z.
-      auto onZ = [&, z = z](uint32_t plane) {
-        return (c.z != 0 ? records.Plane(plane).z : records.Plane(plane).c) == z;
-      };
-      EXPECT_EQ(level.LastRecordAt(col, row, onZ), position) << c.name << " " << col << "," << row << " z " << z;
+      const std::vector<uint32_t> planes = PlanesOn(records, c.z != 0, z);
+      EXPECT_EQ(level.LastRecordAt(col, row, planes), position) << c.name << " " << col << "," << row << " z " << z;
+      if (planes.size() == 1) {
+        EXPECT_EQ(level.LastRecordAt(col, row, planes[0]), position) << c.name << " " << col << "," << row;
+      }
     }
     for (size_t i = 0; i < records.Size(); ++i) {
       EXPECT_EQ(records.Col(i), c.kbt.records[i].values[0]) << c.name << " " << i;
       EXPECT_EQ(records.Row(i), c.kbt.records[i].values[1]) << c.name << " " << i;
+      EXPECT_EQ(level.IsFoundAtItsCell(i, {records.PlaneNumber(i)}), c.found[i]) << c.name << " " << i;
     }
+  }
+}
+
+// Cells of many planes, stored cell by cell or plane by plane, with some
+// keys stored twice: every (cell, plane) finds its last record, and one
+// frame of several planes finds the last of them.
+TEST(KbtDeepZoomPyramidLevelTest, ALookupAmongManyPlanesFindsItsOwn) {
+  constexpr int kCols = 5, kRows = 3;
+  constexpr uint32_t kPlanes = 40;
+  for (bool cellByCell : {true, false}) {
+    SCOPED_TRACE(cellByCell ? "cell by cell" : "plane by plane");
+    kbtwriter::Native kbt;
+    auto add = [&](int col, int row, uint32_t c) {
+      kbt.records.push_back({{col, row, static_cast<int32_t>(c), 0}, std::string(1, static_cast<char>(c))});
+    };
+    for (int outer = 0; outer < (cellByCell ? kCols * kRows : static_cast<int>(kPlanes)); ++outer)
+      for (int inner = 0; inner < (cellByCell ? static_cast<int>(kPlanes) : kCols * kRows); ++inner) {
+        const int cell = cellByCell ? outer : inner;
+        add(cell % kCols, cell / kCols, static_cast<uint32_t>(cellByCell ? inner : outer));
+      }
+    // Stored again later: plane 7 at cell (2, 1), plane 0 at cell (0, 0).
+    add(2, 1, 7);
+    add(0, 0, 0);
+    testsupport::TempDir dir;
+    fake::ImagePlan plan;
+    plan.width = 512;
+    plan.height = 512;
+    plan.channels = kPlanes;
+    fake::Document doc;
+    kbttest::Image image(plan, doc, {DT::C});
+    const kbttest::Opened opened = kbttest::OpenKbtBytes(image, dir, kbtwriter::NativeBytes(kbt));
+    ASSERT_TRUE(opened.registered) << opened.internalError;
+    const CKbtRecords& records = opened.kbt->Records();
+    CKbtDeepZoomPyramidLevel level(0, image, *opened.kbt, records.LevelRuns()[0]);
+    ASSERT_TRUE(level.MakeCellTable(kCols * kRows));
+    const int64_t n = static_cast<int64_t>(kbt.records.size());
+    for (int cell = 0; cell < kCols * kRows; ++cell)
+      for (uint32_t c = 0; c < kPlanes; ++c) {
+        const int64_t expected = cell == 7 && c == 7   ? n - 2
+                                 : cell == 0 && c == 0 ? n - 1
+                                 : cellByCell          ? cell * kPlanes + c
+                                                       : c * (kCols * kRows) + cell;
+        const std::vector<uint32_t> planes = PlanesOn(records, false, c);
+        ASSERT_EQ(planes.size(), 1u);
+        EXPECT_EQ(level.LastRecordAt(cell % kCols, cell / kCols, planes[0]), expected) << cell << " c " << c;
+      }
+    EXPECT_EQ(level.LastRecordAt(kCols, 0, 0u), -1);
+    EXPECT_EQ(level.LastRecordAt(0, kRows, 0u), -1);
+    size_t found = 0;
+    for (size_t i = 0; i < records.Size(); ++i)
+      found += level.IsFoundAtItsCell(i, {records.PlaneNumber(i)});
+    EXPECT_EQ(found, records.Size() - 2);
+    // A frame of planes 3 and 9 finds, at each cell, the later of the two.
+    const std::vector<uint32_t> both = {PlanesOn(records, false, 3)[0], PlanesOn(records, false, 9)[0]};
+    EXPECT_EQ(level.LastRecordAt(1, 0, both), cellByCell ? 1 * kPlanes + 9 : 9 * (kCols * kRows) + 1);
+    const int64_t ofThree = level.LastRecordAt(1, 0, both[0]);
+    EXPECT_FALSE(level.IsFoundAtItsCell(static_cast<size_t>(ofThree), both));
+    EXPECT_TRUE(level.IsFoundAtItsCell(static_cast<size_t>(level.LastRecordAt(1, 0, both[1])), both));
   }
 }
 

@@ -1,17 +1,25 @@
 // Pixel formats of the channels of written stacks: from a native Kbt
 // container's header, from the document's TIFF directories, and the bits in
 // use and display lookup tables of the stacks' display metadata.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "CommonImageAccess/DeepZoomTile.h"
+#include "CommonImageAccess/Frame.h"
+#include "CommonImageAccess/ImgDoc.h"
 #include "CommonImageAccess/PixelFrameFormat.h"
+#include "CommonUtil/ThreadSafe.h"
 #include "InternalErrorText.h"
 #include "ZylFramesTestSupport.h"
 
@@ -254,6 +262,291 @@ TEST_F(PixelFormats, ContainerInTiffFormTakesTheDirectoryTags) {
   // The writer stores no SampleFormat, so the pixels are not measured.
   EXPECT_EQ(PixelComponentFormat::Unknown, format.ComponentFormat());
   EXPECT_EQ(0xFFFFFFFFu, format.MaxNumOfUsedBits());
+}
+
+// --- Bits in use measured from a native container's records ---
+
+// A stack of `channels` channels of cols x rows tiles of 16 x 16 pixels, whose
+// records are given (index values: column, row, channel, level).
+struct MeasuredStack {
+  kbtwriter::Native kbt;
+  Stack stack;
+  unsigned measured = 0;  // the channel asked
+
+  MeasuredStack(unsigned channels, uint32_t cols, uint32_t rows, uint32_t pixelType, uint32_t components = 1) {
+    kbt.header.pixelType = pixelType;
+    kbt.header.components = components;
+    kbt.header.tileWidth = kbt.header.tileHeight = 16;
+    if (components == 3) {
+      kbt.header.colorSpace = 4;
+      kbt.header.componentOrder = 1;
+    }
+    stack.dimensions = {Channels(std::vector<std::vector<Field>>(channels))};
+    stack.counts = {channels};
+    for (unsigned c = 0; c < channels; ++c)
+      stack.frames.push_back(KbtFrame(16 * cols, 16 * rows));
+  }
+  void Add(int32_t col, int32_t row, int32_t channel, std::string bytes, int32_t level = 0) {
+    kbt.records.push_back({{col, row, channel, level}, std::move(bytes)});
+  }
+};
+
+// count pixels of width bytes below `below` (little endian), one of them
+// `peak`, then `rest` bytes of 0xFF: fewer than a pixel, not a pixel.
+std::string PixelBytes(unsigned width, size_t count, uint64_t below, uint64_t peak, size_t peakAt, size_t rest) {
+  std::string bytes;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t value = i == peakAt ? peak : (i * 2654435761u) % below;
+    for (unsigned b = 0; b < width; ++b)
+      bytes.push_back(static_cast<char>(value >> (8 * b) & 0xFF));
+  }
+  return bytes + std::string(rest, '\xFF');
+}
+
+// What the pixels give: the last record of each level-0 cell of the
+// channel, each record's whole pixels from its own first byte.
+unsigned BitsThePixelsGive(const MeasuredStack& s, unsigned width) {
+  std::map<std::pair<int32_t, int32_t>, const std::string*> tiles;
+  for (const kbtwriter::Record& r : s.kbt.records)
+    if (r.values[3] == 0 && r.values[2] == static_cast<int32_t>(s.measured))
+      tiles[{r.values[0], r.values[1]}] = &r.bytes;
+  uint64_t max = 0;
+  for (const auto& tile : tiles)
+    for (size_t at = 0; at + width <= tile.second->size(); at += width) {
+      uint64_t value = 0;
+      for (unsigned b = 0; b < width; ++b)
+        value |= uint64_t{static_cast<unsigned char>((*tile.second)[at + b])} << (8 * b);
+      max = std::max(max, value);
+    }
+  unsigned bits = 0;
+  while (bits < 64 && (uint64_t{1} << bits) <= max)
+    ++bits;
+  return bits;
+}
+
+TEST_F(PixelFormats, BitsInUseAreThoseOfTheLargestWholePixelOfTheChannelsTiles) {
+  struct Case {
+    const char* name;
+    unsigned width;  // bytes a pixel
+    unsigned bits;   // the answer, worked out by hand
+    std::function<MeasuredStack()> make;
+  };
+  const Case cases[] = {
+      {"1 byte", 1, 7,
+       [] {
+         MeasuredStack s(1, 2, 1, 2);
+         s.Add(0, 0, 0, PixelBytes(1, 256, 60, 90, 17, 0));
+         s.Add(1, 0, 0, PixelBytes(1, 256, 60, 117, 255, 0));
+         s.Add(0, 0, 0, PixelBytes(1, 256, 250, 255, 3, 0), 1);  // level 1 is not measured
+         return s;
+       }},
+      {"2 bytes, with a byte over", 2, 10,
+       [] {
+         MeasuredStack s(1, 2, 1, 4);
+         s.Add(0, 0, 0, PixelBytes(2, 256, 600, 1000, 0, 1));
+         s.Add(1, 0, 0, PixelBytes(2, 256, 600, 999, 200, 1));
+         return s;
+       }},
+      {"3 bytes, with two over", 3, 21,
+       [] {
+         MeasuredStack s(1, 2, 1, 2, 3);
+         s.Add(0, 0, 0, PixelBytes(3, 256, 0x10000, 0x1F0001, 9, 2));
+         s.Add(1, 0, 0, PixelBytes(3, 256, 0x10000, 0x0F0000, 0, 2));
+         return s;
+       }},
+      {"4 bytes, with three over", 4, 17,
+       [] {
+         MeasuredStack s(1, 2, 1, 6);
+         s.Add(0, 0, 0, PixelBytes(4, 256, 60000, 70000, 255, 3));
+         s.Add(1, 0, 0, PixelBytes(4, 256, 60000, 100, 1, 3));
+         return s;
+       }},
+      {"8 bytes, with seven over", 8, 41,
+       [] {
+         MeasuredStack s(1, 2, 1, 8);
+         s.Add(0, 0, 0, PixelBytes(8, 256, 1000, (uint64_t{1} << 40) + 5, 128, 7));
+         s.Add(1, 0, 0, PixelBytes(8, 256, 1000, 7, 0, 7));
+         return s;
+       }},
+      {"a channel among several, stored cell by cell", 2, 12,
+       [] {
+         MeasuredStack s(3, 2, 2, 4);
+         s.measured = 1;
+         for (int32_t row = 0; row < 2; ++row)
+           for (int32_t col = 0; col < 2; ++col)
+             for (int32_t c = 0; c < 3; ++c)
+               s.Add(col, row, c, PixelBytes(2, 256, 2000, c == 1 ? 4000 - col - 2 * row : 65535, 7, 0));
+         return s;
+       }},
+      {"a missing tile", 2, 9,
+       [] {
+         MeasuredStack s(2, 2, 2, 4);
+         for (int32_t cell = 0; cell < 4; ++cell) {
+           s.Add(cell % 2, cell / 2, 1, PixelBytes(2, 256, 1000, 60000, 5, 0));
+           if (cell != 3)
+             s.Add(cell % 2, cell / 2, 0, PixelBytes(2, 256, 300, 256 + cell, 5, 0));
+         }
+         return s;
+       }},
+      {"a cell stored twice: the later record counts", 1, 6,
+       [] {
+         MeasuredStack s(1, 2, 1, 2);
+         s.Add(0, 0, 0, PixelBytes(1, 256, 200, 255, 0, 0));
+         s.Add(1, 0, 0, PixelBytes(1, 256, 40, 50, 0, 0));
+         s.Add(0, 0, 0, PixelBytes(1, 256, 40, 63, 0, 0));
+         return s;
+       }},
+      {"records far apart and out of order", 2, 15,
+       [] {
+         MeasuredStack s(2, 3, 1, 4);
+         const uint64_t peaks[] = {20000, 9000, 5000};
+         // The other channel's large records lie between the measured ones.
+         for (int32_t col = 0; col < 3; ++col) {
+           s.Add(col, 0, 0, PixelBytes(2, 300, 4000, peaks[col], 100, 1));
+           s.Add(col, 0, 1, PixelBytes(2, 40000, 1000, 65535, 2, 0));
+         }
+         // The first two measured records name each other's bytes (of one
+         // size), so the first is read after the second.
+         const uint64_t start = kbtwriter::kFileHeaderSize + kbtwriter::kAdditionalHeaderSize + 6 * (4 + 16 + 16);
+         s.kbt.records[0].offset = start + s.kbt.records[0].bytes.size() + s.kbt.records[1].bytes.size();
+         s.kbt.records[2].offset = start;
+         return s;
+       }},
+      {"a record larger than the read buffer", 3, 24,
+       [] {
+         MeasuredStack s(1, 2, 1, 2, 3);
+         // The peak is the pixel that straddles the buffer's first fill; the
+         // others are small, so that pixels read out of step are small too.
+         s.Add(0, 0, 0, PixelBytes(3, (size_t{1} << 20) / 3 + 5, 0x10, 0x800000, (size_t{1} << 20) / 3, 0));
+         s.Add(1, 0, 0, PixelBytes(3, 10, 0x1000, 0x1000, 0, 0));
+         return s;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasuredStack s = c.make();
+    ASSERT_EQ(BitsThePixelsGive(s, c.width), c.bits);
+    CZylMultiDimImage& image = Open(StackDocument(s.stack, {}), &s.kbt);
+    CPixelFormat& format = FormatOf(image, s.measured);
+    EXPECT_EQ(format.NumOfBytes(), c.width);
+    errno = 0;
+    EXPECT_EQ(format.MaxNumOfUsedBits(), c.bits);
+    EXPECT_EQ(errno, 0);
+  }
+}
+
+// A record that cannot be read fails the measurement with its kind, on every
+// request; a pixel size the measurement does not read raises once there is a
+// tile to read.
+TEST_F(PixelFormats, BitsInUseOfRecordsThatCannotBeMeasured) {
+  struct Case {
+    const char* name;
+    std::function<void(MeasuredStack&)> damage;
+    int error;
+    std::string raised;
+  };
+  const Case cases[] = {
+      {"bytes past the end", [](MeasuredStack& s) { s.kbt.records[2].size = 1u << 30; }, EIO, ""},
+      {"no bytes", [](MeasuredStack& s) { s.kbt.records[2].size = 0; }, EIO, ""},
+      {"a record in no grid", [](MeasuredStack& s) { s.Add(-1, 0, 1, "x"); }, ENOEXEC, ""},
+      {"six bytes a pixel",
+       [](MeasuredStack& s) {
+         s.kbt.header.pixelType = 4;
+         s.kbt.header.components = 3;
+         s.kbt.header.colorSpace = 4;
+         s.kbt.header.componentOrder = 1;
+       },
+       0, "abort() called."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasuredStack s(2, 2, 1, 2);
+    for (int32_t col = 0; col < 2; ++col)
+      for (int32_t channel = 0; channel < 2; ++channel)
+        s.Add(col, 0, channel, PixelBytes(1, 256, 100, 100, 0, 0));
+    c.damage(s);
+    CZylMultiDimImage& image = Open(StackDocument(s.stack, {}), &s.kbt);
+    CPixelFormat& format = FormatOf(image, 0);
+    for (int ask = 0; ask < 2; ++ask) {
+      errno = 0;
+      unsigned bits = 0;
+      EXPECT_EQ(InternalErrorText([&] { bits = format.MaxNumOfUsedBits(); }), c.raised) << ask;
+      if (c.raised.empty()) {
+        EXPECT_EQ(bits, 0xFFFFFFFFu) << ask;
+        EXPECT_EQ(errno, c.error) << ask;
+      }
+    }
+  }
+}
+
+// The measurement reads with the document's lock given up, as an export
+// holds it: another thread's tile request is served meanwhile, and two
+// threads that ask at once both measure and find the same.
+class ZylBitsInUseThreads : public PixelFormats {
+protected:
+  // 8 x 8 tiles of 512 KiB, read long enough for the other thread to come in.
+  static MeasuredStack Large() {
+    MeasuredStack s(1, 8, 8, 2);
+    for (int32_t cell = 0; cell < 64; ++cell)
+      s.Add(cell % 8, cell / 8, 0, PixelBytes(1, 512 * 1024, 100, cell == 41 ? 200 : 100, 7 * cell, 0));
+    return s;
+  }
+};
+
+TEST_F(ZylBitsInUseThreads, ATileRequestIsServedWhileTheBitsAreMeasured) {
+  const MeasuredStack s = Large();
+  CZylMultiDimImage& image = Open(StackDocument(s.stack, {}), &s.kbt);
+  CPixelFormat& format = FormatOf(image, 0);
+  CFrame* frame = image.Frames().at(CFrameIdx(0, 0, 0, 0));
+  CMyMutex& lock = image.ParentImgDoc().ThreadSafetyMutex();
+  std::atomic<bool> started{false}, measured{false};
+  bool servedDuring = false;
+  std::string bytes;
+  std::thread other([&] {
+    while (!started)
+      std::this_thread::yield();
+    // Waits for the lock, which the measuring thread holds but for its reads.
+    CLock held(lock);
+    servedDuring = !measured;
+    CDeepZoomTile* tile = frame->DeepZoomTile(CDeepZoomTileIdx(3, 2, 0));
+    CArrayStartAndSize<unsigned char> probe(nullptr, 0);
+    if (tile != nullptr && tile->PixelBuf(probe)) {
+      bytes.assign(probe.size, '\0');
+      CArrayStartAndSize<unsigned char> into(reinterpret_cast<unsigned char*>(&bytes[0]), probe.size);
+      if (!tile->PixelBuf(into))
+        bytes.clear();
+    }
+  });
+  unsigned bits = 0;
+  {
+    CLock held(lock);
+    started = true;
+    bits = format.MaxNumOfUsedBits();
+    measured = true;
+  }
+  other.join();
+  EXPECT_TRUE(servedDuring);
+  EXPECT_EQ(bits, 8u);
+  EXPECT_EQ(bytes, s.kbt.records[2 * 8 + 3].bytes);
+}
+
+TEST_F(ZylBitsInUseThreads, TwoThreadsThatAskAtOnceFindTheSame) {
+  const MeasuredStack s = Large();
+  CZylMultiDimImage& image = Open(StackDocument(s.stack, {}), &s.kbt);
+  CPixelFormat& format = FormatOf(image, 0);
+  CMyMutex& lock = image.ParentImgDoc().ThreadSafetyMutex();
+  unsigned bits[2] = {0, 0};
+  std::vector<std::thread> threads;
+  for (unsigned& answer : bits)
+    threads.emplace_back([&] {
+      CLock held(lock);
+      answer = format.MaxNumOfUsedBits();
+    });
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(bits[0], 8u);
+  EXPECT_EQ(bits[1], 8u);
+  EXPECT_EQ(format.MaxNumOfUsedBits(), 8u);
 }
 
 // --- Pixels in the document's own directories ---

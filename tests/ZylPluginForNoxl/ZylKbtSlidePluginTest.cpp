@@ -4,6 +4,7 @@
 // damaged container answers a result code of its kind on every request.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -418,6 +419,56 @@ TEST_F(ZylKbtReadingThreads, EightThreadsWalkATiffFormContainer) {
   // From the first tile of position k: the 16 stored tiles from record 2k on.
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(walked[t], 16 - 2 * t) << t;
+}
+
+// Threads that ask a channel's bits in use, which are measured from its
+// stored tiles, while another reads tiles of the other channel: every tile
+// arrives as stored, and both askers find the same answer in the same set.
+TEST_F(ZylKbtReadingThreads, TilesAreReadWhileTheBitsInUseAreMeasured) {
+  Plugin& p = ShippedPlugin();
+  std::vector<kbtwriter::Record> records;
+  for (int32_t r = 0; r < kSide; ++r)
+    for (int32_t c = 0; c < kSide; ++c) {
+      records.push_back({{c, r, 0, 0}, Pattern(256 * 1024, static_cast<unsigned>(c + kSide * r))});
+      records.push_back(Tile16(c, r, 1, 0));
+    }
+  Slide slide(kSide * 16, kSide * 16, 2);
+  slide.WriteNative(Tiles16(records));
+  void* group = slide.Group();
+  void* area = nullptr;
+  ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
+  std::atomic<int> asking{2};
+  void* sets[2] = {nullptr, nullptr};
+  int32_t results[2] = {-1, -1};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      OneParam channel(L"channelId", L"0");
+      results[t] = p.GetAreaProperty(area, L"ChannelInfo", &channel.list, &sets[t]);
+      --asking;
+    });
+  bool good = true;
+  int reads = 0;
+  threads.emplace_back([&] {
+    for (int n = 0; good && (asking > 0 || n < kSide * kSide); ++n) {
+      const int index = n % (kSide * kSide);
+      void* at = nullptr;
+      void* tile = nullptr;
+      good = p.GetArea(group, 0, static_cast<uint64_t>(index), &at) == AcResult::Success &&
+             p.GetImage(at, L"1", nullptr, 0, &tile) == AcResult::Success && tile != nullptr &&
+             WholeTileBytes(p, tile) == Tile16(index % kSide, index / kSide, 1, 0).bytes;
+      ++reads;
+    }
+  });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_TRUE(good) << "after " << reads << " reads";
+  ASSERT_EQ(results[0], AcResult::Success);
+  ASSERT_EQ(results[1], AcResult::Success);
+  EXPECT_EQ(sets[0], sets[1]);
+  const std::vector<tagAC_VALUE> bits = Values(sets[0], L"bitCount", p);
+  ASSERT_EQ(bits.size(), 1u);
+  EXPECT_EQ(bits[0].value.integer, 8);
 }
 
 }  // namespace

@@ -1,0 +1,293 @@
+// The bits in use of a channel measured from its stored full-resolution
+// pixels: the largest whole pixel of every level-0 tile of the channel.
+//
+// A native container's records are read straight from the file, in the
+// order they are stored, through one buffer: records that lie one after the
+// other (or nearly) are read together, and no tile object is made. Those
+// reads and the scan touch nothing of the model, so they run with the
+// document's lock given up; a second thread that asks the same meanwhile
+// measures too and finds the same. Tiles that libtiff reads (a container in
+// TIFF form, or the document's own directories) are read one at a time
+// through their tile objects, under the lock, as every use of the shared
+// libtiff handle is.
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "CommonImageAccess/DeepZoomTile.h"
+#include "CommonImageAccess/Frame.h"
+#include "CommonImageAccess/ImgDoc.h"
+#include "CommonImageAccess/PixelFrameFormat.h"
+#include "CommonUtil/FailureKind.h"
+#include "CommonUtil/Logging.h"
+#include "CommonUtil/ThreadSafe.h"
+#include "CommonUtil/Unset.h"
+#include "KbtDeepZoomPyramidLevel.h"
+#include "KbtFile.h"
+#include "ZylFrame.h"
+#include "ZylMultiDimImage.h"
+#include "ZylPixelFormat.h"
+
+namespace {
+
+const char kSource[] = "ZylPixelFormat";
+
+// The one buffer of a measurement.
+constexpr size_t kBufferBytes = size_t{1} << 20;
+// Bytes between two records that are read with them rather than apart:
+// copying them costs less than another read.
+constexpr uint64_t kMaxGap = 16 * 1024;
+
+unsigned char* NewBuffer(size_t size) {
+  unsigned char* bytes = new (std::nothrow) unsigned char[size ? size : 1];
+  ZYL_ASSERT(bytes != nullptr, kSource, 351);
+  return bytes;
+}
+
+// The level-0 records of a native container that a channel's frames find,
+// read and scanned in the order they are stored. Everything it reads is
+// fixed once the frames' tiles are ready: the container's records, the
+// level's cell table and the frames' plane numbers.
+class CRecordScan {
+public:
+  CRecordScan(const CKbtDeepZoomPyramidLevel& level, const CKbtFile& file, unsigned int bytesPerPixel,
+              std::vector<const std::vector<uint32_t>*> planesOfFrames)
+      : level_(level),
+        records_(*level.Records()),
+        file_(file),
+        bytesPerPixel_(bytesPerPixel),
+        largest_(ZylPixelFormat::LargestPixelValue(bytesPerPixel)),
+        planesOfFrames_(std::move(planesOfFrames)) {}
+
+  // False with the kind of a record that cannot be read; a read that the
+  // file cannot complete raises, as a tile's read does.
+  bool Run(uint64_t& maxValue);
+
+private:
+  // Records [first, last] of the run, whose bytes lie within [start, end).
+  struct CChunk {
+    uint64_t start = 0, end = 0;
+    size_t first = 0, last = 0;
+    bool any = false;
+    // No gap between the records, and every record but the last of whole
+    // pixels: the chunk's pixels are the records' pixels.
+    bool seamless = true;
+    bool lastOfWholePixels = true;
+  };
+
+  // Whether the record at the position is one of the channel's tiles.
+  bool Measures(size_t position) const {
+    const std::vector<uint32_t>* planes = planesOfFrames_[records_.PlaneNumber(level_.RecordNumber(position))];
+    return planes != nullptr && level_.IsFoundAtItsCell(position, *planes);
+  }
+  bool Add(size_t position, uint64_t offset, uint32_t size);
+  bool Flush();
+  bool ReadLarge(uint64_t offset, uint32_t size);
+  bool Read(uint64_t offset, size_t size);
+  void Scan(const unsigned char* bytes, size_t size) {
+    if (max_ < largest_)
+      max_ = std::max(max_, ZylPixelFormat::MaxPixelValue(bytes, size, bytesPerPixel_));
+  }
+
+  const CKbtDeepZoomPyramidLevel& level_;
+  const CKbtRecords& records_;
+  const CKbtFile& file_;
+  const unsigned int bytesPerPixel_;
+  const uint64_t largest_;
+  // By plane number: the planes of the channel's frame that holds it, null
+  // for a plane of no frame of the channel.
+  const std::vector<const std::vector<uint32_t>*> planesOfFrames_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  CChunk chunk_;
+  uint64_t max_ = 0;
+};
+
+bool CRecordScan::Run(uint64_t& maxValue) {
+  const uint64_t fileSize = file_.FileSize();
+  bool widthChecked = false;
+  for (size_t position = 0; position < level_.NumOfRecords(); ++position) {
+    if (!Measures(position))
+      continue;
+    const size_t number = level_.RecordNumber(position);
+    const uint64_t offset = records_.Offset(number);
+    const uint32_t size = records_.ByteCount(number);
+    // What a tile's read refuses: bytes past the end of the file, and none.
+    if (size == 0 || offset > fileSize || size > fileSize - offset)
+      return RecordFailure(FailureKind::ReadFailed);
+    // The pixel size matters once there is a tile to read as pixels.
+    if (!widthChecked) {
+      ZylPixelFormat::CheckBytesPerPixel(bytesPerPixel_);
+      widthChecked = true;
+    }
+    if (!Add(position, offset, size))
+      return false;
+  }
+  if (!Flush())
+    return false;
+  maxValue = max_;
+  return true;
+}
+
+// A record that does not follow the chunk closely, or would overfill the
+// buffer, starts a chunk of its own; one larger than the buffer is read in
+// pieces of whole pixels.
+bool CRecordScan::Add(size_t position, uint64_t offset, uint32_t size) {
+  CChunk& c = chunk_;
+  if (c.any && offset >= c.end && offset - c.end <= kMaxGap && offset + size - c.start <= kBufferBytes) {
+    c.seamless = c.seamless && offset == c.end && c.lastOfWholePixels;
+    c.lastOfWholePixels = size % bytesPerPixel_ == 0;
+    c.end = offset + size;
+    c.last = position;
+    return true;
+  }
+  if (!Flush())
+    return false;
+  if (size > kBufferBytes)
+    return ReadLarge(offset, size);
+  c = CChunk{offset, offset + size, position, position, true, true, size % bytesPerPixel_ == 0};
+  return true;
+}
+
+bool CRecordScan::Read(uint64_t offset, size_t size) {
+  if (!buffer_)
+    buffer_.reset(NewBuffer(kBufferBytes));
+  return file_.ReadAt(buffer_.get(), size, offset) || RecordFailure(FailureKind::ReadFailed);
+}
+
+bool CRecordScan::Flush() {
+  CChunk& c = chunk_;
+  if (!c.any)
+    return true;
+  c.any = false;
+  if (!Read(c.start, static_cast<size_t>(c.end - c.start)))
+    return false;
+  if (c.seamless) {
+    Scan(buffer_.get(), static_cast<size_t>(c.end - c.start));
+    return true;
+  }
+  // Each record's pixels count from its own first byte.
+  for (size_t position = c.first; position <= c.last; ++position)
+    if (Measures(position)) {
+      const size_t number = level_.RecordNumber(position);
+      Scan(buffer_.get() + (records_.Offset(number) - c.start), records_.ByteCount(number));
+    }
+  return true;
+}
+
+bool CRecordScan::ReadLarge(uint64_t offset, uint32_t size) {
+  const size_t piece = kBufferBytes - kBufferBytes % bytesPerPixel_;
+  for (uint64_t done = 0; done < size;) {
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(piece, size - done));
+    if (!Read(offset + done, length))
+      return false;
+    Scan(buffer_.get(), length);
+    done += length;
+  }
+  return true;
+}
+
+// Under the lock: the frames' tiles made ready (a frame whose tiles cannot
+// be had fails the measurement with its kind), and the planes of each
+// frame noted. Then the reads, without it.
+bool MaxOfKbtRecords(CZylMultiDimImage& image, const CKbtFile& file, const std::vector<CZylFrame*>& frames,
+                     unsigned int bytesPerPixel, uint64_t& maxValue) {
+  for (CZylFrame* frame : frames)
+    if (!frame->DeepZoomTilesReady())
+      return false;
+  CKbtDeepZoomPyramidLevel* level = frames.empty() ? nullptr : image.KbtLevel(0);
+  if (level == nullptr || level->NumOfRecords() == 0)
+    return true;
+  std::vector<const std::vector<uint32_t>*> planesOfFrames(file.Records().NumOfPlanes(), nullptr);
+  for (CZylFrame* frame : frames)
+    for (uint32_t plane : frame->KbtPlanes())
+      planesOfFrames[plane] = &frame->KbtPlanes();
+  CRecordScan scan(*level, file, bytesPerPixel, std::move(planesOfFrames));
+  CUnlock unlocked(image.ParentImgDoc().ThreadSafetyMutex());
+  return scan.Run(maxValue);
+}
+
+// The frames' level-0 tiles in key order (column, then row), each read
+// whole into one buffer kept for the largest.
+bool MaxOfTiles(CZylMultiDimImage& image, const std::vector<CZylFrame*>& frames, unsigned int bytesPerPixel,
+                uint64_t& maxValue) {
+  // No stored tile is larger than the file that holds it: a size beyond it
+  // is refused before any memory is taken.
+  const uint64_t fileSize =
+      image.UsesKbtFile() && image.KbtFile() ? image.KbtFile()->FileSize() : image.ParentImgDoc().FileSize();
+  std::unique_ptr<unsigned char[]> bytes;
+  uint64_t capacity = 0;
+  for (CZylFrame* frame : frames) {
+    if (!frame->DeepZoomTilesReady())
+      return false;
+    std::vector<CDeepZoomPyramidLevel*>& levels = image.DeepZoomPyramidLevels();
+    CDeepZoomPyramidLevel* level = levels.empty() ? nullptr : levels[0];
+    const unsigned int cols = level ? level->NumOfCols() : kUnset;
+    const unsigned int rows = level ? level->NumOfRows() : kUnset;
+    if (cols == kUnset || rows == kUnset)
+      continue;
+    for (unsigned int col = 0; col < cols; ++col)
+      for (unsigned int row = 0; row < rows; ++row) {
+        CDeepZoomTile* tile = frame->DeepZoomTile(CDeepZoomTileIdx(col, row, 0));
+        if (tile == nullptr) {
+          if (errno != 0)
+            return false;
+          continue;
+        }
+        CArrayStartAndSize<unsigned char> probe(nullptr, 0);
+        if (!tile->PixelBuf(probe))
+          return false;
+        ZYL_ASSERT(probe.size <= fileSize, kSource, 349);
+        if (probe.size > capacity || !bytes) {
+          bytes.reset(NewBuffer(probe.size));
+          capacity = probe.size;
+        }
+        CArrayStartAndSize<unsigned char> buffer(bytes.get(), probe.size);
+        if (!tile->PixelBuf(buffer))
+          return false;
+        maxValue = std::max(maxValue, ZylPixelFormat::MaxPixelValue(bytes.get(), buffer.size, bytesPerPixel));
+      }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CZylPixelFormat::MeasuredBits(unsigned int& bits) {
+  const unsigned int before = bits;
+  CPixelFrameFormat& channel = ParentPixelFrameFormat();
+  if (channel.CompressionType() != PixelFrameCompressionType::RAW) {
+    bits = kUnset;
+    return true;
+  }
+  CZylMultiDimImage& image = Image();
+  std::map<CFrameIdx, CFrame*>& frames = image.Frames();
+  const unsigned int bytesPerPixel = NumOfBytes();
+  // The byte count, asked the first time, checks itself against the bits in
+  // use, which measures them to the end: that answer stands.
+  if (bits != before)
+    return true;
+  const unsigned int id = channel.ID();
+  if (ComponentFormat() != PixelComponentFormat::UintOfAnySize) {
+    LOG_A(L"TODO: Implement minPixelValue and maxPixelValue calculation for component format that is other than "
+          L"''uint of any size'!");
+    bits = kUnset;
+    return true;
+  }
+  std::vector<CZylFrame*> ofChannel;
+  for (auto& [idx, frame] : frames)
+    if (idx.SubIdx(DimensionType::C) == id)
+      ofChannel.push_back(static_cast<CZylFrame*>(frame));
+  CKbtFile* kbt = image.UsesKbtFile() ? image.KbtFile() : nullptr;
+  uint64_t maxValue = 0;
+  const bool measured = kbt != nullptr && !kbt->IsOmeType()
+                            ? MaxOfKbtRecords(image, *kbt, ofChannel, bytesPerPixel, maxValue)
+                            : MaxOfTiles(image, ofChannel, bytesPerPixel, maxValue);
+  if (!measured)
+    return false;
+  const unsigned int used = ZylPixelFormat::NumOfBitsOf(maxValue);
+  ZYL_ASSERT((used + 7) / 8 <= NumOfBytes(), kSource, 315);
+  bits = used;
+  return true;
+}
