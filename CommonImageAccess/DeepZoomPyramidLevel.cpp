@@ -4,6 +4,7 @@
 
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/FailureKind.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "DeepZoomTile.h"
@@ -19,9 +20,11 @@ CDeepZoomPyramidLevel::CDeepZoomPyramidLevel(unsigned short level, CMultiDimImag
 
 CDeepZoomPyramidLevel::~CDeepZoomPyramidLevel() {}
 
+// A count whose checks raised after the hook wrote it stays unknown.
 unsigned int CDeepZoomPyramidLevel::Count(unsigned int& cell, bool rows) {
   if (cell != kUnset)
     return cell;
+  COnRaise unset([&cell] { cell = kUnset; });
   if (!(rows ? NumOfRows_init(cell) : NumOfCols_init(cell)))
     cell = kUnset;
   return cell;
