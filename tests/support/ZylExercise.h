@@ -1,10 +1,10 @@
 #pragma once
-// Opens a document from bytes and goes through everything it holds that is
-// read on demand (measurement objects, TIFF directories, the libtiff handle),
-// then walks it as a host would: groups, axes, channels, levels, areas,
-// tiles and their bytes, property sets, thumbnail and custom data; and
-// walks it a second time on the same handle, which must get every answer
-// the first walk got. For the robustness tests and the fuzz targets. Header
+// Opens a document from bytes and walks it as a host would: groups, axes,
+// channels, levels, areas, tiles and their bytes, property sets, thumbnail
+// and custom data; walks it a second time on the same handle, which must get
+// every answer the first walk got; then goes through everything it holds
+// that is read on demand (measurement objects, TIFF directories, the libtiff
+// handle). For the robustness tests and the fuzz targets. Header
 // only: its users link the reader themselves.
 #include <algorithm>
 #include <cerrno>
@@ -546,8 +546,8 @@ inline WalkSeen WalkDocumentTwice(CImgDoc& doc, const WalkCaps& caps = WalkCaps(
   return seen;
 }
 
-// Opens the file (strict or lenient) and, when it opened, exercises it and
-// walks it twice.
+// Opens the file (strict or lenient) and, when it opened, walks it twice
+// and exercises it.
 inline OpenOutcome OpenAndExercise(const std::wstring& path, bool strict, WalkSeen* seen = nullptr) {
   std::unique_ptr<CImgDoc> doc;
   try {
@@ -557,12 +557,14 @@ inline OpenOutcome OpenAndExercise(const std::wstring& path, bool strict, WalkSe
   }
   if (errno != 0)
     return OpenOutcome::SoftFailure;
-  auto& zyl = static_cast<CZylImgDoc&>(*doc);
-  ExerciseTree(zyl);
-  walk::Request([&] { zyl.AsTiffFilePtr(); });
+  // The walks first: what they read on demand (measurement objects among
+  // it) must be met by a request, not read ahead by the tree's exercise.
   const WalkSeen walked = WalkDocumentTwice(*doc);
   if (seen != nullptr)
     *seen = walked;
+  auto& zyl = static_cast<CZylImgDoc&>(*doc);
+  ExerciseTree(zyl);
+  walk::Request([&] { zyl.AsTiffFilePtr(); });
   return OpenOutcome::Opened;
 }
 
