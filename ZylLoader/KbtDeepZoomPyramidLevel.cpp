@@ -118,6 +118,14 @@ bool CKbtDeepZoomPyramidLevel::MakeCellTable(uint64_t maxCells) {
   return true;
 }
 
+CDeepZoomTile* CKbtDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& current, const CAxisIndices& wanted,
+                                                                const CChannelList& channels) {
+  if (m_Records == nullptr)
+    return CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(current, wanted, channels);
+  // Every tile of a container's level is a record's tile.
+  return static_cast<CZylDeepZoomTile&>(current).NextWantedTileOnDisk(*this, wanted, channels);
+}
+
 CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::MakeTileOfRecord(size_t position, CZylFrame& frame) {
   ZYL_ASSERT(m_CellTableMade && position < m_Bounds.count, "KbtDeepZoomPyramidLevel", 140);
   const size_t number = RecordNumber(position);

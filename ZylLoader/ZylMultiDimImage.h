@@ -148,6 +148,9 @@ public:
   // The frame a container record (by its number) belongs to, null when no
   // frame has its indexes.
   CZylFrame* FrameOfKbtRecord(size_t record);
+  // The index of the frame that a container record (by its number) belongs
+  // to, whether or not the image has that frame.
+  CFrameIdx FrameIdxOfKbtRecord(size_t record);
   // The level of that number of a stack that uses a container; null for a
   // level without records or beyond the pyramid.
   CKbtDeepZoomPyramidLevel* KbtLevel(unsigned int level);

@@ -45,9 +45,9 @@ public:
     seen_ = &seen;
     tagAC_FILE_VERSION version{};
     const int32_t got = p_.GetFileVersion(doc, &version);
-    Note("file version", got, std::to_string(version.base.unMajor) + "." + std::to_string(version.base.unMinor) + " " +
-                                  std::to_string(version.product.unMajor) + "." +
-                                  std::to_string(version.product.unMinor));
+    Note("file version", got,
+         std::to_string(version.base.unMajor) + "." + std::to_string(version.base.unMinor) + " " +
+             std::to_string(version.product.unMajor) + "." + std::to_string(version.product.unMinor));
     int32_t groups = 0;
     if (Note("groups", p_.GetNumOfGroups(doc, &groups), groups))
       for (int32_t g = 0; g < std::min(groups, caps_.groups); ++g) {
@@ -223,8 +223,8 @@ private:
     AskPropset(where, get, L"Axes", nullptr, {}, L"axisName", &axes_);
     for (const std::wstring& axis : axes_)
       AskPropset(where, get, L"AxisInfo", L"axisName", axis);
-    for (const wchar_t* key : {L"ObjectiveLensInfo", L"XYStagePosition", L"GroupName", L"CreationDateTime",
-                               L"SystemInfo", L"UserComment"})
+    for (const wchar_t* key :
+         {L"ObjectiveLensInfo", L"XYStagePosition", L"GroupName", L"CreationDateTime", L"SystemInfo", L"UserComment"})
       AskPropset(where, get, key);
     AskPropset(where, get, L"AnalysisROIList", nullptr, {}, L"id", &regions_);
     std::vector<std::wstring> imaging;
@@ -255,8 +255,8 @@ private:
         axes.push_back({AC_AT_LAMBDA, 0});
     }
     void* tile = nullptr;
-    if (!Note(where + " tile", p_.GetImage(area, channels_.front().c_str(), axes.data(), static_cast<int32_t>(axes.size()),
-                                         &tile),
+    if (!Note(where + " tile",
+              p_.GetImage(area, channels_.front().c_str(), axes.data(), static_cast<int32_t>(axes.size()), &tile),
               tile) ||
         tile == nullptr)
       return;
@@ -309,13 +309,12 @@ private:
   // Asked once for the size, once with a buffer of exactly that size.
   void Bytes(const std::string& what, void* tile, tagAC_RECT rect, bool whole) {
     uint64_t needed = 0;
-    if (!Note(what + " needed", p_.GetImageBody(tile, &rect, nullptr, 0, &needed), needed) ||
-        needed == 0 || needed > caps_.bytes)
+    if (!Note(what + " needed", p_.GetImageBody(tile, &rect, nullptr, 0, &needed), needed) || needed == 0 ||
+        needed > caps_.bytes)
       return;
     std::string bytes(static_cast<size_t>(needed), '\0');
     uint64_t filled = 0;
-    if (!Note(what, p_.GetImageBody(tile, &rect, reinterpret_cast<uint8_t*>(&bytes[0]), needed, &filled),
-              filled))
+    if (!Note(what, p_.GetImageBody(tile, &rect, reinterpret_cast<uint8_t*>(&bytes[0]), needed, &filled), filled))
       return;
     a_.AddBytes(what + " read", bytes.data(), static_cast<size_t>(std::min(filled, needed)));
     if (whole)
@@ -351,8 +350,7 @@ private:
       tagAC_PARAM params{key == L"CroppedLevelImageSize" ? 2 : 0, elements};
       const std::string at = "custom " + Narrow(key);
       uint64_t needed = 0;
-      if (!Note(at + " needed", p_.GetCustomData(doc, key.c_str(), &params, nullptr, 0, &needed),
-                needed) ||
+      if (!Note(at + " needed", p_.GetCustomData(doc, key.c_str(), &params, nullptr, 0, &needed), needed) ||
           needed == 0 || needed > caps_.bytes)
         continue;
       std::string bytes(static_cast<size_t>(needed), '\0');

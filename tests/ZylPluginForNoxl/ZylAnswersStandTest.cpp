@@ -1,0 +1,205 @@
+// A host that asks again gets the same answer, through the shipped plug-in:
+// a value whose checks failed is not served the second time, a container
+// that cannot be read is not opened again for every request, and a frame
+// whose tiles cannot be had spoils only the requests whose answer is its
+// tile.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CommonUtil/TextHelpers.h"
+#include "KbtWriter.h"
+#include "PluginHost.h"
+#include "ResultCodes.h"
+#include "SampleDocument.h"
+#include "ZylStackDocument.h"
+
+namespace {
+
+using namespace zylframes;
+
+// Index values of a native record: column, row, channel, level.
+kbtwriter::Record Tile16(int32_t col, int32_t row, int32_t channel, int32_t level) {
+  return {{col, row, channel, level}, Pattern(16 * 16, static_cast<unsigned>(col * 7 + row * 5 + channel * 3 + level))};
+}
+
+// A document of one stack of `channels` frames, width x height pixels, its
+// container of 16 x 16 tiles written from the records.
+class KbtSlide {
+public:
+  KbtSlide(uint32_t width, uint32_t height, unsigned channels, const std::vector<kbtwriter::Record>& records) {
+    Stack stack;
+    stack.dimensions = {CAxis(channels)};
+    stack.counts = {channels};
+    for (unsigned c = 0; c < channels; ++c)
+      stack.frames.push_back(KbtFrame(width, height));
+    StackDocument(stack, {}).Write(Document());
+    std::filesystem::create_directories(Folder());
+    kbtwriter::Native kbt;
+    kbt.header.tileWidth = kbt.header.tileHeight = 16;
+    kbt.records = records;
+    testsupport::WriteFile(Container(), kbtwriter::NativeBytes(kbt));
+  }
+  ~KbtSlide() {
+    if (doc_ != nullptr) {
+      EXPECT_EQ(p_.Close(doc_), AcResult::Success);
+    }
+  }
+  std::string Document() const { return dir_.File("slide.zyl"); }
+  std::string Folder() const { return dir_.File("_slide_/stack" + std::to_string(kStackId)); }
+  std::string Container() const { return Folder() + "/frame_t.kbt"; }
+  void* Group() {
+    const std::wstring path = ToWide(Document());
+    EXPECT_EQ(p_.Open(path.c_str(), 0, &doc_), AcResult::Success);
+    void* group = nullptr;
+    EXPECT_EQ(p_.GetGroup(doc_, 0, &group), AcResult::Success);
+    return group;
+  }
+
+private:
+  Plugin& p_ = ShippedPlugin();
+  testsupport::TempDir dir_;
+  void* doc_ = nullptr;
+};
+
+// --- A value is kept only once every check on it has passed ---
+
+// Level 0's records span two columns of 16 pixels, the image is 48 wide: the
+// columns do not cover the image. Every request that needs the column count
+// fails the same way; no area is ever handed out.
+TEST(ZylAnswersStand, ALevelNarrowerThanTheImageFailsEveryRequestTheSameWay) {
+  Plugin& p = ShippedPlugin();
+  KbtSlide slide(48, 16, 1, {Tile16(0, 0, 0, 0), Tile16(1, 0, 0, 0), Tile16(0, 0, 0, 1)});
+  void* group = slide.Group();
+  for (int round = 0; round < 3; ++round) {
+    int32_t areas = -1;
+    EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::InternalFailure) << round;
+    tagAC_RECT rect{};
+    EXPECT_EQ(p.GetLevelImageSize(group, 0, &rect), AcResult::InternalFailure) << round;
+    void* area = nullptr;
+    EXPECT_NE(p.GetArea(group, 0, 0, &area), AcResult::Success) << round;
+    EXPECT_EQ(area, nullptr) << round;
+  }
+}
+
+// A measurement blob whose body does not begin as a version-3 body: the
+// region walk raises, and raises again when asked again, rather than
+// answering an empty list the second time.
+TEST(ZylAnswersStand, ADamagedMeasurementBlobFailsTheRegionListEveryTime) {
+  Plugin& p = ShippedPlugin();
+  testsupport::TempDir dir;
+  const std::string path = dir.File("sample.zyl");
+  zylw::Document doc = zylsample::Document();
+  doc.root.children[0].nested[0].children.back() =
+      zylw::BlobField({4, 3, zylw::U32(7) + zylw::fixtures::MeasurementBody(1).substr(4), {}});
+  doc.Write(path);
+  zylsample::WriteContainer(path, zylsample::kStackId, zylsample::Container());
+  void* handle = nullptr;
+  const std::wstring wide = ToWide(path);
+  ASSERT_EQ(p.Open(wide.c_str(), 0, &handle), AcResult::Success);
+  void* group = nullptr;
+  ASSERT_EQ(p.GetGroup(handle, 0, &group), AcResult::Success);
+  void* area = nullptr;
+  ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
+  for (int round = 0; round < 3; ++round) {
+    void* set = nullptr;
+    EXPECT_EQ(p.GetAreaProperty(area, L"AnalysisROIList", nullptr, &set), AcResult::InternalFailure) << round;
+    OneParam id(L"roiId", L"0");
+    EXPECT_EQ(p.GetAreaProperty(area, L"AnalysisROIInfo", &id.list, &set), AcResult::InternalFailure) << round;
+  }
+  EXPECT_EQ(p.Close(handle), AcResult::Success);
+}
+
+// --- A failed file is remembered, not redone per request ---
+
+// Counts the opens of one file while it lives. Closes are watched too: the
+// system merges an event into an identical one not yet read, and an open
+// always follows a close.
+class OpenCounter {
+public:
+  explicit OpenCounter(const std::string& path)
+      : fd_(inotify_init1(IN_NONBLOCK)), watch_(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE)) {}
+  ~OpenCounter() { close(fd_); }
+  bool Watching() const { return fd_ >= 0 && watch_ >= 0; }
+  size_t Opens() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        opens_ += (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) != 0;
+    return opens_;
+  }
+
+private:
+  int fd_;
+  int watch_;
+  size_t opens_ = 0;
+};
+
+// A container whose tile table cannot be read (a record's value count
+// beyond the table) is opened and decoded once: every later request that
+// needs it gets the same result without opening it again.
+TEST(ZylAnswersStand, AContainerThatCannotBeReadIsOpenedOnceForAllRequests) {
+  Plugin& p = ShippedPlugin();
+  std::vector<kbtwriter::Record> records;
+  for (int32_t c = 0; c < 8; ++c)
+    records.push_back(Tile16(c, 0, 0, 0));
+  records[5].numOfValues = 0xFFFF;
+  KbtSlide slide(128, 16, 1, records);
+  OpenCounter counter(slide.Container());
+  ASSERT_TRUE(counter.Watching());
+  void* group = slide.Group();
+  int32_t first = AcResult::Success;
+  for (int round = 0; round < 20; ++round) {
+    int32_t areas = 0;
+    const int32_t result = p.GetNumOfArea(group, 0, &areas);
+    if (round == 0)
+      first = result;
+    EXPECT_EQ(result, first) << round;
+    tagAC_RECT rect{};
+    EXPECT_EQ(p.GetLevelImageSize(group, 0, &rect), first) << round;
+    void* area = nullptr;
+    EXPECT_EQ(p.GetArea(group, 0, 0, &area), first) << round;
+  }
+  EXPECT_EQ(first, AcResult::MetadataMissing);
+  EXPECT_EQ(counter.Opens(), 1u);
+}
+
+// --- A broken frame spoils only its own answers ---
+
+// Two levels; channel 1's frame stores one tile, fewer than the levels, so
+// its tiles cannot be had. Channel 0's walk passes over channel 1's record
+// without building that frame; a request whose answer is channel 1's tile
+// fails.
+TEST(ZylAnswersStand, TheWalkOverAHealthyChannelPassesOverABrokenOne) {
+  Plugin& p = ShippedPlugin();
+  KbtSlide slide(32, 16, 2, {Tile16(0, 0, 0, 0), Tile16(0, 0, 1, 0), Tile16(1, 0, 0, 0), Tile16(0, 0, 0, 1)});
+  void* group = slide.Group();
+  void* area = nullptr;
+  ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
+  const wchar_t* healthy[] = {L"0"};
+  for (int round = 0; round < 2; ++round) {
+    void* tile = nullptr;
+    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success) << round;
+    ASSERT_NE(tile, nullptr) << round;
+    EXPECT_EQ(WholeTileBytes(p, tile), Tile16(0, 0, 0, 0).bytes) << round;
+    ASSERT_EQ(p.GetNextImage(area, healthy, 1, nullptr, 0, &tile), AcResult::Success) << round;
+    ASSERT_NE(tile, nullptr) << round;
+    EXPECT_EQ(WholeTileBytes(p, tile), Tile16(1, 0, 0, 0).bytes) << round;
+    EXPECT_EQ(p.GetNextImage(area, healthy, 1, nullptr, 0, &tile), AcResult::NoFurtherTile) << round;
+  }
+  // Where channel 1's tile is the answer, the request fails, every time.
+  const wchar_t* both[] = {L"0", L"1"};
+  for (int round = 0; round < 2; ++round) {
+    void* tile = nullptr;
+    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success) << round;
+    EXPECT_EQ(p.GetNextImage(area, both, 2, nullptr, 0, &tile), AcResult::InternalFailure) << round;
+    EXPECT_EQ(p.GetImage(area, L"1", nullptr, 0, &tile), AcResult::InternalFailure) << round;
+  }
+}
+
+}  // namespace
