@@ -4,12 +4,9 @@
 // request asked again gets the same answer, and a failure stays cheap.
 #include <cerrno>
 #include <exception>
-#include <memory>
-#include <string>
 #include <utility>
 
 #include "CommonUtil/ContainerHelpers.h"
-#include "CommonUtil/Logging.h"
 
 // Runs undo when the scope is left by an exception: for a value a hook fills
 // in place, whose checks may raise after the value was written.
@@ -46,13 +43,14 @@ bool FillOwned(Container& owned, Build&& build) {
 }
 
 // Whether a build that runs once has run, and how it ended. A failure keeps
-// its kind, and an internal error its text, and gives them again on every
-// later request without building anything.
+// its kind, and an exception (an internal error, or one of a library the
+// build called) itself, and gives them again on every later request without
+// building anything.
 class CBuildOutcome {
 public:
   bool Ready() const { return state_ == State::Ready; }
 
-  // Runs build() (false with errno set, or an internal error) on the first
+  // Runs build() (false with errno set, or an exception) on the first
   // request; every later one answers what that one did.
   template <typename Build>
   bool Run(Build&& build) {
@@ -65,8 +63,8 @@ public:
         Fail(errno, nullptr);
         return false;
       }
-    } catch (const CInternalError& error) {
-      Fail(errno, &error.Text());
+    } catch (...) {
+      Fail(errno, std::current_exception());
       throw;
     }
     state_ = State::Ready;
@@ -76,21 +74,20 @@ public:
   // The kept failure, as the build gave it.
   bool Repeat() const {
     errno = kind_;
-    if (text_)
-      throw CInternalError(*text_);
+    if (raised_)
+      std::rethrow_exception(raised_);
     return false;
   }
 
 private:
   enum class State : unsigned char { NotAsked, Ready, Failed };
-  void Fail(int kind, const std::string* text) {
+  void Fail(int kind, std::exception_ptr raised) {
     state_ = State::Failed;
     kind_ = kind;
-    if (text != nullptr)
-      text_.reset(new std::string(*text));
+    raised_ = std::move(raised);
   }
 
   State state_ = State::NotAsked;
   int kind_ = 0;
-  std::unique_ptr<std::string> text_;
+  std::exception_ptr raised_;
 };

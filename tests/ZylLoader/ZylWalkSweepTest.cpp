@@ -155,6 +155,18 @@ TEST_F(ZylWalkSweep, EveryFlippedByteOfTheContainerTableWalksOrFailsCleanly) {
   EXPECT_EQ(tally.opened + tally.soft + tally.internal, 2 * 3 * table);
 }
 
+// The fuzz target of containers in TIFF form starts from this one.
+TEST(ZylWalkSweepOfATiffFormContainer, TheSampleWithItsContainerInTiffFormIsReadToItsPixels) {
+  testsupport::TempDir dir;
+  const std::string document = dir.File("sample.zyl");
+  zylsample::WriteWithTiffContainer(document);
+  Tally tally;
+  OpenBoth(document, tally, "TIFF form");
+  EXPECT_EQ(tally.opened, 2u);
+  // Five 16 x 16 grey tiles over two levels, through areas and frames.
+  EXPECT_GE(tally.tileBytes, 2u * 5 * 16 * 16);
+}
+
 TEST_F(ZylWalkSweep, AMissingContainerWalksOrFailsCleanly) {
   std::filesystem::remove(container_);
   Tally tally;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,26 @@ kbtwriter::Record Tile16(int32_t col, int32_t row, int32_t channel, int32_t leve
   return {{col, row, channel, level}, Pattern(16 * 16, static_cast<unsigned>(col * 7 + row * 5 + channel * 3 + level))};
 }
 
-// A document of one stack of `channels` frames, width x height pixels, its
-// container of 16 x 16 tiles written from the records.
+// A native container of 16 x 16 tiles.
+kbtwriter::Native Tiles16(const std::vector<kbtwriter::Record>& records) {
+  kbtwriter::Native kbt;
+  kbt.header.tileWidth = kbt.header.tileHeight = 16;
+  kbt.records = records;
+  return kbt;
+}
+
+// A document of one stack of `channels` frames, width x height pixels, and
+// its container: a native one, or one in TIFF form written by the function
+// given (to the path it is given).
 class KbtSlide {
 public:
-  KbtSlide(uint32_t width, uint32_t height, unsigned channels, const std::vector<kbtwriter::Record>& records) {
+  KbtSlide(uint32_t width, uint32_t height, unsigned channels, const std::vector<kbtwriter::Record>& records)
+      : KbtSlide(width, height, channels, "frame_t.kbt", [&](const std::string& path) {
+          testsupport::WriteFile(path, kbtwriter::NativeBytes(Tiles16(records)));
+        }) {}
+  KbtSlide(uint32_t width, uint32_t height, unsigned channels, const std::string& name,
+           const std::function<void(const std::string&)>& write)
+      : name_(name) {
     Stack stack;
     stack.dimensions = {CAxis(channels)};
     stack.counts = {channels};
@@ -40,10 +56,7 @@ public:
       stack.frames.push_back(KbtFrame(width, height));
     StackDocument(stack, {}).Write(Document());
     std::filesystem::create_directories(Folder());
-    kbtwriter::Native kbt;
-    kbt.header.tileWidth = kbt.header.tileHeight = 16;
-    kbt.records = records;
-    testsupport::WriteFile(Container(), kbtwriter::NativeBytes(kbt));
+    write(Container());
   }
   ~KbtSlide() {
     if (doc_ != nullptr) {
@@ -52,7 +65,7 @@ public:
   }
   std::string Document() const { return dir_.File("slide.zyl"); }
   std::string Folder() const { return dir_.File("_slide_/stack" + std::to_string(kStackId)); }
-  std::string Container() const { return Folder() + "/frame_t.kbt"; }
+  std::string Container() const { return Folder() + "/" + name_; }
   void* Group() {
     const std::wstring path = ToWide(Document());
     EXPECT_EQ(p_.Open(path.c_str(), 0, &doc_), AcResult::Success);
@@ -64,6 +77,7 @@ public:
 private:
   Plugin& p_ = ShippedPlugin();
   testsupport::TempDir dir_;
+  std::string name_;
   void* doc_ = nullptr;
 };
 
@@ -140,33 +154,46 @@ private:
   size_t opens_ = 0;
 };
 
-// A container whose tile table cannot be read (a record's value count
-// beyond the table) is opened and decoded once: every later request that
-// needs it gets the same result without opening it again.
+// A container that cannot be read is opened and decoded once: every later
+// request that needs it gets the same result without opening it again.
+struct UnreadableContainer {
+  const char* name;
+  const char* file;
+  std::function<void(const std::string&)> write;
+  int32_t result;
+};
+
 TEST(ZylAnswersStand, AContainerThatCannotBeReadIsOpenedOnceForAllRequests) {
   Plugin& p = ShippedPlugin();
   std::vector<kbtwriter::Record> records;
   for (int32_t c = 0; c < 8; ++c)
     records.push_back(Tile16(c, 0, 0, 0));
   records[5].numOfValues = 0xFFFF;
-  KbtSlide slide(128, 16, 1, records);
-  OpenCounter counter(slide.Container());
-  ASSERT_TRUE(counter.Watching());
-  void* group = slide.Group();
-  int32_t first = AcResult::Success;
-  for (int round = 0; round < 20; ++round) {
-    int32_t areas = 0;
-    const int32_t result = p.GetNumOfArea(group, 0, &areas);
-    if (round == 0)
-      first = result;
-    EXPECT_EQ(result, first) << round;
-    tagAC_RECT rect{};
-    EXPECT_EQ(p.GetLevelImageSize(group, 0, &rect), first) << round;
-    void* area = nullptr;
-    EXPECT_EQ(p.GetArea(group, 0, 0, &area), first) << round;
+  const kbtwriter::Directory tiled{128, 16, true, 16, 16, 0};
+  const UnreadableContainer cases[] = {
+      {"a record's value count beyond the table", "frame_t.kbt",
+       [&](const std::string& path) { testsupport::WriteFile(path, kbtwriter::NativeBytes(Tiles16(records))); },
+       AcResult::MetadataMissing},
+      // The XML parser's own exception: no failure kind is recorded.
+      {"OME-XML that does not parse", "frame_t.tif",
+       [&](const std::string& path) { kbtwriter::WriteOmeTiff(path, {tiled}, "<OME><Image"); },
+       AcResult::InternalFailure},
+  };
+  for (const UnreadableContainer& c : cases) {
+    KbtSlide slide(128, 16, 1, c.file, c.write);
+    OpenCounter counter(slide.Container());
+    ASSERT_TRUE(counter.Watching()) << c.name;
+    void* group = slide.Group();
+    for (int round = 0; round < 20; ++round) {
+      int32_t areas = 0;
+      EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), c.result) << c.name << " " << round;
+      tagAC_RECT rect{};
+      EXPECT_EQ(p.GetLevelImageSize(group, 0, &rect), c.result) << c.name << " " << round;
+      void* area = nullptr;
+      EXPECT_EQ(p.GetArea(group, 0, 0, &area), c.result) << c.name << " " << round;
+    }
+    EXPECT_EQ(counter.Opens(), 1u) << c.name;
   }
-  EXPECT_EQ(first, AcResult::MetadataMissing);
-  EXPECT_EQ(counter.Opens(), 1u);
 }
 
 // --- A broken frame spoils only its own answers ---

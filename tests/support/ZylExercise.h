@@ -39,12 +39,14 @@ namespace zylw {
 enum class OpenOutcome { Opened, SoftFailure, InternalError };
 
 namespace walk {
-// A request whose answer is not compared: a broken invariant ends it.
+// A request whose answer is not compared: a broken invariant, or any other
+// exception (the XML parser's among them), ends it, as the interface's frame
+// ends a call.
 template <typename F>
 void Request(F&& f) {
   try {
     f();
-  } catch (const CInternalError&) {
+  } catch (...) {
   }
 }
 }  // namespace walk
@@ -66,8 +68,9 @@ inline void ExerciseTree(CZylImgDoc& doc) {
       } else if (auto* ifd = dynamic_cast<CZylDataFieldForTiffIfd*>(node)) {
         ifd->TiffIfd(doc);
       }
-    } catch (const CInternalError&) {
-      // A broken invariant ends that one request, as it would at the interface.
+    } catch (...) {
+      // A broken invariant (or another exception) ends that one request, as
+      // it would at the interface.
     }
   }
 }
@@ -125,7 +128,9 @@ inline Reply Text(const wchar_t* text) {
 
 // One request of the host, as the interface makes it: errno cleared first;
 // the answer, its kind when it failed, or the text of the internal error
-// that ended it. A broken invariant ends that one request, the walk goes on.
+// that ended it (another exception, as the XML parser's, ends it with the
+// kind recorded). A broken invariant ends that one request, the walk goes
+// on.
 template <typename F>
 void Ask(Walk& w, const std::string& what, F&& f) {
   errno = 0;
@@ -134,6 +139,8 @@ void Ask(Walk& w, const std::string& what, F&& f) {
     w.answers.Add(what + " " + reply.text + (reply.failed ? " kind " + std::to_string(errno) : std::string()));
   } catch (const CInternalError& error) {
     w.answers.Add(what + " raised " + error.Text());
+  } catch (...) {
+    w.answers.Add(what + " raised another exception, kind " + std::to_string(errno));
   }
 }
 
@@ -239,10 +246,11 @@ inline void Channels(Walk& w, const std::string& where, CMultiDimImage& image) {
       channels.emplace_back(entry.first, entry.second);
     return Count(channels.size(), channels.empty());
   });
-  for (const auto& [id, channel] : channels) {
+  for (const auto& entry : channels) {
+    CPixelFrameFormat* channel = entry.second;
     if (channel == nullptr)
       continue;
-    const std::string at = where + " channel " + std::to_string(id);
+    const std::string at = where + " channel " + std::to_string(entry.first);
     Ask(w, at + " id", [&] { return Count(channel->ID()); });
     Ask(w, at + " name", [&] { return Text(channel->Name()); });
     Ask(w, at + " compression", [&] { return Count(channel->CompressionType()); });
@@ -552,7 +560,7 @@ inline OpenOutcome OpenAndExercise(const std::wstring& path, bool strict, WalkSe
   std::unique_ptr<CImgDoc> doc;
   try {
     doc.reset(NewImgDoc(path.c_str(), strict));
-  } catch (const CInternalError&) {
+  } catch (...) {
     return OpenOutcome::InternalError;
   }
   if (errno != 0)
