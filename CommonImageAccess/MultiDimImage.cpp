@@ -52,12 +52,12 @@ uint64_t CMultiDimImage::MaxNumOfFrames() {
   return bytes / kMinBytesPerFrame;
 }
 
-// The axes and channels are made again after a failure: a request made
-// while another part of the image is still being built may find them not
-// ready yet.
+// The axes are derived once: a derivation that failed (it may walk every
+// frame volume) keeps its kind for every later request. A request made while
+// the axes are being derived gets the map as it stands.
 CDimensionMap& CMultiDimImage::Dimensions() {
-  if (dimensions_.empty())
-    FillOwned(dimensions_, [this] { return Dimensions_init(dimensions_); });
+  if (!dimensionsBuild_.Ready() && dimensions_.empty())
+    dimensionsBuild_.Run([this] { return FillOwned(dimensions_, [this] { return Dimensions_init(dimensions_); }); });
   return dimensions_;
 }
 
@@ -103,6 +103,7 @@ bool CMultiDimImage::SignificantDimensions_init(CDimensionMap& out) {
   return true;
 }
 
+// The channels and regions are made again after a failure.
 std::map<unsigned int, CPixelFrameFormat*>& CMultiDimImage::Channels() {
   if (channels_.empty())
     FillOwned(channels_, [this] { return Channels_init(channels_); });

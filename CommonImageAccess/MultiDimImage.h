@@ -74,8 +74,8 @@ public:
   CImgDoc& ParentImgDoc() const { return document_; }
 
   // Each follows the lazy protocol: a failed or raising build deletes what
-  // it made and leaves errno as set. The axes, channels and regions count as
-  // built when not empty and are built again after a failure; the levels and
+  // it made and leaves errno as set. The channels and regions count as built
+  // when not empty and are built again after a failure; the axes, levels and
   // frames are built once, and a failure is given again with its kind (an
   // internal error raised again) on every later call.
   CDimensionMap& Dimensions();
@@ -110,6 +110,7 @@ private:
   std::map<CFrameIdx, CFrame*> frames_;
   std::vector<CVectorGraphicsImage*> regions_;
   std::vector<CDeepZoomPyramidLevel*> levels_;
+  CBuildOutcome dimensionsBuild_;
   CBuildOutcome levelsBuild_;
   CBuildOutcome framesBuild_;
   unsigned int tileWidthCell_ = kUnset;

@@ -14,7 +14,8 @@ std::vector<DimensionType::E> Keys(const CDimensionMap& dims) {
   return keys;
 }
 
-TEST(MultiDimImage, MissingMandatoryAxisIsENOEXECAndAskedAgain) {
+// The failed derivation is kept with its kind, not derived again.
+TEST(MultiDimImage, MissingMandatoryAxisIsENOEXECEveryTime) {
   fake::ImagePlan plan;
   plan.onlyX = true;
   fake::Document doc({plan});
@@ -24,8 +25,10 @@ TEST(MultiDimImage, MissingMandatoryAxisIsENOEXECAndAskedAgain) {
   EXPECT_TRUE(image.Dimensions().empty());
   EXPECT_EQ(errno, ENOEXEC);
   EXPECT_TRUE(log.Contains(L"Missing mandatory dimension 'Y'!"));
+  errno = 0;
   EXPECT_TRUE(image.Dimensions().empty());
-  EXPECT_EQ(image.calls["DimensionHavingUnits_init"], 2);
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_EQ(image.calls["DimensionHavingUnits_init"], 1);
 }
 
 TEST(MultiDimImage, AxesAndSignificantAxes) {

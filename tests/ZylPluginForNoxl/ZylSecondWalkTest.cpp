@@ -12,6 +12,7 @@
 #include "HostWalk.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
+#include "ResultCodes.h"
 #include "SampleDocument.h"
 #include "TestSupport.h"
 #include "ZylFixtures.h"
@@ -140,6 +141,94 @@ TEST_F(ZylSecondWalkOfTheSample, EveryCutAndFlippedByteOfTheContainerTableAnswer
     PatchByte(container_, i, containerBytes_[i]);
   }
   EXPECT_GT(tally.tileBytes, 0u);
+}
+
+// The directories of a little-endian TIFF file: where each begins and ends
+// (its entry count, entries and next offset).
+std::vector<std::pair<size_t, size_t>> TiffDirectories(const std::string& bytes) {
+  auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  std::vector<std::pair<size_t, size_t>> directories;
+  for (size_t at = u32(4); at != 0 && at + 2 <= bytes.size() && directories.size() < 8;) {
+    const size_t end = at + 2 + 12 * size_t{u16(at)} + 4;
+    directories.emplace_back(at, end);
+    at = end <= bytes.size() ? u32(end - 4) : 0;
+  }
+  return directories;
+}
+
+// A container in TIFF form: every cut through its directories and every
+// flipped byte of them (the tile bytes between are read only as a whole).
+TEST(ZylSecondWalkOfATiffFormContainer, EveryCutAndFlippedByteOfItsDirectoriesAnswersTheSameTwice) {
+  testsupport::TempDir dir;
+  const std::string document = dir.File("sample.zyl");
+  zylsample::WriteWithTiffContainer(document);
+  const std::string container = zylsample::TiffContainerPath(document);
+  const std::string bytes = testsupport::ReadFile(container);
+  const std::vector<std::pair<size_t, size_t>> directories = TiffDirectories(bytes);
+  ASSERT_EQ(directories.size(), 2u);
+  Tally tally;
+  std::vector<size_t> positions;
+  for (size_t i = 0; i < 8; ++i)
+    positions.push_back(i);
+  for (const auto& [begin, end] : directories)
+    for (size_t i = begin; i < end && i < bytes.size(); ++i)
+      positions.push_back(i);
+  for (size_t i : positions) {
+    testsupport::WriteFile(container, bytes.substr(0, i));
+    WalkBoth(document, "container cut to " + std::to_string(i), tally);
+    for (unsigned char mask : kMasks) {
+      std::string damaged = bytes;
+      damaged[i] = static_cast<char>(damaged[i] ^ mask);
+      testsupport::WriteFile(container, damaged);
+      WalkBoth(document, "container byte " + std::to_string(i) + " ^ " + std::to_string(mask), tally);
+    }
+  }
+  EXPECT_GT(tally.tileBytes, 0u);
+}
+
+// The first directory says five samples a pixel, for grey pixels: the
+// channel's format does not fit, whichever directory a tile read selected
+// before, and however often it is asked.
+TEST(ZylSecondWalkOfATiffFormContainer, TheChannelFormatIsTheFirstDirectorysWhateverWasReadBefore) {
+  Plugin& p = ShippedPlugin();
+  for (bool tileFirst : {false, true}) {
+    testsupport::TempDir dir;
+    const std::string document = dir.File("sample.zyl");
+    zylsample::WriteWithTiffContainer(document);
+    const std::string container = zylsample::TiffContainerPath(document);
+    std::string bytes = testsupport::ReadFile(container);
+    const size_t first = TiffDirectories(bytes).at(0).first;
+    bool patched = false;
+    for (size_t entry = first + 2; entry + 12 <= first + 2 + 12 * size_t(uint8_t(bytes[first])); entry += 12)
+      if (uint8_t(bytes[entry]) == 277 - 256 && uint8_t(bytes[entry + 1]) == 1) {
+        bytes[entry + 8] = 5;
+        patched = true;
+      }
+    ASSERT_TRUE(patched);
+    testsupport::WriteFile(container, bytes);
+    void* doc = nullptr;
+    const std::wstring wide(document.begin(), document.end());
+    ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), AcResult::Success);
+    void* group = nullptr;
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
+    if (tileFirst) {
+      void* area = nullptr;
+      ASSERT_EQ(p.GetArea(group, 1, 0, &area), AcResult::Success);
+      void* tile = nullptr;
+      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
+      EXPECT_EQ(WholeTileBytes(p, tile).size(), 16u * 16);
+    }
+    void* area = nullptr;
+    ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
+    OneParam channel(L"channelId", L"0");
+    for (int round = 0; round < 2; ++round) {
+      void* set = nullptr;
+      EXPECT_EQ(p.GetAreaProperty(area, L"ChannelInfo", &channel.list, &set), AcResult::InternalFailure)
+          << (tileFirst ? "tile first, " : "") << round;
+    }
+    EXPECT_EQ(p.Close(doc), AcResult::Success);
+  }
 }
 
 }  // namespace
