@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,34 +199,87 @@ TEST(ZylAnswersStand, AContainerThatCannotBeReadIsOpenedOnceForAllRequests) {
 
 // --- A broken frame spoils only its own answers ---
 
-// Two levels; channel 1's frame stores one tile, fewer than the levels, so
-// its tiles cannot be had. Channel 0's walk passes over channel 1's record
-// without building that frame; a request whose answer is channel 1's tile
-// fails.
+// A stack of two channels whose channel-1 frame cannot have its tiles, and
+// the tiles of channel 0 at level 0 in stored order.
+struct BrokenChannel {
+  const char* name;
+  zylw::Document doc;
+  std::optional<std::vector<kbtwriter::Record>> records;  // the container's, when the stack has one
+  std::vector<std::string> healthy;
+};
+
+std::vector<BrokenChannel> BrokenChannels() {
+  Stack inContainer;
+  inContainer.dimensions = {CAxis(2)};
+  inContainer.counts = {2};
+  inContainer.frames = {KbtFrame(32, 16), KbtFrame(32, 16)};
+  // Two levels; channel 1's frame stores one tile, fewer than the levels.
+  const std::vector<kbtwriter::Record> records = {Tile16(0, 0, 0, 0), Tile16(0, 0, 1, 0), Tile16(1, 0, 0, 0),
+                                                  Tile16(0, 0, 0, 1)};
+  // Channel 1's directory has strips of 12 rows, the level's grid (from
+  // channel 0's) strips of 8: its strips lie in no cell. Channel 0's first
+  // size query must not read channel 1's directory, which the check of the
+  // channel's compression over every frame's directory selects last.
+  Stack inDocument;
+  inDocument.dimensions = {CAxis(2)};
+  inDocument.counts = {2};
+  inDocument.frames = {DocumentFrame(1, 32, 24), DocumentFrame(2, 32, 24)};
+  const std::vector<std::string> strips = {Pattern(256, 1), Pattern(256, 2), Pattern(256, 3)};
+  TiffDirectory small;
+  small.width = 4;
+  small.height = 2;
+  small.blocks = {"abcdefgh"};
+  TiffDirectory healthy;
+  healthy.width = 32;
+  healthy.height = 24;
+  healthy.rowsPerStrip = 8;
+  healthy.blocks = strips;
+  TiffDirectory broken = healthy;
+  broken.rowsPerStrip = 12;
+  broken.blocks = {Pattern(384, 4), Pattern(384, 5)};
+  return {{"container", StackDocument(inContainer, {}), records, {records[0].bytes, records[2].bytes}},
+          {"document", StackDocument(inDocument, {small, healthy, broken}), std::nullopt, strips}};
+}
+
+// Channel 0's walk passes over channel 1's tiles without building that
+// frame's; a request whose answer is channel 1's tile fails, every time.
 TEST(ZylAnswersStand, TheWalkOverAHealthyChannelPassesOverABrokenOne) {
   Plugin& p = ShippedPlugin();
-  KbtSlide slide(32, 16, 2, {Tile16(0, 0, 0, 0), Tile16(0, 0, 1, 0), Tile16(1, 0, 0, 0), Tile16(0, 0, 0, 1)});
-  void* group = slide.Group();
-  void* area = nullptr;
-  ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
-  const wchar_t* healthy[] = {L"0"};
-  for (int round = 0; round < 2; ++round) {
-    void* tile = nullptr;
-    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success) << round;
-    ASSERT_NE(tile, nullptr) << round;
-    EXPECT_EQ(WholeTileBytes(p, tile), Tile16(0, 0, 0, 0).bytes) << round;
-    ASSERT_EQ(p.GetNextImage(area, healthy, 1, nullptr, 0, &tile), AcResult::Success) << round;
-    ASSERT_NE(tile, nullptr) << round;
-    EXPECT_EQ(WholeTileBytes(p, tile), Tile16(1, 0, 0, 0).bytes) << round;
-    EXPECT_EQ(p.GetNextImage(area, healthy, 1, nullptr, 0, &tile), AcResult::NoFurtherTile) << round;
-  }
-  // Where channel 1's tile is the answer, the request fails, every time.
-  const wchar_t* both[] = {L"0", L"1"};
-  for (int round = 0; round < 2; ++round) {
-    void* tile = nullptr;
-    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success) << round;
-    EXPECT_EQ(p.GetNextImage(area, both, 2, nullptr, 0, &tile), AcResult::InternalFailure) << round;
-    EXPECT_EQ(p.GetImage(area, L"1", nullptr, 0, &tile), AcResult::InternalFailure) << round;
+  for (const BrokenChannel& c : BrokenChannels()) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("slide.zyl");
+    c.doc.Write(path);
+    if (c.records) {
+      std::filesystem::create_directories(dir.File("_slide_/stack" + std::to_string(kStackId)));
+      testsupport::WriteFile(dir.File("_slide_/stack" + std::to_string(kStackId) + "/frame_t.kbt"),
+                             kbtwriter::NativeBytes(Tiles16(*c.records)));
+    }
+    void* doc = nullptr;
+    const std::wstring wide = ToWide(path);
+    ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), AcResult::Success) << c.name;
+    void* group = nullptr;
+    ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success) << c.name;
+    void* area = nullptr;
+    ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success) << c.name;
+    const wchar_t* healthy[] = {L"0"};
+    const wchar_t* both[] = {L"0", L"1"};
+    for (int round = 0; round < 2; ++round) {
+      void* tile = nullptr;
+      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success) << c.name << " " << round;
+      for (size_t i = 0; i < c.healthy.size(); ++i) {
+        ASSERT_NE(tile, nullptr) << c.name << " " << round << " " << i;
+        EXPECT_EQ(WholeTileBytes(p, tile), c.healthy[i]) << c.name << " " << round << " " << i;
+        const int32_t result = p.GetNextImage(area, healthy, 1, nullptr, 0, &tile);
+        EXPECT_EQ(result, i + 1 < c.healthy.size() ? AcResult::Success : AcResult::NoFurtherTile)
+            << c.name << " " << round << " " << i;
+      }
+      ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success) << c.name << " " << round;
+      EXPECT_EQ(p.GetNextImage(area, both, 2, nullptr, 0, &tile),
+                c.records ? AcResult::InternalFailure : AcResult::Success)
+          << c.name << " " << round;
+      EXPECT_EQ(p.GetImage(area, L"1", nullptr, 0, &tile), AcResult::InternalFailure) << c.name << " " << round;
+    }
+    EXPECT_EQ(p.Close(doc), AcResult::Success) << c.name;
   }
 }
 
