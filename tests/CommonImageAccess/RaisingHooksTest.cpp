@@ -117,9 +117,12 @@ TEST(RaisingHooks, AValueWhoseChecksRaisedIsNeverServed) {
 class RaisingFrameFactory : public fake::Image {
 public:
   using fake::Image::Image;
+  // Like the format's factory, it takes over the index also when it raises.
   CFrame* Frame_init(CFrameIdx& idx) override {
-    if (!madeFrames.empty())
+    if (!madeFrames.empty()) {
+      delete &idx;
       Raise();
+    }
     return fake::Image::Frame_init(idx);
   }
 };
