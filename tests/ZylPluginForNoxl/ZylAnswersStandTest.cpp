@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CommonUtil/TextHelpers.h"
+#include "KbtSlide.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
 #include "ResultCodes.h"
@@ -25,62 +26,9 @@ namespace {
 
 using namespace zylframes;
 
-// Index values of a native record: column, row, channel, level.
-kbtwriter::Record Tile16(int32_t col, int32_t row, int32_t channel, int32_t level) {
-  return {{col, row, channel, level}, Pattern(16 * 16, static_cast<unsigned>(col * 7 + row * 5 + channel * 3 + level))};
-}
-
-// A native container of 16 x 16 tiles.
-kbtwriter::Native Tiles16(const std::vector<kbtwriter::Record>& records) {
-  kbtwriter::Native kbt;
-  kbt.header.tileWidth = kbt.header.tileHeight = 16;
-  kbt.records = records;
-  return kbt;
-}
-
-// A document of one stack of `channels` frames, width x height pixels, and
-// its container: a native one, or one in TIFF form written by the function
-// given (to the path it is given).
-class KbtSlide {
-public:
-  KbtSlide(uint32_t width, uint32_t height, unsigned channels, const std::vector<kbtwriter::Record>& records)
-      : KbtSlide(width, height, channels, "frame_t.kbt", [&](const std::string& path) {
-          testsupport::WriteFile(path, kbtwriter::NativeBytes(Tiles16(records)));
-        }) {}
-  KbtSlide(uint32_t width, uint32_t height, unsigned channels, const std::string& name,
-           const std::function<void(const std::string&)>& write)
-      : name_(name) {
-    Stack stack;
-    stack.dimensions = {CAxis(channels)};
-    stack.counts = {channels};
-    for (unsigned c = 0; c < channels; ++c)
-      stack.frames.push_back(KbtFrame(width, height));
-    StackDocument(stack, {}).Write(Document());
-    std::filesystem::create_directories(Folder());
-    write(Container());
-  }
-  ~KbtSlide() {
-    if (doc_ != nullptr) {
-      EXPECT_EQ(p_.Close(doc_), AcResult::Success);
-    }
-  }
-  std::string Document() const { return dir_.File("slide.zyl"); }
-  std::string Folder() const { return dir_.File("_slide_/stack" + std::to_string(kStackId)); }
-  std::string Container() const { return Folder() + "/" + name_; }
-  void* Group() {
-    const std::wstring path = ToWide(Document());
-    EXPECT_EQ(p_.Open(path.c_str(), 0, &doc_), AcResult::Success);
-    void* group = nullptr;
-    EXPECT_EQ(p_.GetGroup(doc_, 0, &group), AcResult::Success);
-    return group;
-  }
-
-private:
-  Plugin& p_ = ShippedPlugin();
-  testsupport::TempDir dir_;
-  std::string name_;
-  void* doc_ = nullptr;
-};
+using kbtslide::Slide;
+using kbtslide::Tile16;
+using kbtslide::Tiles16;
 
 // --- A value is kept only once every check on it has passed ---
 
@@ -89,7 +37,8 @@ private:
 // fails the same way; no area is ever handed out.
 TEST(ZylAnswersStand, ALevelNarrowerThanTheImageFailsEveryRequestTheSameWay) {
   Plugin& p = ShippedPlugin();
-  KbtSlide slide(48, 16, 1, {Tile16(0, 0, 0, 0), Tile16(1, 0, 0, 0), Tile16(0, 0, 0, 1)});
+  Slide slide(48, 16, 1);
+  slide.WriteNative(Tiles16({Tile16(0, 0, 0, 0), Tile16(1, 0, 0, 0), Tile16(0, 0, 0, 1)}));
   void* group = slide.Group();
   for (int round = 0; round < 3; ++round) {
     int32_t areas = -1;
@@ -181,8 +130,10 @@ TEST(ZylAnswersStand, AContainerThatCannotBeReadIsOpenedOnceForAllRequests) {
        AcResult::InternalFailure},
   };
   for (const UnreadableContainer& c : cases) {
-    KbtSlide slide(128, 16, 1, c.file, c.write);
-    OpenCounter counter(slide.Container());
+    Slide slide(128, 16, 1);
+    const std::string container = slide.Folder() + "/" + c.file;
+    c.write(container);
+    OpenCounter counter(container);
     ASSERT_TRUE(counter.Watching()) << c.name;
     void* group = slide.Group();
     for (int round = 0; round < 20; ++round) {
@@ -225,10 +176,6 @@ std::vector<BrokenChannel> BrokenChannels() {
   inDocument.counts = {2};
   inDocument.frames = {DocumentFrame(1, 32, 24), DocumentFrame(2, 32, 24)};
   const std::vector<std::string> strips = {Pattern(256, 1), Pattern(256, 2), Pattern(256, 3)};
-  TiffDirectory small;
-  small.width = 4;
-  small.height = 2;
-  small.blocks = {"abcdefgh"};
   TiffDirectory healthy;
   healthy.width = 32;
   healthy.height = 24;
@@ -238,7 +185,7 @@ std::vector<BrokenChannel> BrokenChannels() {
   broken.rowsPerStrip = 12;
   broken.blocks = {Pattern(384, 4), Pattern(384, 5)};
   return {{"container", StackDocument(inContainer, {}), records, {records[0].bytes, records[2].bytes}},
-          {"document", StackDocument(inDocument, {small, healthy, broken}), std::nullopt, strips}};
+          {"document", StackDocument(inDocument, {SmallDirectory(), healthy, broken}), std::nullopt, strips}};
 }
 
 // Channel 0's walk passes over channel 1's tiles without building that

@@ -44,6 +44,18 @@ void PatchByte(const std::string& path, size_t offset, char value) {
 
 const unsigned char kMasks[] = {0xFF, 0x80, 0x01};
 
+// The file holds the bytes with byte i flipped by each mask in turn; the
+// document is walked for each.
+void WalkFlipped(const std::string& file, const std::string& bytes, size_t i, const std::string& document,
+                 const std::string& what, Tally& tally) {
+  for (unsigned char mask : kMasks) {
+    std::string damaged = bytes;
+    damaged[i] = static_cast<char>(damaged[i] ^ mask);
+    testsupport::WriteFile(file, damaged);
+    WalkBoth(document, what + " byte " + std::to_string(i) + " ^ " + std::to_string(mask), tally);
+  }
+}
+
 TEST(ZylSecondWalk, TheIntactSampleIsWalkedToItsPixelsTheSameWayTwice) {
   testsupport::TempDir dir;
   const std::string document = dir.File("sample.zyl");
@@ -68,12 +80,7 @@ TEST(ZylSecondWalk, EveryCutAndFlippedByteOfTheFixtureDocumentsAnswersTheSameTwi
     if (name == "rich")
       continue;  // the cut sweep covers it; flips of the small ones reach every header word
     for (size_t i = 0; i < bytes.size(); ++i)
-      for (unsigned char mask : kMasks) {
-        std::string damaged = bytes;
-        damaged[i] = static_cast<char>(damaged[i] ^ mask);
-        testsupport::WriteFile(path, damaged);
-        WalkBoth(path, name + " byte " + std::to_string(i) + " ^ " + std::to_string(mask), tally);
-      }
+      WalkFlipped(path, bytes, i, path, name, tally);
     EXPECT_GT(tally.opened, 0u) << name;
   }
 }
@@ -117,12 +124,7 @@ TEST_F(ZylSecondWalkOfTheSample, EveryFlippedByteOfTheMeasurementBlobAnswersTheS
   Tally tally;
   for (size_t i = blob; i < documentBytes_.size() && i < blob + 24 + 12 + zylw::fixtures::MeasurementBody(1).size();
        ++i)
-    for (unsigned char mask : kMasks) {
-      std::string damaged = documentBytes_;
-      damaged[i] = static_cast<char>(damaged[i] ^ mask);
-      testsupport::WriteFile(document_, damaged);
-      WalkBoth(document_, "document byte " + std::to_string(i) + " ^ " + std::to_string(mask), tally);
-    }
+    WalkFlipped(document_, documentBytes_, i, document_, "document", tally);
   EXPECT_GT(tally.opened, 0u);
 }
 
@@ -177,12 +179,7 @@ TEST(ZylSecondWalkOfATiffFormContainer, EveryCutAndFlippedByteOfItsDirectoriesAn
   for (size_t i : positions) {
     testsupport::WriteFile(container, bytes.substr(0, i));
     WalkBoth(document, "container cut to " + std::to_string(i), tally);
-    for (unsigned char mask : kMasks) {
-      std::string damaged = bytes;
-      damaged[i] = static_cast<char>(damaged[i] ^ mask);
-      testsupport::WriteFile(container, damaged);
-      WalkBoth(document, "container byte " + std::to_string(i) + " ^ " + std::to_string(mask), tally);
-    }
+    WalkFlipped(container, bytes, i, document, "container", tally);
   }
   EXPECT_GT(tally.tileBytes, 0u);
 }

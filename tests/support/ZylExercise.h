@@ -289,29 +289,39 @@ inline void Lens(Walk& w, const std::string& where, CMultiDimImage& image) {
   });
 }
 
-// The host's way to a tile's bytes: the size first, then a buffer of exactly
-// that size; for a raw tile a part of it as well.
-inline void Bytes(Walk& w, const std::string& what, CDeepZoomTile& tile, CPixelRect rect, bool whole) {
+// The host's way to bytes: the size first, then a buffer of exactly that
+// size; the bytes read (0 when none were).
+template <typename Read>
+uint32_t SizedRead(Walk& w, const std::string& what, Read&& read) {
   uint32_t size = 0;
   Ask(w, what + " size", [&] {
     CArrayStartAndSize<unsigned char> query(nullptr, 0);
-    const bool ok = tile.PixelBuf(query, rect);
+    const bool ok = read(query);
     size = ok ? query.size : 0;
     return Count(query.size, !ok);
   });
   if (size == 0)
-    return;
+    return 0;
+  uint32_t filled = 0;
   Ask(w, what, [&] {
     std::vector<unsigned char> bytes(size);
     CArrayStartAndSize<unsigned char> out(bytes.data(), size);
-    if (!tile.PixelBuf(out, rect))
+    if (!read(out))
       return Reply{"failed", true};
-    if (whole)
-      w.seen.tileBytes += out.size;
+    filled = out.size;
     walkanswers::Answers one;
     one.AddBytes("", bytes.data(), out.size);
     return Reply{one.Lines()[0]};
   });
+  return filled;
+}
+
+// A tile's bytes, whole or a part of it.
+inline void Bytes(Walk& w, const std::string& what, CDeepZoomTile& tile, CPixelRect rect, bool whole) {
+  const uint32_t read =
+      SizedRead(w, what, [&](CArrayStartAndSize<unsigned char>& out) { return tile.PixelBuf(out, rect); });
+  if (whole)
+    w.seen.tileBytes += read;
 }
 
 inline void TileBytes(Walk& w, const std::string& where, CDeepZoomTile& tile) {
@@ -478,29 +488,6 @@ inline void Image(Walk& w, const std::string& where, CMultiDimImage& image) {
   Levels(w, where, image, tilesLeft);
   tilesLeft = w.caps.tiles;
   Frames(w, where, image, tilesLeft);
-}
-
-// Size first, then exactly that much, as with tile bytes.
-template <typename Read>
-void SizedRead(Walk& w, const std::string& what, Read&& read) {
-  uint32_t size = 0;
-  Ask(w, what + " size", [&] {
-    CArrayStartAndSize<unsigned char> query(nullptr, 0);
-    const bool ok = read(query);
-    size = ok ? query.size : 0;
-    return Count(query.size, !ok);
-  });
-  if (size == 0)
-    return;
-  Ask(w, what, [&] {
-    std::vector<unsigned char> bytes(size);
-    CArrayStartAndSize<unsigned char> out(bytes.data(), size);
-    if (!read(out))
-      return Reply{"failed", true};
-    walkanswers::Answers one;
-    one.AddBytes("", bytes.data(), out.size);
-    return Reply{one.Lines()[0]};
-  });
 }
 
 inline void DocumentData(Walk& w, CImgDoc& doc) {
