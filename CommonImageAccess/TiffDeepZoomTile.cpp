@@ -123,6 +123,9 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
   ZYL_ASSERT(tileWidth != kUnset, kSource, 72);
   // Below 2^64: the tile's width and the rectangle's bottom fit 32 bits.
   const uint64_t prefix = BufferBytes(w + x + tileWidth * (y + h - 1), bpp, 77);
+  // Working out the pixel size and the tile width may have selected another
+  // frame's directory of the same handle.
+  tif = Handle();
   const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
   uint64_t index;
   if (tiled) {

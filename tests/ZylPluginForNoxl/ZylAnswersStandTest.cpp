@@ -230,4 +230,50 @@ TEST(ZylAnswersStand, TheWalkOverAHealthyChannelPassesOverABrokenOne) {
   }
 }
 
+// --- An answer does not depend on what was asked before ---
+
+// A stack held in the document, one frame per channel, each in its own
+// directory of three strips: a rectangle of channel 1's first strip is cut
+// from channel 1's strip, also after the tile size and the pixel size were
+// read from the first frame's directory on the way.
+TEST(ZylAnswersStand, ARectangleOfALaterFrameIsCutFromThatFramesOwnStrip) {
+  Plugin& p = ShippedPlugin();
+  Stack stack;
+  stack.dimensions = {CAxis(2)};
+  stack.counts = {2};
+  stack.frames = {DocumentFrame(1, 32, 24), DocumentFrame(2, 32, 24)};
+  TiffDirectory first;
+  first.width = 32;
+  first.height = 24;
+  first.rowsPerStrip = 8;
+  first.blocks = {Pattern(256, 1), Pattern(256, 2), Pattern(256, 3)};
+  TiffDirectory second = first;
+  second.blocks = {Pattern(256, 7), Pattern(256, 8), Pattern(256, 9)};
+  testsupport::TempDir dir;
+  const std::string path = dir.File("slide.zyl");
+  StackDocument(stack, {SmallDirectory(), first, second}).Write(path);
+  void* doc = nullptr;
+  const std::wstring wide = ToWide(path);
+  ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), AcResult::Success);
+  void* group = nullptr;
+  ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
+  void* area = nullptr;
+  ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
+  for (const wchar_t* channel : {L"1", L"0"}) {
+    void* tile = nullptr;
+    ASSERT_EQ(p.GetImage(area, channel, nullptr, 0, &tile), AcResult::Success);
+    const std::string strip = channel[0] == L'1' ? second.blocks[0] : first.blocks[0];
+    for (int round = 0; round < 2; ++round) {
+      tagAC_RECT rect{2, 1, 4, 2};
+      uint64_t needed = 0;
+      ASSERT_EQ(p.GetImageBody(tile, &rect, nullptr, 0, &needed), AcResult::Success);
+      ASSERT_EQ(needed, 8u);
+      std::string part(needed, '\0');
+      ASSERT_EQ(p.GetImageBody(tile, &rect, reinterpret_cast<uint8_t*>(&part[0]), needed, &needed), AcResult::Success);
+      EXPECT_EQ(part, strip.substr(32 + 2, 4) + strip.substr(64 + 2, 4)) << "channel " << channel[0] << " " << round;
+    }
+  }
+  EXPECT_EQ(p.Close(doc), AcResult::Success);
+}
+
 }  // namespace
