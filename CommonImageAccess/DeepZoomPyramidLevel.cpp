@@ -4,6 +4,7 @@
 
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/FailureKind.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "DeepZoomTile.h"
@@ -19,9 +20,11 @@ CDeepZoomPyramidLevel::CDeepZoomPyramidLevel(unsigned short level, CMultiDimImag
 
 CDeepZoomPyramidLevel::~CDeepZoomPyramidLevel() {}
 
+// A count whose checks raised after the hook wrote it stays unknown.
 unsigned int CDeepZoomPyramidLevel::Count(unsigned int& cell, bool rows) {
   if (cell != kUnset)
     return cell;
+  COnRaise unset([&cell] { cell = kUnset; });
   if (!(rows ? NumOfRows_init(cell) : NumOfCols_init(cell)))
     cell = kUnset;
   return cell;
@@ -119,14 +122,16 @@ bool CDeepZoomPyramidLevel::ZoomoutFactor_init(double& factor) {
 }
 
 namespace {
+bool IsPlaneAxis(DimensionType::E type) {
+  return type == DimensionType::Z || type == DimensionType::T || type == DimensionType::L || type == DimensionType::C;
+}
+
 // The index of the tile's coordinate on that axis, or kUnset when the
 // tile has none there. A tile's Z, T, L and C coordinates are its frame's,
 // which its frame index gives without the tile's coordinates being made.
 unsigned int IndexOn(CDeepZoomTile& tile, DimensionType::E type, CDimensionMap& dims) {
   const CFrameIdx* frame = tile.ParentFrame().FrameIdx();
-  const bool planeAxis =
-      type == DimensionType::Z || type == DimensionType::T || type == DimensionType::L || type == DimensionType::C;
-  if (frame != nullptr && planeAxis)
+  if (frame != nullptr && IsPlaneAxis(type))
     return Exists(dims, type) ? frame->SubIdx(type) : kUnset;
   CCoordMap& coords = tile.Coords();
   auto it = coords.find(type);
@@ -148,6 +153,19 @@ bool MatchesWanted(CDeepZoomTile& tile, const CAxisIndices& wanted, CDimensionMa
   return true;
 }
 }  // namespace
+
+// A given axis that is not a plane axis (only the dummy axis can be) is one
+// no tile has a coordinate on: it takes no part, as in MatchesWanted.
+bool CDeepZoomPyramidLevel::IsWantedFrame(const CFrameIdx& frame, const CAxisIndices& wanted,
+                                          const CChannelList& channels) {
+  CDimensionMap& dims = image_->Dimensions();
+  for (unsigned int given = wanted.GivenTypes(); given != 0; given &= given - 1) {
+    const auto type = static_cast<DimensionType::E>(__builtin_ctz(given));
+    if (IsPlaneAxis(type) && Exists(dims, type) && frame.SubIdx(type) != wanted.Index(type))
+      return false;
+  }
+  return Exists(dims, DimensionType::C) && channels.Contains(frame.SubIdx(DimensionType::C));
+}
 
 CDeepZoomTile* CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& current, CCoordMap& coords,
                                                              std::vector<unsigned int>& channels) {
@@ -171,6 +189,11 @@ CDeepZoomTile* CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& curr
     if (level.Level() != level_) {
       if (DeepZoomTilesAreTogetherOnDisk())
         return nullptr;
+      continue;
+    }
+    if (const CFrameIdx* frame = tile->ParentFrame().FrameIdx()) {
+      if (IsWantedFrame(*frame, wanted, channels))
+        return tile;
       continue;
     }
     CDimensionMap& dims = image_->Dimensions();

@@ -34,8 +34,14 @@ public:
   // indices whose channel is listed; null at the end of the level.
   virtual CDeepZoomTile* NextDeepZoomTileOnDisk(CDeepZoomTile& current, CCoordMap& coords,
                                                 std::vector<unsigned int>& channels);
-  CDeepZoomTile* NextDeepZoomTileOnDisk(CDeepZoomTile& current, const CAxisIndices& wanted,
-                                        const CChannelList& channels);
+  // The same; a format whose stored order it can read without making tiles
+  // walks it itself.
+  virtual CDeepZoomTile* NextDeepZoomTileOnDisk(CDeepZoomTile& current, const CAxisIndices& wanted,
+                                                const CChannelList& channels);
+  // Whether a tile of the frame of that index is one the walk wants: at
+  // every given Z, T and L index the image has an axis for, and of a listed
+  // channel.
+  bool IsWantedFrame(const CFrameIdx& frame, const CAxisIndices& wanted, const CChannelList& channels);
   // The TIFF directory whose tile size describes this level.
   virtual unsigned short getTiffIfd() = 0;
   virtual bool NumOfCols_init(unsigned int& cols) = 0;

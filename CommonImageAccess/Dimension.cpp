@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 #include "ImgDoc.h"
 #include "MultiDimImage.h"
@@ -49,6 +50,7 @@ CDimension::Spacing CDimension::SpacingOfPoints() {
   const int before = errno;
   errno = 0;
   evenlySpacedKnown_ = true;
+  COnRaise unknown([this] { evenlySpacedKnown_ = false; });
   if (!HasEvenlySpacedPoints_init_andChangeToEvenlySpacedIfNeeded(evenlySpaced_)) {
     evenlySpacedKnown_ = false;
     ZYL_ASSERT(errno != 0, "Dimension", 113);
@@ -95,6 +97,7 @@ bool CDimension::IsEachPointAPixel() {
   const int before = errno;
   errno = 0;
   eachPointAPixelKnown_ = true;
+  COnRaise unknown([this] { eachPointAPixelKnown_ = false; });
   if (!IsEachPointAPixel_init(eachPointAPixel_)) {
     eachPointAPixelKnown_ = false;
     ZYL_ASSERT(errno != 0, "Dimension", 170);
@@ -108,8 +111,14 @@ bool CDimension::IsEachPointAPixel() {
 
 std::vector<double>& CDimension::Points() { return CachedPoints(); }
 
+// Every member below is filled in place by its hook; one that fails or
+// raises (a check after the hook) leaves it unset, so that a value that
+// failed its checks is never served.
 std::vector<double>& CDimension::CachedPoints() {
-  if (points_.empty() && !_Points_init(points_))
+  if (!points_.empty())
+    return points_;
+  COnRaise unmade([this] { points_.clear(); });
+  if (!_Points_init(points_))
     points_.clear();
   return points_;
 }
@@ -133,8 +142,10 @@ bool CDimension::_Points_init(std::vector<double>& points) {
 double CDimension::FirstPoint() { return CachedFirstPoint(); }
 
 double CDimension::CachedFirstPoint() {
-  if (std::isnan(firstPoint_))
-    _FirstPoint_init(firstPoint_);
+  if (!std::isnan(firstPoint_))
+    return firstPoint_;
+  COnRaise unset([this] { firstPoint_ = kNaN; });
+  _FirstPoint_init(firstPoint_);
   return firstPoint_;
 }
 
@@ -147,6 +158,7 @@ bool CDimension::_FirstPoint_init(double& first) {
       return true;
     ZYL_ASSERT(!firstPointHookRunning_, "Dimension", 225);
     firstPointHookRunning_ = true;
+    COnRaise ended([this] { firstPointHookRunning_ = false; });
     const bool ok = FirstPoint_init(first);
     firstPointHookRunning_ = false;
     ZYL_ASSERT(ok, "Dimension", 229);
@@ -160,7 +172,10 @@ bool CDimension::_FirstPoint_init(double& first) {
 }
 
 unsigned int CDimension::NumOfPoints() {
-  if (numOfPoints_ == kUnset && !_NumOfPoints_init(numOfPoints_))
+  if (numOfPoints_ != kUnset)
+    return numOfPoints_;
+  COnRaise unset([this] { numOfPoints_ = kUnset; });
+  if (!_NumOfPoints_init(numOfPoints_))
     numOfPoints_ = kUnset;
   return numOfPoints_;
 }
@@ -191,6 +206,7 @@ double CDimension::GapBetweenPoints() {
   if (!std::isnan(gapBetweenPoints_))
     return gapBetweenPoints_;
   ZYL_ASSERT(SpacingOfPoints() == Spacing::Even, "Dimension", 270);
+  COnRaise unset([this] { gapBetweenPoints_ = kNaN; });
   if (!GapBetweenPoints_init(gapBetweenPoints_))
     gapBetweenPoints_ = kNaN;
   return gapBetweenPoints_;
@@ -199,7 +215,10 @@ double CDimension::GapBetweenPoints() {
 double CDimension::LastPoint() { return CachedLastPoint(); }
 
 double CDimension::CachedLastPoint() {
-  if (std::isnan(lastPoint_) && !LastPoint_init(lastPoint_))
+  if (!std::isnan(lastPoint_))
+    return lastPoint_;
+  COnRaise unset([this] { lastPoint_ = kNaN; });
+  if (!LastPoint_init(lastPoint_))
     lastPoint_ = kNaN;
   return lastPoint_;
 }
@@ -312,7 +331,10 @@ bool CDimension::IsValidCoordinate(double value) {
 // ---- units ----
 
 const wchar_t* CDimension::Units() {
-  if (units_ == nullptr && !Units_init(units_))
+  if (units_ != nullptr)
+    return units_;
+  COnRaise unset([this] { units_ = nullptr; });
+  if (!Units_init(units_))
     units_ = nullptr;
   return units_;
 }

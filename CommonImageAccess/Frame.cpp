@@ -5,6 +5,7 @@
 
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/FailureKind.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/Unset.h"
 #include "Coordinate.h"
@@ -181,39 +182,20 @@ CArrayStartAndSize<unsigned char>& CFrame::JpegTables() {
   return jpegTables_;
 }
 
-void CFrame::KeepTilesFailure(int kind, const std::string* text) {
-  tilesState_ = CTilesState::Failed;
-  tilesFailureKind_ = kind;
-  if (text != nullptr)
-    tilesFailureText_.reset(new std::string(*text));
-}
-
 // A build that failed is not tried again: the same request fails the same
 // way on every call, and a damaged file does not cost a rebuild per request.
 bool CFrame::DeepZoomTilesReady() {
-  if (tilesState_ == CTilesState::Ready)
+  if (tilesBuild_.Ready())
     return true;
   // The index and the image's axes are fixed: one check is enough.
   DbgValidateIdx();
-  if (tilesState_ == CTilesState::Failed) {
-    errno = tilesFailureKind_;
-    if (tilesFailureText_)
-      throw CInternalError(*tilesFailureText_);
-    return false;
-  }
-  try {
+  return tilesBuild_.Run([this] {
     uint64_t numOfStoredTiles = 0;
-    if (!DbgDeepZoomTiles_init(numOfStoredTiles)) {
-      ZYL_ASSERT(errno != 0, "Frame", 101);
-      KeepTilesFailure(errno, nullptr);
-      return false;
-    }
-  } catch (const CInternalError& error) {
-    KeepTilesFailure(errno, &error.Text());
-    throw;
-  }
-  tilesState_ = CTilesState::Ready;
-  return true;
+    if (DbgDeepZoomTiles_init(numOfStoredTiles))
+      return true;
+    ZYL_ASSERT(errno != 0, "Frame", 101);
+    return false;
+  });
 }
 
 void CFrame::AllDeepZoomTiles_init(CDeepZoomTileMap& tiles) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CommonUtil/ArrayStartAndSize.h"
+#include "CommonUtil/LazyValue.h"
 #include "DeepZoomTile.h"
 #include "FrameIdx.h"
 #include "ObjThatHasCoords.h"
@@ -57,7 +58,7 @@ public:
   // The tile at the key: null with errno 0 when the frame stores none
   // there, null with the kept kind when the frame's tiles cannot be had.
   CDeepZoomTile* DeepZoomTile(const CDeepZoomTileIdx& idx) {
-    if (tilesState_ != CTilesState::Ready && !DeepZoomTilesReady())
+    if (!tilesBuild_.Ready() && !DeepZoomTilesReady())
       return nullptr;
     errno = 0;
     return DeepZoomTile_init(idx);
@@ -83,9 +84,6 @@ public:
   const CFrameIdx* FrameIdx() const { return frameIdx_; }
 
 private:
-  enum class CTilesState : unsigned char { NotAsked, Ready, Failed };
-  void KeepTilesFailure(int kind, const std::string* text);
-
   CMultiDimImage* image_;
   CCoordMap* differentiatorCoords_ = nullptr;
   CFrameIdx* frameIdx_ = nullptr;
@@ -94,8 +92,5 @@ private:
   CArrayStartAndSize<unsigned char> jpegTables_{nullptr, 0};
   // Kept once found: an image's channels, once made, stay until it goes.
   CPixelFrameFormat* channel_ = nullptr;
-  CTilesState tilesState_ = CTilesState::NotAsked;
-  int tilesFailureKind_ = 0;
-  // The text of the internal error the build raised, when it raised one.
-  std::unique_ptr<std::string> tilesFailureText_;
+  CBuildOutcome tilesBuild_;
 };

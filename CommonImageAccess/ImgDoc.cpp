@@ -1,6 +1,7 @@
 #include "ImgDoc.h"
 
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/LazyValue.h"
 #include "MultiDimImage.h"
 
 CImgDoc::CImgDoc(std::wstring path, std::vector<std::wstring>& acceptedExtensions, bool readerFlag, bool strictMode)
@@ -13,23 +14,19 @@ CImgDoc::~CImgDoc() {
   fileUnits_.clear();
 }
 
-// A hook that succeeded without finding an image is not run again on every
-// request either: its answer is kept like any other.
+// Built once: a hook that succeeded without finding an image is not run
+// again on every request, and neither is one that failed, whose kind every
+// later request gets.
 std::map<unsigned int, CMultiDimImage*>& CImgDoc::MultiDimImages() {
-  if (imagesBuilt_ || !images_.empty())
-    return images_;
-  if (MultiDimImages_init(images_)) {
-    imagesBuilt_ = true;
-  } else {
-    CallDeleteOnAllPointersIn(images_);
-    images_.clear();
-  }
+  if (!imagesBuild_.Ready())
+    imagesBuild_.Run([this] { return FillOwned(images_, [this] { return MultiDimImages_init(images_); }); });
   return images_;
 }
 
 std::map<std::wstring, const wchar_t*>& CImgDoc::SlideProperties() {
   if (!slideProperties_.empty())
     return slideProperties_;
+  COnRaise unmade([this] { slideProperties_.clear(); });
   if (!SlideProperties_init(slideProperties_))
     slideProperties_.clear();
   return slideProperties_;

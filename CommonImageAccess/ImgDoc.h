@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommonUtil/ArrayStartAndSize.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/ThreadSafe.h"
 #include "ImgDocFileUnit.h"
 #include "NoxPropsetProvider.h"
@@ -49,7 +50,8 @@ public:
   std::map<unsigned int, CImgDocFileUnit*>& FileUnits() { return fileUnits_; }
   std::unordered_set<std::wstring>& FileUnitFileNames() { return fileUnitNames_; }
   // Built once, also when none of the stacks is an image; empty (partial
-  // images deleted) while the hook fails, which is tried again.
+  // images deleted) when the hook failed or raised, which every later call
+  // gives again with its kind.
   std::map<unsigned int, CMultiDimImage*>& MultiDimImages();
   std::map<std::wstring, const wchar_t*>& SlideProperties();
   // Filled by the interface on first use: the images in ascending ID order.
@@ -61,7 +63,7 @@ private:
   std::map<unsigned int, CImgDocFileUnit*> fileUnits_;
   std::unordered_set<std::wstring> fileUnitNames_;
   std::map<unsigned int, CMultiDimImage*> images_;
-  bool imagesBuilt_ = false;
+  CBuildOutcome imagesBuild_;
   std::vector<CMultiDimImage*> groupList_;
   std::map<std::wstring, const wchar_t*> customDataKeys_;
   std::map<std::wstring, const wchar_t*> slideProperties_;

@@ -4,6 +4,7 @@
 
 #include "CaiToZoz.h"
 #include "CommonUtil/FailureKind.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/TextHelpers.h"
 #include "ImgDoc.h"
 #include "MultiDimImage.h"
@@ -62,9 +63,13 @@ CMultiDimImage* NoxGetGroup(CImgDoc& document, unsigned int index) {
   return groups[index];
 }
 
+// A hook that fails or raises leaves no keys behind.
 std::map<std::wstring, const wchar_t*>& NoxCustomProperties(CImgDoc& document) {
   std::map<std::wstring, const wchar_t*>& keys = document.CustomDataKeys();
-  if (keys.empty() && !document.NoxCustomProperties_init(keys))
+  if (!keys.empty())
+    return keys;
+  COnRaise unmade([&keys] { keys.clear(); });
+  if (!document.NoxCustomProperties_init(keys))
     keys.clear();
   return keys;
 }

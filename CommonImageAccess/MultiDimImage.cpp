@@ -5,6 +5,7 @@
 #include "ChannelDimension.h"
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/FailureKind.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 #include "DeepZoomPyramidLevel.h"
 #include "Dimension.h"
@@ -19,15 +20,6 @@ namespace {
 // The least a frame occupies in any file that holds one: a directory entry,
 // a frame volume or a tile record.
 constexpr uint64_t kMinBytesPerFrame = 16;
-
-template <typename Container>
-Container& Built(Container& container, bool ok) {
-  if (!ok) {
-    CallDeleteOnAllPointersIn(container);
-    container.clear();
-  }
-  return container;
-}
 }  // namespace
 
 CMultiDimImage::CMultiDimImage(unsigned int id, CImgDoc& document, bool sizeInRealWorldUnits)
@@ -60,10 +52,13 @@ uint64_t CMultiDimImage::MaxNumOfFrames() {
   return bytes / kMinBytesPerFrame;
 }
 
+// The axes are derived once: a derivation that failed (it may walk every
+// frame volume) keeps its kind for every later request. A request made while
+// the axes are being derived gets the map as it stands.
 CDimensionMap& CMultiDimImage::Dimensions() {
-  if (!dimensions_.empty())
-    return dimensions_;
-  return Built(dimensions_, Dimensions_init(dimensions_));
+  if (!dimensionsBuild_.Ready() && dimensions_.empty())
+    dimensionsBuild_.Run([this] { return FillOwned(dimensions_, [this] { return Dimensions_init(dimensions_); }); });
+  return dimensions_;
 }
 
 bool CMultiDimImage::Dimensions_init(CDimensionMap& dims) {
@@ -88,8 +83,11 @@ bool CMultiDimImage::Dimensions_init(CDimensionMap& dims) {
 }
 
 CDimensionMap& CMultiDimImage::SignificantDimensions() {
-  if (significantDimensions_.empty())
-    SignificantDimensions_init(significantDimensions_);
+  if (!significantDimensions_.empty())
+    return significantDimensions_;
+  // The map does not own the axes.
+  COnRaise unmade([this] { significantDimensions_.clear(); });
+  SignificantDimensions_init(significantDimensions_);
   return significantDimensions_;
 }
 
@@ -105,28 +103,35 @@ bool CMultiDimImage::SignificantDimensions_init(CDimensionMap& out) {
   return true;
 }
 
+// The channels and regions are made again after a failure.
 std::map<unsigned int, CPixelFrameFormat*>& CMultiDimImage::Channels() {
-  if (!channels_.empty())
-    return channels_;
-  return Built(channels_, Channels_init(channels_));
+  if (channels_.empty())
+    FillOwned(channels_, [this] { return Channels_init(channels_); });
+  return channels_;
 }
 
+// The levels and frames are built once: a failed build keeps its kind, so
+// that every later request fails the same way without building again.
 std::vector<CDeepZoomPyramidLevel*>& CMultiDimImage::DeepZoomPyramidLevels() {
   Dimensions();
-  if (!levels_.empty())
-    return levels_;
-  return Built(levels_, DeepZoomPyramidLevels_init(levels_));
+  if (!levelsBuild_.Ready())
+    levelsBuild_.Run([this] { return FillOwned(levels_, [this] { return DeepZoomPyramidLevels_init(levels_); }); });
+  return levels_;
 }
 
 std::vector<CVectorGraphicsImage*>& CMultiDimImage::VectorGraphicsImages() {
-  if (!regions_.empty())
-    return regions_;
-  return Built(regions_, VectorGraphicsImages_init(regions_));
+  if (regions_.empty())
+    FillOwned(regions_, [this] { return VectorGraphicsImages_init(regions_); });
+  return regions_;
 }
 
 CObjectiveLens* CMultiDimImage::ObjectiveLens() {
   if (objectiveLens_ != nullptr)
     return objectiveLens_;
+  COnRaise unmade([this] {
+    delete objectiveLens_;
+    objectiveLens_ = nullptr;
+  });
   if (!ObjectiveLens_init(objectiveLens_)) {
     delete objectiveLens_;
     objectiveLens_ = nullptr;
@@ -151,21 +156,27 @@ unsigned int CMultiDimImage::DeepZoomTilePixelHeight(unsigned short level) {
 }
 
 int CMultiDimImage::LeftCroppingOfLevel0TileMatrixInPixels() {
-  if (leftCropping_ == 0x7FFFFFFF && !LeftCroppingOfLevel0TileMatrixInPixels_init(leftCropping_))
+  if (leftCropping_ != 0x7FFFFFFF)
+    return leftCropping_;
+  COnRaise unset([this] { leftCropping_ = 0x7FFFFFFF; });
+  if (!LeftCroppingOfLevel0TileMatrixInPixels_init(leftCropping_))
     leftCropping_ = 0x7FFFFFFF;
   return leftCropping_;
 }
 
 int CMultiDimImage::TopCroppingOfLevel0TileMatrixInPixels() {
-  if (topCropping_ == 0x7FFFFFFF && !TopCroppingOfLevel0TileMatrixInPixels_init(topCropping_))
+  if (topCropping_ != 0x7FFFFFFF)
+    return topCropping_;
+  COnRaise unset([this] { topCropping_ = 0x7FFFFFFF; });
+  if (!TopCroppingOfLevel0TileMatrixInPixels_init(topCropping_))
     topCropping_ = 0x7FFFFFFF;
   return topCropping_;
 }
 
 std::map<CFrameIdx, CFrame*>& CMultiDimImage::Frames() {
-  if (!frames_.empty())
-    return frames_;
-  return Built(frames_, Frames_init(frames_));
+  if (!framesBuild_.Ready())
+    framesBuild_.Run([this] { return FillOwned(frames_, [this] { return Frames_init(frames_); }); });
+  return frames_;
 }
 
 bool CMultiDimImage::Frames_init(std::map<CFrameIdx, CFrame*>& frames) {

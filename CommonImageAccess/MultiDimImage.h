@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Unset.h"
 #include "DimensionType.h"
 #include "FrameIdx.h"
@@ -72,8 +73,11 @@ public:
   unsigned int ID() const { return id_; }
   CImgDoc& ParentImgDoc() const { return document_; }
 
-  // Each follows the lazy protocol: a container counts as built when not
-  // empty; a failed build deletes what it made and leaves errno as set.
+  // Each follows the lazy protocol: a failed or raising build deletes what
+  // it made and leaves errno as set. The channels and regions count as built
+  // when not empty and are built again after a failure; the axes, levels and
+  // frames are built once, and a failure is given again with its kind (an
+  // internal error raised again) on every later call.
   CDimensionMap& Dimensions();
   CDimensionMap& SignificantDimensions();
   std::map<CFrameIdx, CFrame*>& Frames();
@@ -106,6 +110,9 @@ private:
   std::map<CFrameIdx, CFrame*> frames_;
   std::vector<CVectorGraphicsImage*> regions_;
   std::vector<CDeepZoomPyramidLevel*> levels_;
+  CBuildOutcome dimensionsBuild_;
+  CBuildOutcome levelsBuild_;
+  CBuildOutcome framesBuild_;
   unsigned int tileWidthCell_ = kUnset;
   unsigned int tileHeightCell_ = kUnset;
   int leftCropping_ = 0x7FFFFFFF;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "PixelDimension.h"
@@ -72,6 +73,7 @@ CCoordMap& ObjThatHasCoords::Coords() {
 double ObjThatHasCoords::ZoomoutFactor() {
   if (!std::isnan(zoomoutFactor_))
     return zoomoutFactor_;
+  COnRaise unset([this] { zoomoutFactor_ = kNaN; });
   if (!ZoomoutFactor_init(zoomoutFactor_))
     zoomoutFactor_ = kNaN;
   return zoomoutFactor_;

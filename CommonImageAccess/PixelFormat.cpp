@@ -1,5 +1,6 @@
 #include "PixelFormat.h"
 
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 
 namespace {
@@ -55,23 +56,32 @@ CPixelFormat::CPixelFormat(CPixelFrameFormat& channel) : channel_(channel) {}
 
 CPixelFormat::~CPixelFormat() {}
 
+// Each accessor hands its own member to the hook and validates it in place:
+// a validation that asks for the same value again then finds it set. A hook
+// or validation that raises leaves the member unset, so that a value that
+// failed its checks is never served.
 PixelComponentFormat::E CPixelFormat::ComponentFormat() {
-  if (componentFormat_ == PixelComponentFormat::Unset && !ComponentFormat_init(componentFormat_))
+  if (componentFormat_ != PixelComponentFormat::Unset)
+    return componentFormat_;
+  COnRaise unset([this] { componentFormat_ = PixelComponentFormat::Unset; });
+  if (!ComponentFormat_init(componentFormat_))
     componentFormat_ = PixelComponentFormat::Unset;
   return componentFormat_;
 }
 
 unsigned int CPixelFormat::NumOfBitsPerPixelComponent() {
-  if (numOfBitsPerPixelComponent_ == kUnset && !NumOfBitsPerPixelComponent_init(numOfBitsPerPixelComponent_))
+  if (numOfBitsPerPixelComponent_ != kUnset)
+    return numOfBitsPerPixelComponent_;
+  COnRaise unset([this] { numOfBitsPerPixelComponent_ = kUnset; });
+  if (!NumOfBitsPerPixelComponent_init(numOfBitsPerPixelComponent_))
     numOfBitsPerPixelComponent_ = kUnset;
   return numOfBitsPerPixelComponent_;
 }
 
-// Each accessor hands its own member to the hook and validates it in place:
-// a validation that asks for the same value again then finds it set.
 unsigned int CPixelFormat::NumOfPixelComponents() {
   if (numOfPixelComponents_ != kUnset)
     return numOfPixelComponents_;
+  COnRaise unset([this] { numOfPixelComponents_ = kUnset; });
   if (!NumOfPixelComponents_init(numOfPixelComponents_)) {
     numOfPixelComponents_ = kUnset;
     return kUnset;
@@ -81,9 +91,17 @@ unsigned int CPixelFormat::NumOfPixelComponents() {
 }
 
 ColorSpaceType::E CPixelFormat::ColorSpace() {
-  if (colorSpace_ == ColorSpaceType::Unset && !ColorSpace_validated(colorSpace_))
-    colorSpace_ = ColorSpaceType::Unset;
+  if (colorSpace_ == ColorSpaceType::Unset)
+    FillColorSpace();
   return colorSpace_;
+}
+
+bool CPixelFormat::FillColorSpace() {
+  COnRaise unset([this] { colorSpace_ = ColorSpaceType::Unset; });
+  if (ColorSpace_validated(colorSpace_))
+    return true;
+  colorSpace_ = ColorSpaceType::Unset;
+  return false;
 }
 
 bool CPixelFormat::ColorSpace_validated(ColorSpaceType::E& out) {
@@ -99,10 +117,8 @@ bool CPixelFormat::ColorSpace_validated(ColorSpaceType::E& out) {
 
 void CPixelFormat::ValidateNumOfPixelComponentsVsColorSpace() {
   const unsigned int components = NumOfPixelComponents();
-  if (colorSpace_ == ColorSpaceType::Unset && !ColorSpace_validated(colorSpace_)) {
-    colorSpace_ = ColorSpaceType::Unset;
+  if (colorSpace_ == ColorSpaceType::Unset && !FillColorSpace())
     CannotCompareWithColorSpace();
-  }
   Requirement required{};
   if (!RequirementOf(colorSpace_, required))
     CannotCompareWithColorSpace();
@@ -115,7 +131,10 @@ void CPixelFormat::ValidateNumOfPixelComponentsVsColorSpace() {
 }
 
 std::vector<CColor>& CPixelFormat::ColorLookupTable() {
-  if (colorLookupTable_.empty() && !ColorLookupTable_init(colorLookupTable_))
+  if (!colorLookupTable_.empty())
+    return colorLookupTable_;
+  COnRaise unmade([this] { colorLookupTable_.clear(); });
+  if (!ColorLookupTable_init(colorLookupTable_))
     colorLookupTable_.clear();
   return colorLookupTable_;
 }
@@ -133,9 +152,15 @@ bool CPixelFormat::NumOfBytes_init(unsigned int& bytes) {
 }
 
 unsigned int CPixelFormat::NumOfBytes() {
-  if (numOfBytes_ == kUnset && !NumOfBytes_validated(numOfBytes_))
-    numOfBytes_ = kUnset;
+  if (numOfBytes_ == kUnset)
+    FillNumOfBytes();
   return numOfBytes_;
+}
+
+void CPixelFormat::FillNumOfBytes() {
+  COnRaise unset([this] { numOfBytes_ = kUnset; });
+  if (!NumOfBytes_validated(numOfBytes_))
+    numOfBytes_ = kUnset;
 }
 
 bool CPixelFormat::NumOfBytes_validated(unsigned int& out) {
@@ -148,6 +173,7 @@ bool CPixelFormat::NumOfBytes_validated(unsigned int& out) {
 unsigned int CPixelFormat::MaxNumOfUsedBits() {
   if (maxNumOfUsedBits_ != kUnset)
     return maxNumOfUsedBits_;
+  COnRaise unset([this] { maxNumOfUsedBits_ = kUnset; });
   if (!MaxNumOfUsedBits_init(maxNumOfUsedBits_)) {
     maxNumOfUsedBits_ = kUnset;
     return kUnset;
@@ -159,8 +185,8 @@ unsigned int CPixelFormat::MaxNumOfUsedBits() {
 void CPixelFormat::ValidateNumOfBytesVsMaxNumOfUsedBits(unsigned int usedBits) {
   if (usedBits == kUnset)
     return;
-  if (numOfBytes_ == kUnset && !NumOfBytes_validated(numOfBytes_))
-    numOfBytes_ = kUnset;
+  if (numOfBytes_ == kUnset)
+    FillNumOfBytes();
   // Whole bytes: 17 bits in use need 3 bytes. An unknown byte count passes.
   const unsigned long long usedBytes = (static_cast<unsigned long long>(usedBits) + 7) / 8;
   if (usedBytes > numOfBytes_) {

@@ -89,6 +89,11 @@ public:
   void ValidateNumOfBytesVsMaxNumOfUsedBits(unsigned int usedBits);
 
 private:
+  // Fill the member through its validated hook; unset when that fails or
+  // raises. The colour space's answers whether it is known.
+  bool FillColorSpace();
+  void FillNumOfBytes();
+
   unsigned int numOfBitsPerPixelComponent_ = kUnset;
   unsigned int numOfPixelComponents_ = kUnset;
   unsigned int numOfBytes_ = kUnset;

@@ -85,6 +85,10 @@ uint64_t CTiffDeepZoomTile::TileNumber() {
 
 bool CTiffDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) {
   const uint32_t capacity = buf.size;
+  // Working out the channel's compression may select every frame's
+  // directory of the same handle: it is had before the tile's own directory
+  // is selected, so that a size query reads the directory the read reads.
+  const PixelFrameCompressionType::E compression = ChannelCompression();
   uint16_t planar = 0;
   ZOZ::TIFFGetField(Handle(), TIFFTAG_PLANARCONFIG, &planar);
   ZYL_ASSERT(planar == PLANARCONFIG_CONTIG, kSource, 60);
@@ -93,8 +97,8 @@ bool CTiffDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& b
   if (partial)
     return ReadPart(tif, buf, rect, capacity);
   if (ZOZ::TIFFIsTiled(tif))
-    return ReadWholeTile(tif, buf, capacity);
-  return ReadWholeStrip(tif, buf, capacity);
+    return ReadWholeTile(tif, buf, capacity, compression);
+  return ReadWholeStrip(tif, buf, capacity, compression);
 }
 
 // The channel is RAW, so the stored bytes are the pixels row after row; only
@@ -119,6 +123,9 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
   ZYL_ASSERT(tileWidth != kUnset, kSource, 72);
   // Below 2^64: the tile's width and the rectangle's bottom fit 32 bits.
   const uint64_t prefix = BufferBytes(w + x + tileWidth * (y + h - 1), bpp, 77);
+  // Working out the pixel size and the tile width may have selected another
+  // frame's directory of the same handle.
+  tif = Handle();
   const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
   uint64_t index;
   if (tiled) {
@@ -145,8 +152,9 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
 
 // What a whole tile needs is its stored byte count: for a compressed tile
 // the decoded size would hand out trailing junk or cut the stream.
-bool CTiffDeepZoomTile::ReadWholeTile(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity) {
-  if (ChannelCompression() == PixelFrameCompressionType::JPEG7) {
+bool CTiffDeepZoomTile::ReadWholeTile(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity,
+                                      PixelFrameCompressionType::E compression) {
+  if (compression == PixelFrameCompressionType::JPEG7) {
     pw_flf(false, kSource, "PixelBuf_rValidated", L"TODO!!!", 80);
     pw_flf(false, kSource, "PixelBuf_rValidated", L"abort() called.", 80);
     oldAbortCommonUtil();
@@ -159,10 +167,11 @@ bool CTiffDeepZoomTile::ReadWholeTile(TIFF* tif, CArrayStartAndSize<unsigned cha
   return true;
 }
 
-bool CTiffDeepZoomTile::ReadWholeStrip(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity) {
+bool CTiffDeepZoomTile::ReadWholeStrip(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity,
+                                       PixelFrameCompressionType::E compression) {
   const uint32_t strips = ZOZ::TIFFNumberOfStrips(tif);
   ZYL_ASSERT(strips != 0, kSource, 90);
-  if (ChannelCompression() == PixelFrameCompressionType::JPEG7)
+  if (compression == PixelFrameCompressionType::JPEG7)
     return AssembleJpeg(tif, buf, capacity);
   ZYL_ASSERT(ColIdx() == 0 && static_cast<uint32_t>(RowIdx()) < strips, kSource, 91);
   const uint32_t strip = static_cast<uint32_t>(RowIdx());

@@ -39,7 +39,9 @@ private:
   PixelFrameCompressionType::E ChannelCompression();
   uint64_t TileNumber();
   bool ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, uint32_t capacity);
-  bool ReadWholeTile(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity);
-  bool ReadWholeStrip(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity);
+  bool ReadWholeTile(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity,
+                     PixelFrameCompressionType::E compression);
+  bool ReadWholeStrip(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity,
+                      PixelFrameCompressionType::E compression);
   bool AssembleJpeg(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity);
 };

@@ -59,9 +59,11 @@ bool CKbtDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
   // The grid starts at 0, or at the smallest index when that is negative.
   const int64_t count = int64_t{largest} + 1 - std::min<int64_t>(smallest, 0);
   ZYL_ASSERT(count < UINT32_MAX, "KbtDeepZoomPyramidLevel", 95);
-  out = static_cast<unsigned int>(count);
-  if (Level() != 0)
+  // Written only once level 0's checks passed.
+  if (Level() != 0) {
+    out = static_cast<unsigned int>(count);
     return true;
+  }
   CMultiDimImage& image = ParentMultiDimImg();
   const int64_t tile = rows ? image.DeepZoomTilePixelHeight(0) : image.DeepZoomTilePixelWidth(0);
   const int64_t covered = tile * count;
@@ -71,11 +73,13 @@ bool CKbtDeepZoomPyramidLevel::GridCount(unsigned int& out, bool rows) {
     if (tile > 0 && excess >= tile) {
       LOG_A(L"STRANGE: Level 0's last %u column(s) are completely transparent?",
             static_cast<unsigned int>(excess / tile));
-      LOG_A(L"Reporting back %u columns and ignoring the completely transparent ones.", out);
+      LOG_A(L"Reporting back %u columns and ignoring the completely transparent ones.",
+            static_cast<unsigned int>(count));
     }
   } else if (tile > 0 && excess >= tile) {
     LOG_A(L"STRANGE: Level 0's last rows(s) are completely transparent?");
   }
+  out = static_cast<unsigned int>(count);
   return true;
 }
 
@@ -173,6 +177,14 @@ bool CKbtDeepZoomPyramidLevel::IsFoundAtItsCell(size_t position, const std::vect
   const size_t number = RecordNumber(position);
   return LastRecordAt(static_cast<uint32_t>(m_Records->Col(number)), static_cast<uint32_t>(m_Records->Row(number)),
                       planes) == static_cast<int64_t>(position);
+}
+
+CDeepZoomTile* CKbtDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& current, const CAxisIndices& wanted,
+                                                                const CChannelList& channels) {
+  if (m_Records == nullptr)
+    return CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(current, wanted, channels);
+  // Every tile of a container's level is a record's tile.
+  return static_cast<CZylDeepZoomTile&>(current).NextWantedTileOnDisk(*this, wanted, channels);
 }
 
 CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::MakeTileOfRecord(size_t position, CZylFrame& frame) {

@@ -33,6 +33,12 @@ public:
   bool NumOfRows_init(unsigned int& rows) override;
   // A run of records holds no record of another level.
   bool DeepZoomTilesAreTogetherOnDisk() override { return true; }
+  // For a level of a container's run, the walk goes over the container's
+  // records: a record of a frame the walk does not want is passed over
+  // without its tile or its frame's tiles being made.
+  CDeepZoomTile* NextDeepZoomTileOnDisk(CDeepZoomTile& current, const CAxisIndices& wanted,
+                                        const CChannelList& channels) override;
+  using CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk;
 
   // Rows x columns of the records' grid, in 64 bits, as the records give it
   // (before any check against the image).

@@ -9,6 +9,7 @@
 
 #include "CommonUtil/BinaryFileReader.h"
 #include "CommonUtil/DataWithType.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Unset.h"
 
 class CTiffIfd;
@@ -129,11 +130,10 @@ public:
   // The root volume (tag 0, second tag 0) of each measurement object, in
   // the order of the records in the body.
   std::vector<CZylDataFieldForVolume*>& MeasObjRoots() { return m_MeasObjRoots; }
-  bool IsBodyRead() const { return m_BodyRead; }
 
 private:
   friend class CZylImgDoc;
   std::vector<CZylDataFieldForVolume*> m_MeasObjRoots;
-  bool m_BodyRead = false;
-  bool m_BodyReadResult = false;
+  // Read once: a read that failed or raised answers the same every time.
+  CBuildOutcome m_BodyRead;
 };

@@ -203,17 +203,46 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
 // levels; the tile of a record whose frame has not been asked yet is made on
 // the way.
 CDeepZoomTile* CZylDeepZoomTile::NextTileOnDisk() {
+  const size_t next = size_t{m_Record} + 1;
+  if (next >= Container().Records().Size())
+    return nullptr;
+  return TileOfRecord(next);
+}
+
+// The tile of a record, with its frame's tiles ready.
+CDeepZoomTile* CZylDeepZoomTile::TileOfRecord(size_t record) {
   CZylMultiDimImage& image = static_cast<CZylFrame&>(ParentFrame()).ZylImage();
   const CKbtRecords& records = Container().Records();
-  const size_t next = size_t{m_Record} + 1;
-  if (next >= records.Size())
-    return nullptr;
-  CZylFrame* frame = image.FrameOfKbtRecord(next);
+  CZylFrame* frame = image.FrameOfKbtRecord(record);
   ZYL_ASSERT(frame != nullptr, kSource, 50);
   ZYL_ASSERT(frame->DeepZoomTilesReady(), kSource, 51);
-  CKbtDeepZoomPyramidLevel* level = image.KbtLevel(records.RunOf(next).level);
+  CKbtDeepZoomPyramidLevel* level = image.KbtLevel(records.RunOf(record).level);
   ZYL_ASSERT(level != nullptr, kSource, 51);
-  CDeepZoomTile* tile = level->TileOfRecord(level->PositionOf(next), *frame);
+  CDeepZoomTile* tile = level->TileOfRecord(level->PositionOf(record), *frame);
   ZYL_ASSERT(tile->RowIdx() < static_cast<int>(tile->ParentLevel().NumOfRows()), kSource, 52);
   return tile;
+}
+
+// The checks of the model's walk, in its order, on each record: a negative
+// row is passed over, a row beyond its level's rows ends the walk, and so
+// does a record of another level (a level's records lie together); then the
+// record's frame must be wanted. Only the answer's tile is made.
+CDeepZoomTile* CZylDeepZoomTile::NextWantedTileOnDisk(CKbtDeepZoomPyramidLevel& asked, const CAxisIndices& wanted,
+                                                      const CChannelList& channels) {
+  CZylMultiDimImage& image = static_cast<CZylFrame&>(ParentFrame()).ZylImage();
+  const CKbtRecords& records = Container().Records();
+  for (size_t next = size_t{m_Record} + 1; next < records.Size(); ++next) {
+    const uint32_t levelNumber = records.RunOf(next).level;
+    CKbtDeepZoomPyramidLevel* level = image.KbtLevel(levelNumber);
+    ZYL_ASSERT(level != nullptr, kSource, 51);
+    const int32_t row = records.Row(next);
+    if (row < 0)
+      continue;
+    const unsigned int rows = level->NumOfRows();
+    if (rows == kUnset || static_cast<unsigned int>(row) >= rows || levelNumber != asked.Level())
+      return nullptr;
+    if (asked.IsWantedFrame(image.FrameIdxOfKbtRecord(next), wanted, channels))
+      return TileOfRecord(next);
+  }
+  return nullptr;
 }

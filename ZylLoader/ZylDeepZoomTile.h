@@ -4,10 +4,12 @@
 // container, or from the record's directory of a container in TIFF form.
 #include <cstdint>
 
+#include "CommonImageAccess/AxisIndices.h"
 #include "CommonImageAccess/DeepZoomTile.h"
 #include "KbtTile.h"
 
 class CKbtFile;
+class CKbtDeepZoomPyramidLevel;
 
 class CZylDeepZoomTile : public CDeepZoomTile {
 public:
@@ -16,6 +18,11 @@ public:
       : CDeepZoomTile(col, row, level, frame), m_Record(record) {}
 
   CDeepZoomTile* NextTileOnDisk() override;
+  // The walk of the level asked, from this record in stored order, over
+  // the records themselves: the first of that level whose frame the walk
+  // wants, its tile made (and its frame's tiles readied) only then.
+  CDeepZoomTile* NextWantedTileOnDisk(CKbtDeepZoomPyramidLevel& asked, const CAxisIndices& wanted,
+                                      const CChannelList& channels);
   bool PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) override;
   // The bytes of a record of a native container are left in `later`: they
   // are read by position, after the document's lock is released. A
@@ -27,6 +34,7 @@ public:
   CKbtTile KbtTile();
 
 private:
+  CDeepZoomTile* TileOfRecord(size_t record);
   CKbtFile& Container();
   bool BytesPerPixel(uint64_t& bpp);
   bool ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity,

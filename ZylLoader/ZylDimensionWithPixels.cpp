@@ -5,6 +5,7 @@
 
 #include "CommonImageAccess/ImgDoc.h"
 #include "CommonImageAccess/NoxUnitConversions.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 #include "ZylFormat.h"
 #include "ZylMultiDimImage.h"
@@ -81,8 +82,13 @@ bool CZylDimensionWithPixels::Points_init(std::vector<double>& points) {
   return false;
 }
 
+// The X text is written before the Y text is checked: a check that raises
+// leaves no text behind.
 const wchar_t* CZylDimensionWithPixels::NativeUnits() {
-  if (m_NativeUnits == nullptr && !NativeUnits_init(m_NativeUnits))
+  if (m_NativeUnits != nullptr)
+    return m_NativeUnits;
+  COnRaise unset([this] { m_NativeUnits = nullptr; });
+  if (!NativeUnits_init(m_NativeUnits))
     m_NativeUnits = nullptr;
   return m_NativeUnits;
 }

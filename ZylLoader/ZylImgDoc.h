@@ -125,6 +125,7 @@ private:
   // The end of the bytes the current read may use (the file, or the body of
   // the measurement blob being read).
   uint64_t ReadLimit() const { return m_ReadLimit; }
+  bool ReadMeasureBody(CZylDataFieldForBlobWithZylTags& blob);
   bool ReadMeasureObject(CZylDataFieldForBlobWithZylTags& blob, uint64_t blobEnd);
   // Raises in strict mode; logs in lenient mode.
   void PassOverDamagedStack(CZylMetaDataForMultiDimImg& stack, bool withoutFrames);

@@ -73,14 +73,16 @@ bool CZylImgDoc::TakeBlobBody(CZylDataFieldForBlob& blob, uint64_t bytes) {
 }
 
 bool CZylImgDoc::ReadMeasureBlobWithZylTags(CZylDataFieldForBlobWithZylTags& blob) {
-  // Every image that reaches the blob asks for its objects; they are read
-  // once and listed once.
-  if (blob.m_BodyRead)
-    return blob.m_BodyReadResult;
   // The read runs inside an interface call on a clean errno, and gives the
   // caller's errno back afterwards: the reader reports by its result alone.
   CErrnoKeeper errnoKeeper(CErrnoKeeper::StartClean);
-  blob.m_BodyRead = true;
+  // Every image that reaches the blob asks for its objects; they are read
+  // once and listed once, and a read that failed or raised (a damaged body)
+  // answers the same on every later request.
+  return blob.m_BodyRead.Run([&] { return ReadMeasureBody(blob); });
+}
+
+bool CZylImgDoc::ReadMeasureBody(CZylDataFieldForBlobWithZylTags& blob) {
   const uint64_t end = blob.Offset() + blob.DataSizeInBytes();
   CReadSession session(*this, end);
   if (ReadLimit() < end || blob.DataSizeInBytes() < kMeasBodyHeaderBytes) {
@@ -95,7 +97,6 @@ bool CZylImgDoc::ReadMeasureBlobWithZylTags(CZylDataFieldForBlobWithZylTags& blo
   for (uint32_t i = 0; i < numOfObjects; ++i)
     if (!ReadMeasureObject(blob, end))
       return false;
-  blob.m_BodyReadResult = true;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "CommonImageAccess/DimensionType.h"
 #include "CommonImageAccess/FrameIdx.h"
 #include "CommonImageAccess/MultiDimImage.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Unset.h"
 #include "KbtFileImage.h"
 
@@ -78,8 +79,9 @@ public:
   // "" when no candidate is chosen; sets the TIFF-form flag when one is.
   std::wstring KbtFileName(std::wstring folder);
   CKbtFile* OpenKbtFile();
-  // Opened on first use; null (errno set) while it cannot be. Only for a
-  // stack that uses a container.
+  // Opened on first use; null (errno set) when it cannot be, which is
+  // kept: every later call gives the same kind without opening it again.
+  // Only for a stack that uses a container.
   CKbtFile* KbtFile();
 
   // --- Channels ---
@@ -146,6 +148,9 @@ public:
   // The frame a container record (by its number) belongs to, null when no
   // frame has its indexes.
   CZylFrame* FrameOfKbtRecord(size_t record);
+  // The index of the frame that a container record (by its number) belongs
+  // to, whether or not the image has that frame.
+  CFrameIdx FrameIdxOfKbtRecord(size_t record);
   // The level of that number of a stack that uses a container; null for a
   // level without records or beyond the pyramid.
   CKbtDeepZoomPyramidLevel* KbtLevel(unsigned int level);
@@ -176,6 +181,8 @@ public:
   bool ReadRoiBlobV4(CZylDataFieldForBlob& blob, std::vector<CVectorGraphicsImage*>& regions);
 
 private:
+  bool OpenKbtFileOfStack();
+
   CZylMetaDataForMultiDimImg& m_MetaData;
   uint32_t m_NumOfImgDimMeaningTags = kUnset;
   std::vector<DimensionType::E> m_ExistenceAndIdxOfZylZtlcDims;
@@ -183,6 +190,7 @@ private:
   std::map<DimensionType::E, unsigned int> m_NumOfPointsPerDimWithoutDummyEles;
   std::vector<DimensionType::E> m_DumminessOfNumOfPointsPerDim;
   CKbtFile* m_KbtFile = nullptr;
+  CBuildOutcome m_KbtFileOpen;
   bool m_UsesKbtFile = false;
   bool m_UsesKbtFileComputed = false;
   bool m_IsKbtFileMissing = false;

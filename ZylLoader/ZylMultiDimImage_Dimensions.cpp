@@ -14,6 +14,7 @@
 #include "CommonImageAccess/NoxUnitConversions.h"
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/FailureKind.h"
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
 #include "CommonUtil/Unset.h"
@@ -275,10 +276,16 @@ bool CZylMultiDimImage::NumOfImgDimMeaningTags_init(uint32_t&) { AssertionFailed
 
 // ---- the point counts of tag 2003 ----
 
+// A check that raises part-way leaves neither list behind: a partial table
+// would count as made, a partial kind list as complete.
 std::map<DimensionType::E, unsigned int>& CZylMultiDimImage::NumOfPointsPerDimWithoutDummyEles() {
   PointCounts& table = m_NumOfPointsPerDimWithoutDummyEles;
   if (!table.empty())
     return table;
+  COnRaise unmade([this, &table] {
+    table.clear();
+    m_DumminessOfNumOfPointsPerDim.clear();
+  });
   if (!NumOfPointsPerDimWithoutDummyEles_init(table))
     table.clear();
   return table;

@@ -194,17 +194,21 @@ CKbtDeepZoomPyramidLevel* CZylMultiDimImage::KbtLevel(unsigned int level) {
 
 // The frame index of a plane takes its index on each plane axis the image
 // has; an axis it lacks counts as 0, as for the frames.
-CZylFrame* CZylMultiDimImage::FrameOfKbtRecord(size_t record) {
+CFrameIdx CZylMultiDimImage::FrameIdxOfKbtRecord(size_t record) {
   const CKbtRecords& records = KbtFile()->Records();
-  const uint32_t number = records.PlaneNumber(record);
-  if (number < m_FramesOfKbtPlanes.size())
-    return m_FramesOfKbtPlanes[number];
-  const CKbtPlane& plane = records.Plane(number);
+  const CKbtPlane& plane = records.Plane(records.PlaneNumber(record));
   CDimensionMap& dims = Dimensions();
   auto on = [&](DimensionType::E type, uint32_t idx) { return Exists(dims, type) ? idx : 0u; };
+  return CFrameIdx(on(DimensionType::Z, plane.z), on(DimensionType::C, plane.c), on(DimensionType::L, plane.l),
+                   on(DimensionType::T, plane.t));
+}
+
+CZylFrame* CZylMultiDimImage::FrameOfKbtRecord(size_t record) {
+  const uint32_t number = KbtFile()->Records().PlaneNumber(record);
+  if (number < m_FramesOfKbtPlanes.size())
+    return m_FramesOfKbtPlanes[number];
   std::map<CFrameIdx, CFrame*>& frames = Frames();
-  auto it = frames.find(CFrameIdx(on(DimensionType::Z, plane.z), on(DimensionType::C, plane.c),
-                                  on(DimensionType::L, plane.l), on(DimensionType::T, plane.t)));
+  auto it = frames.find(FrameIdxOfKbtRecord(record));
   return it == frames.end() ? nullptr : static_cast<CZylFrame*>(it->second);
 }
 

@@ -119,21 +119,28 @@ CKbtFile* CZylMultiDimImage::OpenKbtFile() {
   return file;
 }
 
-// A container that vanished between the decision and the open is reported
-// as a file that cannot be opened, not as a broken precondition.
+// The container is opened once: one that cannot be opened or read is not
+// opened and decoded again for every request, which gets the kind the open
+// gave (a large damaged container would cost its whole table each time).
 CKbtFile* CZylMultiDimImage::KbtFile() {
   ZYL_ASSERT(UsesKbtFile(), kSource, 150);
   if (m_KbtFile != nullptr)
     return m_KbtFile;
+  return m_KbtFileOpen.Run([this] { return OpenKbtFileOfStack(); }) ? m_KbtFile : nullptr;
+}
+
+// A container that vanished between the decision and the open is reported
+// as a file that cannot be opened, not as a broken precondition.
+bool CZylMultiDimImage::OpenKbtFileOfStack() {
   std::map<unsigned int, CImgDocFileUnit*>& units = ParentImgDoc().FileUnits();
   ZYL_ASSERT(units.find(ID()) == units.end(), kSource, 155);
   CKbtFile* file = OpenKbtFile();
   if (file == nullptr) {
     if (errno == 0)
       errno = FailureKind::FileNotOpened;
-    return nullptr;
+    return false;
   }
   ZYL_ASSERT(units.find(ID()) != units.end(), kSource, 165);
   m_KbtFile = file;
-  return m_KbtFile;
+  return true;
 }

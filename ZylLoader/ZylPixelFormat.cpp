@@ -38,9 +38,13 @@ bool SourceOf(CZylMultiDimImage& image, CSource& source, CKbtFile*& kbt) {
   return true;
 }
 
+// The container's first directory, as its compression is read: the handle
+// keeps whichever directory a tile read selected last, and the format must
+// not depend on which one that was.
 TIFF* ContainerTiff(CKbtFile& kbt) {
   TIFF* tiff = kbt.TiffFilePtr();
   ZYL_ASSERT(tiff != nullptr, kSource, 47);
+  ZOZ::TIFFSetDirectory(tiff, 0);
   return tiff;
 }
 

@@ -8,8 +8,15 @@
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/Unset.h"
 #include "ZylMultiDimImage.h"
+#include "ZylTiffTile.h"
 
 CZylTiffDeepZoomPyramidLevel::CZylTiffDeepZoomPyramidLevel(CMultiDimImage& image) : CDeepZoomPyramidLevel(0, image) {}
+
+// Every tile of the level is a tile of a frame's directory.
+CDeepZoomTile* CZylTiffDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& current, const CAxisIndices& wanted,
+                                                                    const CChannelList& channels) {
+  return static_cast<CZylTiffTile&>(current).NextWantedTileOnDisk(*this, wanted, channels);
+}
 
 TIFF* CZylTiffDeepZoomPyramidLevel::TiffFilePtrSetToIfdOf1stFrame() {
   return dynamic_cast<CZylMultiDimImage&>(ParentMultiDimImg()).TiffFilePtrSetToIfdOf1stFrame();

@@ -16,6 +16,11 @@ public:
   bool NumOfCols_init(unsigned int& cols) override;
   bool NumOfRows_init(unsigned int& rows) override;
   bool DeepZoomTilesAreTogetherOnDisk() override { return true; }
+  // Over the frames in the order of their directories: a frame the walk
+  // does not want is passed over without its tiles being made.
+  CDeepZoomTile* NextDeepZoomTileOnDisk(CDeepZoomTile& current, const CAxisIndices& wanted,
+                                        const CChannelList& channels) override;
+  using CDeepZoomPyramidLevel::NextDeepZoomTileOnDisk;
 
   TIFF* TiffFilePtrSetToIfdOf1stFrame();
 

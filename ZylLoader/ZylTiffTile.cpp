@@ -25,6 +25,34 @@ TIFF* CZylTiffTile::TiffFilePtr() {
   return frame->TiffFilePtr();
 }
 
+// The single level holds every tile, and every row lies in its grid: of the
+// model walk's checks only the frame's remains.
+CDeepZoomTile* CZylTiffTile::NextWantedTileOnDisk(CDeepZoomPyramidLevel& asked, const CAxisIndices& wanted,
+                                                  const CChannelList& channels) {
+  CZylFrame* frame = dynamic_cast<CZylFrame*>(&ParentFrame());
+  CZylMultiDimImage* image = dynamic_cast<CZylMultiDimImage*>(&ParentFrame().ParentMultiDimImg());
+  ZYL_ASSERT(frame != nullptr && image != nullptr && frame->FrameIdx() != nullptr, kSource, 20);
+  std::vector<CDeepZoomPyramidLevel*>& levels = image->DeepZoomPyramidLevels();
+  ZYL_ASSERT(levels.size() == 1 && levels[0] != nullptr, kSource, 21);
+  const unsigned int cols = levels[0]->NumOfCols();
+  const unsigned int rows = levels[0]->NumOfRows();
+  ZYL_ASSERT(cols != kUnset && rows != kUnset, kSource, 22);
+  const bool lastOfFrame =
+      static_cast<unsigned int>(RowIdx()) + 1 == rows && static_cast<unsigned int>(ColIdx()) + 1 == cols;
+  if (!lastOfFrame && asked.IsWantedFrame(*frame->FrameIdx(), wanted, channels))
+    return NextTileOnDisk();
+  for (CZylFrame* next = frame;;) {
+    CZylMetaDataForFrameTiffIfd* ifd = next->MetaData().FrameTiffIfd();
+    ZYL_ASSERT(ifd != nullptr, kSource, 23);
+    next = static_cast<CZylFrame*>(image->NextFrameOnDisk(ifd->IdxOfTiffIfd()));
+    if (next == nullptr)
+      return nullptr;
+    ZYL_ASSERT(next->FrameIdx() != nullptr, kSource, 20);
+    if (asked.IsWantedFrame(*next->FrameIdx(), wanted, channels))
+      return TileAt(*next, 0, 0);
+  }
+}
+
 CDeepZoomTile* CZylTiffTile::NextTileOnDisk() {
   CZylFrame* frame = dynamic_cast<CZylFrame*>(&ParentFrame());
   CZylMultiDimImage* image = dynamic_cast<CZylMultiDimImage*>(&ParentFrame().ParentMultiDimImg());

@@ -17,10 +17,12 @@ memory=(-rss_limit_mb=256 -malloc_limit_mb=256)
 # The sanitizer keeps freed memory aside; that must not count as the input's.
 asan_memory=quarantine_size_mb=16
 # Every target with its longest input (the walking ones read the sample
-# document down to its tiles; its container holds three 64 KiB tiles) and the
-# dictionary of those that read documents.
-targets=(zyl_document zyl_walk_document zyl_walk_container kbt_native)
-declare -A max_len=([zyl_document]=65536 [zyl_walk_document]=65536 [zyl_walk_container]=262144 [kbt_native]=4096)
+# document down to its tiles; its native container holds three 64 KiB tiles,
+# its container in TIFF form five tiles of 256 bytes) and the dictionary of
+# those that read documents.
+targets=(zyl_document zyl_walk_document zyl_walk_container zyl_walk_tiff_container kbt_native)
+declare -A max_len=([zyl_document]=65536 [zyl_walk_document]=65536 [zyl_walk_container]=262144
+                    [zyl_walk_tiff_container]=16384 [kbt_native]=4096)
 declare -A dict=([zyl_document]=tests/fuzz/zyl_document.dict [zyl_walk_document]=tests/fuzz/zyl_document.dict)
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYL_FUZZ=ON -DZYL_SANITIZE=ON \

@@ -121,7 +121,7 @@ TEST(ImgDocFileUnit, SecondPhaseFailures) {
   EXPECT_TRUE(doc.FileUnits().empty());
 }
 
-TEST(ImgDoc, ImagesAreBuiltOnceAndRetriedWhileFailing) {
+TEST(ImgDoc, ImagesAreBuiltOnceAlsoWhenTheBuildFails) {
   fake::Document empty;
   EXPECT_TRUE(empty.MultiDimImages().empty());
   EXPECT_TRUE(empty.MultiDimImages().empty());
@@ -132,9 +132,10 @@ TEST(ImgDoc, ImagesAreBuiltOnceAndRetriedWhileFailing) {
   EXPECT_TRUE(failing.MultiDimImages().empty()) << "the images made are deleted";
   EXPECT_EQ(errno, ENOEXEC);
   failing.imagesErrno = 0;
-  EXPECT_EQ(failing.MultiDimImages().size(), 1u);
-  failing.MultiDimImages();
-  EXPECT_EQ(failing.calls["MultiDimImages_init"], 2);
+  errno = 0;
+  EXPECT_TRUE(failing.MultiDimImages().empty()) << "the failure is kept";
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_EQ(failing.calls["MultiDimImages_init"], 1);
 }
 
 // Levels and tiles point into container records, so the images must go

@@ -14,7 +14,8 @@ std::vector<DimensionType::E> Keys(const CDimensionMap& dims) {
   return keys;
 }
 
-TEST(MultiDimImage, MissingMandatoryAxisIsENOEXECAndAskedAgain) {
+// The failed derivation is kept with its kind, not derived again.
+TEST(MultiDimImage, MissingMandatoryAxisIsENOEXECEveryTime) {
   fake::ImagePlan plan;
   plan.onlyX = true;
   fake::Document doc({plan});
@@ -24,8 +25,10 @@ TEST(MultiDimImage, MissingMandatoryAxisIsENOEXECAndAskedAgain) {
   EXPECT_TRUE(image.Dimensions().empty());
   EXPECT_EQ(errno, ENOEXEC);
   EXPECT_TRUE(log.Contains(L"Missing mandatory dimension 'Y'!"));
+  errno = 0;
   EXPECT_TRUE(image.Dimensions().empty());
-  EXPECT_EQ(image.calls["DimensionHavingUnits_init"], 2);
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_EQ(image.calls["DimensionHavingUnits_init"], 1);
 }
 
 TEST(MultiDimImage, AxesAndSignificantAxes) {
@@ -67,7 +70,9 @@ TEST(MultiDimImage, LevelVectorKeepsNullEntries) {
   EXPECT_EQ(levels[2]->Level(), 2u);
 }
 
-TEST(MultiDimImage, FailedLevelsAndChannelsAreDeletedAndAskedAgain) {
+// A failed level build is kept with its kind: the pyramid is not built
+// again for every request. The channels are asked again.
+TEST(MultiDimImage, FailedLevelsAreKeptWithTheirKindAndFailedChannelsAskedAgain) {
   fake::ImagePlan plan;
   plan.channels = 2;
   fake::Document doc({plan});
@@ -79,7 +84,10 @@ TEST(MultiDimImage, FailedLevelsAndChannelsAreDeletedAndAskedAgain) {
   EXPECT_TRUE(image.Channels().empty());
   EXPECT_EQ(errno, ENODATA);
   image.failing.clear();
-  EXPECT_EQ(image.DeepZoomPyramidLevels().size(), 1u);
+  errno = 0;
+  EXPECT_TRUE(image.DeepZoomPyramidLevels().empty());
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_EQ(image.calls["DeepZoomPyramidLevels_init"], 1);
   EXPECT_EQ(image.Channels().size(), 2u);
 }
 
@@ -149,7 +157,9 @@ TEST(Frames, SingleChannelImageHasOneFrame) {
   EXPECT_TRUE(frames.begin()->first == CFrameIdx(0, 0, 0, 0));
 }
 
-TEST(Frames, FailingFactoryLeavesNoFrames) {
+// The frames made before the factory failed are deleted, and the failure is
+// kept with its kind: no frame is made again for a later request.
+TEST(Frames, FailingFactoryLeavesNoFramesAndIsNotAskedAgain) {
   fake::ImagePlan plan;
   plan.z = 2;
   fake::Document doc({plan});
@@ -158,7 +168,11 @@ TEST(Frames, FailingFactoryLeavesNoFrames) {
   EXPECT_TRUE(image.Frames().empty());
   EXPECT_EQ(errno, ENOEXEC);
   image.failing.clear();
-  EXPECT_EQ(image.Frames().size(), 2u);
+  const size_t asked = image.madeFrames.size();
+  errno = 0;
+  EXPECT_TRUE(image.Frames().empty());
+  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_EQ(image.madeFrames.size(), asked);
 }
 
 TEST(Frames, CountIsBoundedByWhatTheFilesHold) {

@@ -616,16 +616,27 @@ TEST_F(ZylKbtBinding, AMissingContainerIsReportedAsMissingMetadata) {
   EXPECT_EQ(width, 0xFFFFFFFFu);
 }
 
-TEST_F(ZylKbtBinding, AContainerThatCannotBeReadIsRetriedAndNeverRegistered) {
+// A failed open is kept with its kind: later calls do not open the file
+// again (gone from disk, it would now give ENOENT) and register nothing.
+TEST_F(ZylKbtBinding, AContainerThatCannotBeReadIsKeptFailedAndNeverRegistered) {
   OpenStack(Storage::Kbt);
   Put({"frame_t.tif"}, "not a container");
+  errno = 0;
+  EXPECT_EQ(image->KbtFile(), nullptr);
+  const int kind = errno;
+  EXPECT_NE(kind, 0);
+  EXPECT_NE(kind, ENOENT);
+  std::filesystem::remove_all(StackFolder());
   for (int round = 0; round < 2; ++round) {
     errno = 0;
     EXPECT_EQ(image->KbtFile(), nullptr);
-    EXPECT_NE(errno, 0);
+    EXPECT_EQ(errno, kind);
     EXPECT_EQ(opened.doc->FileUnits().count(7), 0u);
   }
   // Gone between the decision and the open: a file that cannot be opened.
+  OpenStack(Storage::Kbt);
+  Put({"frame_t.tif"}, "not a container");
+  ASSERT_TRUE(image->UsesKbtFile());
   std::filesystem::remove_all(StackFolder());
   errno = 0;
   EXPECT_EQ(image->KbtFile(), nullptr);

@@ -1,7 +1,8 @@
 // Damaged documents: every cut of sound fixtures opens or fails softly as
 // the cut allows, every flipped byte opens with a result or fails softly or
 // with an internal error; nothing crashes, hangs, leaks or reads out of
-// bounds (the sanitizer build checks the last).
+// bounds (the sanitizer build checks the last), and a second walk on the
+// same handle gets every answer the first got.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -15,19 +16,21 @@ struct Tally {
   unsigned opened = 0, soft = 0, internal = 0;
 };
 
-Tally Sweep(const std::vector<std::string>& variants) {
+Tally Sweep(const std::string& name, const std::vector<std::string>& variants) {
   testsupport::TempDir dir;
   const std::string path = dir.File("damaged.zyl");
   const std::wstring wide(path.begin(), path.end());
   Tally tally;
-  for (const std::string& bytes : variants) {
-    testsupport::WriteFile(path, bytes);
+  for (size_t variant = 0; variant < variants.size(); ++variant) {
+    testsupport::WriteFile(path, variants[variant]);
     for (bool strict : {true, false}) {
-      switch (zylw::OpenAndExercise(wide, strict)) {
+      zylw::WalkSeen seen;
+      switch (zylw::OpenAndExercise(wide, strict, &seen)) {
         case zylw::OpenOutcome::Opened: ++tally.opened; break;
         case zylw::OpenOutcome::SoftFailure: ++tally.soft; break;
         case zylw::OpenOutcome::InternalError: ++tally.internal; break;
       }
+      EXPECT_EQ(seen.secondWalkDiffers, "") << name << " variant " << variant << (strict ? ", strict" : ", lenient");
     }
   }
   return tally;
@@ -51,9 +54,11 @@ TEST(ZylRobustness, EveryCutOfADocumentOpensOrFailsSoftlyAsItsHeadersAllow) {
       testsupport::WriteFile(path, bytes.substr(0, length));
       for (bool strict : {true, false}) {
         const bool opens = length >= (strict ? headersEnd : kRootHeaderEnd);
-        EXPECT_EQ(zylw::OpenAndExercise(wide, strict),
+        zylw::WalkSeen seen;
+        EXPECT_EQ(zylw::OpenAndExercise(wide, strict, &seen),
                   opens ? zylw::OpenOutcome::Opened : zylw::OpenOutcome::SoftFailure)
             << name << " cut to " << length << (strict ? ", strict" : ", lenient");
+        EXPECT_EQ(seen.secondWalkDiffers, "") << name << " cut to " << length << (strict ? ", strict" : ", lenient");
       }
     }
   }
@@ -72,7 +77,7 @@ TEST(ZylRobustness, EveryFlippedByteOfADocumentOpensOrFailsCleanly) {
         variants.push_back(damaged);
       }
     }
-    const Tally tally = Sweep(variants);
+    const Tally tally = Sweep(name, variants);
     EXPECT_EQ(tally.opened + tally.soft + tally.internal, 2 * variants.size()) << name;
   }
 }

@@ -2,7 +2,8 @@
 // tiles and their bytes, property sets) after every cut of the document and
 // of its Kbt container: each opens with a result or fails softly or with an
 // internal error; nothing crashes, hangs, leaks or reads out of bounds (the
-// sanitizer build checks the last).
+// sanitizer build checks the last), and a second walk on the same handle
+// gets every answer the first got.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -29,7 +30,8 @@ struct Tally {
   size_t tileBytes = 0;
 };
 
-void OpenBoth(const std::string& path, Tally& tally) {
+// what names the variant in a failure message.
+void OpenBoth(const std::string& path, Tally& tally, const std::string& what = "") {
   const std::wstring wide(path.begin(), path.end());
   for (bool strict : {true, false}) {
     zylw::WalkSeen seen;
@@ -39,6 +41,7 @@ void OpenBoth(const std::string& path, Tally& tally) {
       case zylw::OpenOutcome::InternalError: ++tally.internal; break;
     }
     tally.tileBytes += seen.tileBytes;
+    EXPECT_EQ(seen.secondWalkDiffers, "") << what << (strict ? ", strict" : ", lenient");
   }
 }
 
@@ -93,6 +96,7 @@ TEST_F(ZylWalkSweep, EveryCutOfTheDocumentWalksOrFailsSoftly) {
       EXPECT_EQ(zylw::OpenAndExercise(wide, strict, &seen),
                 opens ? zylw::OpenOutcome::Opened : zylw::OpenOutcome::SoftFailure)
           << "cut to " << length << (strict ? ", strict" : ", lenient");
+      EXPECT_EQ(seen.secondWalkDiffers, "") << "cut to " << length << (strict ? ", strict" : ", lenient");
       if (opens && length >= stackEnd) {
         EXPECT_GT(seen.tileBytes, 0u) << "cut to " << length << (strict ? ", strict" : ", lenient");
       }
@@ -127,7 +131,7 @@ TEST_F(ZylWalkSweep, EveryCutOfTheContainerWalksOrFailsCleanly) {
   Tally tally;
   for (size_t length : cuts) {
     testsupport::WriteFile(container_, containerBytes_.substr(0, length));
-    OpenBoth(document_, tally);
+    OpenBoth(document_, tally, "container cut to " + std::to_string(length));
   }
   EXPECT_EQ(tally.opened + tally.soft + tally.internal, 2 * cuts.size());
   EXPECT_GT(tally.tileBytes, 0u);
@@ -144,11 +148,23 @@ TEST_F(ZylWalkSweep, EveryFlippedByteOfTheContainerTableWalksOrFailsCleanly) {
   for (size_t i = 0; i < table; ++i) {
     for (unsigned char mask : {0xFF, 0x80, 0x01}) {
       PatchByte(container_, i, static_cast<char>(containerBytes_[i] ^ mask));
-      OpenBoth(document_, tally);
+      OpenBoth(document_, tally, "container byte " + std::to_string(i) + " ^ " + std::to_string(mask));
     }
     PatchByte(container_, i, containerBytes_[i]);
   }
   EXPECT_EQ(tally.opened + tally.soft + tally.internal, 2 * 3 * table);
+}
+
+// The fuzz target of containers in TIFF form starts from this one.
+TEST(ZylWalkSweepOfATiffFormContainer, TheSampleWithItsContainerInTiffFormIsReadToItsPixels) {
+  testsupport::TempDir dir;
+  const std::string document = dir.File("sample.zyl");
+  zylsample::WriteWithTiffContainer(document);
+  Tally tally;
+  OpenBoth(document, tally, "TIFF form");
+  EXPECT_EQ(tally.opened, 2u);
+  // Five 16 x 16 grey tiles over two levels, through areas and frames.
+  EXPECT_GE(tally.tileBytes, 2u * 5 * 16 * 16);
 }
 
 TEST_F(ZylWalkSweep, AMissingContainerWalksOrFailsCleanly) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CommonUtil/TextHelpers.h"
+#include "KbtSlide.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
 #include "ResultCodes.h"
@@ -24,46 +25,9 @@
 namespace {
 
 using namespace zylframes;
-
-// A document of one stack of `channels` frames, width x height pixels, and
-// the folder its container goes into.
-class Slide {
-public:
-  Slide(uint32_t width, uint32_t height, unsigned channels) {
-    Stack stack;
-    stack.dimensions = {CAxis(channels)};
-    stack.counts = {channels};
-    for (unsigned c = 0; c < channels; ++c)
-      stack.frames.push_back(KbtFrame(width, height));
-    StackDocument(stack, {}).Write(dir_.File("slide.zyl"));
-    std::filesystem::create_directories(Folder());
-  }
-  ~Slide() {
-    if (doc_ != nullptr) {
-      EXPECT_EQ(p_.Close(doc_), AcResult::Success);
-    }
-  }
-  std::string Folder() const { return dir_.File("_slide_/stack" + std::to_string(kStackId)); }
-  void WriteNative(const kbtwriter::Native& kbt) const {
-    testsupport::WriteFile(Folder() + "/frame_t.kbt", kbtwriter::NativeBytes(kbt));
-  }
-  // The document as its own copy, in a folder of its own, with its container.
-  void CopyTo(const std::string& folder) const {
-    std::filesystem::copy(dir_.Path(), folder, std::filesystem::copy_options::recursive);
-  }
-  void* Group() {
-    const std::wstring path = ToWide(dir_.File("slide.zyl"));
-    EXPECT_EQ(p_.Open(path.c_str(), 0, &doc_), AcResult::Success);
-    void* group = nullptr;
-    EXPECT_EQ(p_.GetGroup(doc_, 0, &group), AcResult::Success);
-    return group;
-  }
-
-private:
-  Plugin& p_ = ShippedPlugin();
-  testsupport::TempDir dir_;
-  void* doc_ = nullptr;
-};
+using kbtslide::Slide;
+using kbtslide::Tile16;
+using kbtslide::Tiles16;
 
 std::wstring ChannelOf(void* tile) {
   wchar_t text[16] = {};
@@ -77,18 +41,6 @@ std::pair<uint64_t, uint64_t> CellOf(void* tile, uint64_t tileSize) {
   tagAC_RECT rect{};
   EXPECT_EQ(ShippedPlugin().GetImageSize(tile, &rect), AcResult::Success);
   return {rect.x / tileSize, rect.y / tileSize};
-}
-
-// Index values of a native record: column, row, channel, level.
-kbtwriter::Record Tile16(int32_t col, int32_t row, int32_t channel, int32_t level) {
-  return {{col, row, channel, level}, Pattern(16 * 16, static_cast<unsigned>(col * 7 + row * 5 + channel * 3 + level))};
-}
-
-kbtwriter::Native Tiles16(const std::vector<kbtwriter::Record>& records) {
-  kbtwriter::Native kbt;
-  kbt.header.tileWidth = kbt.header.tileHeight = 16;
-  kbt.records = records;
-  return kbt;
 }
 
 TEST(ZylKbtSlide, EachAreaHandsOutItsOwnTileMadeOnce) {

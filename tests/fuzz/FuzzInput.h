@@ -1,14 +1,20 @@
 #pragma once
 // What every document fuzz target does with one input: write the bytes to a
 // file, then open the document in strict and in lenient mode and read
-// everything a host would.
+// everything a host would, twice on each handle: through the model, and
+// through the plug-in's functions as a host calls them. A second walk that
+// gets an answer the first did not is a finding like a crash: the target
+// aborts with the answer that differed.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "HostWalk.h"
+#include "PluginLibrary.h"
 #include "ZylExercise.h"
 
 namespace zylfuzz {
@@ -24,12 +30,34 @@ inline bool WriteInput(const std::string& path, const uint8_t* data, size_t size
   return written;
 }
 
+// The plug-in's functions as linked into the target, under the names a host
+// resolves.
+struct LinkedPlugin {
+#define ZYL_LINKED(name) decltype(&::_AC_##name) name = &::_AC_##name;
+  ZYL_AC_FUNCTIONS(ZYL_LINKED)
+#undef ZYL_LINKED
+};
+
+[[noreturn]] inline void SecondWalkDiffered(const char* walk, bool strict, const std::string& difference) {
+  std::fprintf(stderr, "the second %s walk (%s) got another answer: %s\n", walk, strict ? "strict" : "lenient",
+               difference.c_str());
+  std::abort();
+}
+
 // Writes the input to inputPath and exercises the document at documentPath.
 inline void Exercise(const std::string& inputPath, const std::string& documentPath, const uint8_t* data, size_t size) {
   if (!WriteInput(inputPath, data, size))
     return;
   const std::wstring path(documentPath.begin(), documentPath.end());
-  zylw::OpenAndExercise(path, true);
-  zylw::OpenAndExercise(path, false);
+  static LinkedPlugin plugin;
+  for (bool strict : {true, false}) {
+    zylw::WalkSeen seen;
+    zylw::OpenAndExercise(path, strict, &seen);
+    if (!seen.secondWalkDiffers.empty())
+      SecondWalkDiffered("model", strict, seen.secondWalkDiffers);
+    const hostwalk::Outcome host = hostwalk::OpenAndWalkTwice(plugin, path, strict ? 0 : AC_MODE_LENIENT);
+    if (!host.secondWalkDiffers.empty())
+      SecondWalkDiffered("host", strict, host.secondWalkDiffers);
+  }
 }
 }  // namespace zylfuzz

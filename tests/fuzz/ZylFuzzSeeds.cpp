@@ -1,6 +1,6 @@
 // Writes the seed corpus of a fuzz target: the fixture writer's documents
 // (one of them with overlapping values), and for the walking targets the
-// sample document or its container.
+// sample document or its container (native or in TIFF form).
 //   zyl_fuzz_seeds TARGET FOLDER
 #include <cstdio>
 #include <string>
@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
   const std::string folder = argv[2];
   if (target == "zyl_walk_container") {
     testsupport::WriteFile(folder + "/sample.kbt", kbtwriter::NativeBytes(zylsample::Container()));
+    return 0;
+  }
+  if (target == "zyl_walk_tiff_container") {
+    zylsample::WriteTiffContainer(folder + "/sample.tif");
     return 0;
   }
   if (target != "zyl_document" && target != "zyl_walk_document") {

@@ -1,9 +1,12 @@
 // libFuzzer targets over the sample document walked as a host walks it: the
 // fuzzed bytes are the document beside a sound Kbt container, or (built with
-// ZYL_FUZZ_CONTAINER) the container beside a sound document. Each input is
-// opened strict and lenient and read down to its tiles' bytes. Soft failures
-// and internal errors are answers; crashes, hangs, leaks and sanitizer
-// reports are findings.
+// ZYL_FUZZ_CONTAINER) the native container beside a sound document, or
+// (built with ZYL_FUZZ_TIFF_CONTAINER) a container in TIFF form beside a
+// sound document whose stack folder holds no native container. Each input is
+// opened strict and lenient and read down to its tiles' bytes, twice on each
+// handle. Soft failures and internal errors are answers; crashes, hangs,
+// leaks, sanitizer reports and a second walk that gets another answer are
+// findings.
 #include <unistd.h>
 
 #include <cstddef>
@@ -31,8 +34,11 @@ const std::string& DocumentPath() {
 }
 
 const std::string& FuzzedPath() {
-#ifdef ZYL_FUZZ_CONTAINER
+#if defined(ZYL_FUZZ_CONTAINER)
   static const std::string path = zylsample::ContainerPath(DocumentPath(), zylsample::kStackId);
+  return path;
+#elif defined(ZYL_FUZZ_TIFF_CONTAINER)
+  static const std::string path = zylsample::TiffContainerPath(DocumentPath());
   return path;
 #else
   return DocumentPath();
@@ -47,7 +53,12 @@ void RemoveFolder() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::create_directories(Folder());
+#ifdef ZYL_FUZZ_TIFF_CONTAINER
+  zylsample::WriteWithTiffContainer(DocumentPath());
+#else
   zylsample::Write(DocumentPath());
+#endif
+  FuzzedPath();
   std::atexit(RemoveFolder);
   return 0;
 }

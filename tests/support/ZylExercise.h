@@ -1,12 +1,15 @@
 #pragma once
-// Opens a document from bytes and goes through everything it holds that is
-// read on demand (measurement objects, TIFF directories, the libtiff handle),
-// then walks it as a host would: groups, axes, channels, levels, areas,
-// tiles and their bytes, property sets, thumbnail and custom data. For the
-// robustness tests and the fuzz targets. Header only: its users link the
-// reader themselves.
+// Opens a document from bytes and walks it as a host would: groups, axes,
+// channels, levels, areas, tiles and their bytes, property sets, thumbnail
+// and custom data; walks it a second time on the same handle, which must get
+// every answer the first walk got; then goes through everything it holds
+// that is read on demand (measurement objects, TIFF directories, the libtiff
+// handle). For the robustness tests and the fuzz targets. Header
+// only: its users link the reader themselves.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -28,11 +31,25 @@
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/ThreadSafe.h"
 #include "ResultCodes.h"
+#include "WalkAnswers.h"
 #include "ZylLoader/ZylImgDoc.h"
 
 namespace zylw {
 
 enum class OpenOutcome { Opened, SoftFailure, InternalError };
+
+namespace walk {
+// A request whose answer is not compared: a broken invariant, or any other
+// exception (the XML parser's among them), ends it, as the interface's frame
+// ends a call.
+template <typename F>
+void Request(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+}  // namespace walk
 
 // Every node of the tree; measurement objects read on the way are walked too.
 inline void ExerciseTree(CZylImgDoc& doc) {
@@ -51,8 +68,9 @@ inline void ExerciseTree(CZylImgDoc& doc) {
       } else if (auto* ifd = dynamic_cast<CZylDataFieldForTiffIfd*>(node)) {
         ifd->TiffIfd(doc);
       }
-    } catch (const CInternalError&) {
-      // A broken invariant ends that one request, as it would at the interface.
+    } catch (...) {
+      // A broken invariant (or another exception) ends that one request, as
+      // it would at the interface.
     }
   }
 }
@@ -71,33 +89,88 @@ struct WalkSeen {
   size_t images = 0;
   size_t tiles = 0;
   size_t tileBytes = 0;  // whole tiles read
+  // "" when the second walk on the same handle got every answer the first
+  // got; otherwise the first answer that differed.
+  std::string secondWalkDiffers;
 };
 
 namespace walk {
 
-// One request of the host: a broken invariant ends it, the walk goes on.
+// One walk: what it may visit, what it reached and every answer it got.
+struct Walk {
+  const WalkCaps& caps;
+  WalkSeen& seen;
+  walkanswers::Answers& answers;
+};
+
+// An answer and whether it is the accessor's failure value, whose kind
+// (errno) is part of the answer.
+struct Reply {
+  std::string text;
+  bool failed = false;
+};
+inline Reply Of(bool value) { return {value ? "true" : "false", !value}; }
+inline Reply Of(const void* pointer) {
+  return {pointer == nullptr ? "null" : "@" + std::to_string(reinterpret_cast<uintptr_t>(pointer)), pointer == nullptr};
+}
+inline Reply Count(uint64_t value, bool failed) { return {std::to_string(value), failed}; }
+inline Reply Count(unsigned int value) { return Count(value, value == kUnset); }
+inline Reply Real(double value) {
+  walkanswers::Answers one;
+  one.AddReal("", value);
+  return {one.Lines()[0], std::isnan(value)};
+}
+inline Reply Text(const wchar_t* text) {
+  walkanswers::Answers one;
+  one.AddText("", text);
+  return {one.Lines()[0], text == nullptr || *text == L'\0'};
+}
+
+// One request of the host, as the interface makes it: errno cleared first;
+// the answer, its kind when it failed, or the text of the internal error
+// that ended it (another exception, as the XML parser's, ends it with the
+// kind recorded). A broken invariant ends that one request, the walk goes
+// on.
 template <typename F>
-void Request(F&& f) {
+void Ask(Walk& w, const std::string& what, F&& f) {
+  errno = 0;
   try {
-    f();
-  } catch (const CInternalError&) {
+    const Reply reply = f();
+    w.answers.Add(what + " " + reply.text + (reply.failed ? " kind " + std::to_string(errno) : std::string()));
+  } catch (const CInternalError& error) {
+    w.answers.Add(what + " raised " + error.Text());
+  } catch (...) {
+    w.answers.Add(what + " raised another exception, kind " + std::to_string(errno));
   }
 }
 
-// Touches every text a value points to, so that a dangling or unterminated
-// one shows.
-inline size_t Touch(const CPropsetFields& fields) {
-  size_t sum = 0;
-  for (const auto& field : fields)
-    for (const tagAC_VALUE& value : field.second)
-      if (value.type == AC_VT_STRING && value.value.text != nullptr)
-        sum += std::wcslen(value.value.text);
-  return sum;
+// Every value of a property set; texts by their characters, so that a
+// dangling or unterminated one shows.
+inline std::string Describe(const CPropsetFields& fields) {
+  walkanswers::Answers one;
+  for (const auto& field : fields) {
+    one.AddText("field", field.first.c_str());
+    for (const tagAC_VALUE& value : field.second) {
+      switch (value.type) {
+        case AC_VT_STRING: one.AddText("text", value.value.text); break;
+        case AC_VT_DOUBLE: one.AddReal("real", value.value.real); break;
+        case AC_VT_POINT:
+          one.Add("point " + std::to_string(value.value.point.x) + "," + std::to_string(value.value.point.y));
+          break;
+        default: one.Add("value " + std::to_string(value.type) + ":" + std::to_string(value.value.integer)); break;
+      }
+    }
+  }
+  std::string all;
+  for (const std::string& line : one.Lines())
+    all += line + ";";
+  return std::to_string(walkanswers::Hash(all.data(), all.size()));
 }
 
 // Every key the provider answers, without a parameter and with channel 0 /
 // text "0" as its one parameter.
-inline void Propsets(CNoxPropsetProvider& provider, const std::unordered_set<std::wstring>& keys) {
+inline void Propsets(Walk& w, const std::string& where, CNoxPropsetProvider& provider,
+                     const std::unordered_set<std::wstring>& keys) {
   std::vector<std::wstring> sorted(keys.begin(), keys.end());
   std::sort(sorted.begin(), sorted.end());
   int32_t number = 0;
@@ -107,274 +180,386 @@ inline void Propsets(CNoxPropsetProvider& provider, const std::unordered_set<std
     tagAC_PARAM_ELEMENT element{L"id", isText ? static_cast<void*>(const_cast<wchar_t*>(text)) : &number};
     tagAC_PARAM one{1, &element};
     for (tagAC_PARAM* params : {static_cast<tagAC_PARAM*>(nullptr), &one})
-      Request([&] {
+      Ask(w, where + " propset " + std::string(key.begin(), key.end()) + (params != nullptr ? "(0)" : ""), [&] {
         void* handle = nullptr;
-        if (provider.NoxPropset(key.c_str(), params, &handle) == AcResult::Success && handle != nullptr)
-
-          Touch(*static_cast<const CPropsetFields*>(handle));
+        const int32_t result = provider.NoxPropset(key.c_str(), params, &handle);
+        if (result != AcResult::Success || handle == nullptr)
+          return Reply{"result " + std::to_string(result), true};
+        return Reply{Of(handle).text + " " + Describe(*static_cast<const CPropsetFields*>(handle))};
       });
   }
 }
 
-inline void Coords(ObjThatHasCoords& object) {
-  Request([&] {
-    for (const auto& coordinate : object.Coords())
+inline void Coords(Walk& w, const std::string& where, ObjThatHasCoords& object) {
+  Ask(w, where + " coords", [&] {
+    std::string text;
+    for (const auto& coordinate : object.Coords()) {
+      text += std::to_string(coordinate.first) + ":";
       if (coordinate.second != nullptr) {
-        coordinate.second->Index();
-        coordinate.second->Value();
+        text += std::to_string(coordinate.second->Index()) + "=";
+        text += Real(coordinate.second->Value()).text + " ";
       }
+    }
+    return Reply{text, text.empty()};
   });
-  Request([&] { object.PixelRect(); });
+  Ask(w, where + " rect", [&] {
+    const CPixelRect rect = object.PixelRect();
+    return Reply{std::to_string(rect.X()) + "," + std::to_string(rect.Y()) + " " + std::to_string(rect.Width()) + "x" +
+                 std::to_string(rect.Height())};
+  });
 }
 
-inline void Dimensions(CDimensionMap& dims, const WalkCaps& caps) {
+inline void Dimensions(Walk& w, const std::string& where, CDimensionMap& dims) {
   for (const auto& entry : dims) {
     CDimension* dim = entry.second;
     if (dim == nullptr)
       continue;
-    Request([&] { dim->Name(); });
-    Request([&] {
-      if (dim->NumOfPoints() > 0 && dim->NumOfPoints() <= caps.points) {
-        dim->Points();
-        dim->FirstPoint();
-        dim->LastPoint();
-      }
+    const std::string at = where + " axis " + std::to_string(entry.first);
+    Ask(w, at + " name", [&] { return Text(dim->Name()); });
+    Ask(w, at + " points", [&] { return Count(dim->NumOfPoints()); });
+    Ask(w, at + " list", [&] {
+      if (dim->NumOfPoints() == 0 || dim->NumOfPoints() > w.caps.points)
+        return Reply{"not asked"};
+      const std::vector<double>& points = dim->Points();
+      return Reply{std::to_string(points.size()) + " " +
+                   std::to_string(walkanswers::Hash(points.data(), points.size() * sizeof(double)))};
     });
-    Request([&] { dim->GapBetweenPoints(); });
-    Request([&] { dim->IsEachPointAPixel(); });
+    Ask(w, at + " first", [&] {
+      if (dim->NumOfPoints() == 0 || dim->NumOfPoints() > w.caps.points)
+        return Reply{"not asked"};
+      return Real(dim->FirstPoint());
+    });
+    Ask(w, at + " last", [&] {
+      if (dim->NumOfPoints() == 0 || dim->NumOfPoints() > w.caps.points)
+        return Reply{"not asked"};
+      return Real(dim->LastPoint());
+    });
+    Ask(w, at + " gap", [&] { return Real(dim->GapBetweenPoints()); });
+    Ask(w, at + " pixels", [&] { return Of(dim->IsEachPointAPixel()); });
   }
 }
 
-inline void Channels(CMultiDimImage& image) {
-  for (const auto& entry : image.Channels()) {
+inline void Channels(Walk& w, const std::string& where, CMultiDimImage& image) {
+  std::vector<std::pair<unsigned int, CPixelFrameFormat*>> channels;
+  Ask(w, where + " channels", [&] {
+    for (const auto& entry : image.Channels())
+      channels.emplace_back(entry.first, entry.second);
+    return Count(channels.size(), channels.empty());
+  });
+  for (const auto& entry : channels) {
     CPixelFrameFormat* channel = entry.second;
     if (channel == nullptr)
       continue;
-    Request([&] { channel->ID(); });
-    Request([&] {
-      if (const wchar_t* name = channel->Name())
-        (void)std::wcslen(name);
+    const std::string at = where + " channel " + std::to_string(entry.first);
+    Ask(w, at + " id", [&] { return Count(channel->ID()); });
+    Ask(w, at + " name", [&] { return Text(channel->Name()); });
+    Ask(w, at + " compression", [&] { return Count(channel->CompressionType()); });
+    CPixelFormat* format = nullptr;
+    Ask(w, at + " format", [&] { return Of(format = channel->PixelFormat()); });
+    if (format == nullptr)
+      continue;
+    Ask(w, at + " colour space", [&] { return Count(format->ColorSpace()); });
+    Ask(w, at + " table", [&] {
+      const std::vector<CColor>& table = format->ColorLookupTable();
+      return Count(table.size(), table.empty());
     });
-    Request([&] { channel->CompressionType(); });
-    Request([&] {
-      if (CPixelFormat* format = channel->PixelFormat()) {
-        format->ColorSpace();
-        format->ColorLookupTable();
-        format->NumOfBytes();
-        format->MaxNumOfUsedBits();
-        format->ComponentFormat();
-      }
-    });
+    Ask(w, at + " bytes", [&] { return Count(format->NumOfBytes()); });
+    Ask(w, at + " bits", [&] { return Count(format->MaxNumOfUsedBits()); });
+    Ask(w, at + " component format", [&] { return Count(format->ComponentFormat()); });
   }
 }
 
-inline void Lens(CMultiDimImage& image) {
-  Request([&] {
-    if (CObjectiveLens* lens = image.ObjectiveLens()) {
-      lens->Name();
-      lens->Magnification();
-      lens->ImmersionMedium();
-      lens->WorkingDistanceUnits();
-    }
-  });
-  Request([&] {
-    for (CVectorGraphicsImage* region : image.VectorGraphicsImages())
+inline void Lens(Walk& w, const std::string& where, CMultiDimImage& image) {
+  CObjectiveLens* lens = nullptr;
+  Ask(w, where + " lens", [&] { return Of(lens = image.ObjectiveLens()); });
+  if (lens != nullptr) {
+    Ask(w, where + " lens name", [&] { return Text(lens->Name()); });
+    Ask(w, where + " lens magnification", [&] { return Real(lens->Magnification()); });
+    Ask(w, where + " lens immersion", [&] { return Text(lens->ImmersionMedium()); });
+    Ask(w, where + " lens distance units", [&] { return Text(lens->WorkingDistanceUnits()); });
+  }
+  Ask(w, where + " regions", [&] {
+    std::string text;
+    const std::vector<CVectorGraphicsImage*>& regions = image.VectorGraphicsImages();
+    for (CVectorGraphicsImage* region : regions)
       if (region != nullptr)
-        (void)(std::wcslen(region->Name()) + std::wcslen(region->Shape()) + region->Points().size());
+        text += std::to_string(region->ID()) + Text(region->Name()).text + Text(region->Shape()).text + " " +
+                std::to_string(region->Points().size()) + ";";
+    return Reply{std::to_string(regions.size()) + " " + text, regions.empty()};
   });
 }
 
-// The host's way to a tile's bytes: the size first, then a buffer of exactly
-// that size; for a raw tile a part of it as well.
-inline void TileBytes(CDeepZoomTile& tile, WalkSeen& seen) {
-  Request([&] {
-    CPixelRect whole;
+// The host's way to bytes: the size first, then a buffer of exactly that
+// size; the bytes read (0 when none were).
+template <typename Read>
+uint32_t SizedRead(Walk& w, const std::string& what, Read&& read) {
+  uint32_t size = 0;
+  Ask(w, what + " size", [&] {
     CArrayStartAndSize<unsigned char> query(nullptr, 0);
-    if (!tile.PixelBuf(query, whole) || query.size == 0)
-      return;
-    std::vector<unsigned char> bytes(query.size);
-    CArrayStartAndSize<unsigned char> out(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (tile.PixelBuf(out, whole))
-      seen.tileBytes += out.size;
+    const bool ok = read(query);
+    size = ok ? query.size : 0;
+    return Count(query.size, !ok);
   });
-  Request([&] {
-    if (!tile.IsInRawFormat())
-      return;
-    const unsigned int width = tile.PixelWidth();
-    const unsigned int height = tile.PixelHeight();
-    if (width < 2 || height < 2)
-      return;
-    CPixelRect part(width / 4, height / 4, width / 2, height / 2);
-    CArrayStartAndSize<unsigned char> query(nullptr, 0);
-    if (!tile.PixelBuf(query, part) || query.size == 0)
-      return;
-    std::vector<unsigned char> bytes(query.size);
-    CArrayStartAndSize<unsigned char> out(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    tile.PixelBuf(out, part);
+  if (size == 0)
+    return 0;
+  uint32_t filled = 0;
+  Ask(w, what, [&] {
+    std::vector<unsigned char> bytes(size);
+    CArrayStartAndSize<unsigned char> out(bytes.data(), size);
+    if (!read(out))
+      return Reply{"failed", true};
+    filled = out.size;
+    walkanswers::Answers one;
+    one.AddBytes("", bytes.data(), out.size);
+    return Reply{one.Lines()[0]};
   });
+  return filled;
 }
 
-inline void Tile(CDeepZoomTile& tile, WalkSeen& seen) {
-  ++seen.tiles;
-  Coords(tile);
-  Request([&] { tile.Channel(); });
-  TileBytes(tile, seen);
-  Propsets(tile, ValidTilePropsetKeys);
+// A tile's bytes, whole or a part of it.
+inline void Bytes(Walk& w, const std::string& what, CDeepZoomTile& tile, CPixelRect rect, bool whole) {
+  const uint32_t read =
+      SizedRead(w, what, [&](CArrayStartAndSize<unsigned char>& out) { return tile.PixelBuf(out, rect); });
+  if (whole)
+    w.seen.tileBytes += read;
+}
+
+inline void TileBytes(Walk& w, const std::string& where, CDeepZoomTile& tile) {
+  Bytes(w, where + " bytes", tile, CPixelRect(), true);
+  bool raw = false;
+  unsigned int width = 0;
+  unsigned int height = 0;
+  Ask(w, where + " raw", [&] { return Reply{(raw = tile.IsInRawFormat()) ? "raw" : "not raw"}; });
+  if (!raw)
+    return;
+  Ask(w, where + " width", [&] { return Count(width = tile.PixelWidth()); });
+  Ask(w, where + " height", [&] { return Count(height = tile.PixelHeight()); });
+  if (width < 2 || height < 2 || width == kUnset || height == kUnset)
+    return;
+  Bytes(w, where + " part", tile, CPixelRect(width / 4, height / 4, width / 2, height / 2), false);
+}
+
+inline void Tile(Walk& w, const std::string& where, CDeepZoomTile& tile) {
+  ++w.seen.tiles;
+  w.answers.Add(where + " tile @" + std::to_string(reinterpret_cast<uintptr_t>(&tile)) + " at " +
+                std::to_string(tile.ColIdx()) + "," + std::to_string(tile.RowIdx()));
+  Coords(w, where, tile);
+  Ask(w, where + " channel", [&] { return Of(tile.Channel()); });
+  TileBytes(w, where, tile);
+  Propsets(w, where, tile, ValidTilePropsetKeys);
 }
 
 // The areas of a level and the tiles a host finds through them.
-inline void Areas(CDeepZoomPyramidLevel& level, const WalkCaps& caps, size_t& tilesLeft, WalkSeen& seen) {
+inline void Areas(Walk& w, const std::string& where, CDeepZoomPyramidLevel& level, size_t& tilesLeft) {
   uint64_t count = 0;
-  Request([&] { count = level.NumOfAreas(); });
+  Ask(w, where + " areas", [&] {
+    count = level.NumOfAreas();
+    return Count(count, count == 0);
+  });
   CMultiDimImage& image = level.ParentMultiDimImg();
-  for (uint64_t i = 0; i < std::min<uint64_t>(count, caps.areas); ++i)
-    Request([&] {
-      CMultiDimTile* area = level.MultiDimTile(static_cast<int>(i));
-      if (area == nullptr)
-        return;
-      Coords(*area);
-      Propsets(*area, ValidMultiDimTilePropsetKeys);
-      std::vector<unsigned int> channels;
+  for (uint64_t i = 0; i < std::min<uint64_t>(count, w.caps.areas); ++i) {
+    const std::string at = where + " area " + std::to_string(i);
+    CMultiDimTile* area = nullptr;
+    Ask(w, at, [&] { return Of(area = level.MultiDimTile(static_cast<int>(i))); });
+    if (area == nullptr)
+      continue;
+    Coords(w, at, *area);
+    Propsets(w, at, *area, ValidMultiDimTilePropsetKeys);
+    std::vector<unsigned int> channels;
+    Ask(w, at + " channels", [&] {
       for (const auto& channel : image.Channels())
         channels.push_back(channel.first);
-      if (channels.empty())
-        return;
+      return Count(channels.size(), channels.empty());
+    });
+    if (channels.empty())
+      continue;
+    CDeepZoomTile* tile = nullptr;
+    Ask(w, at + " tile", [&] {
       CAxisIndices wanted;
       wanted.Set(DimensionType::C, channels.front());
-      CDeepZoomTile* tile = area->DeepZoomTile(wanted);
-      wanted = CAxisIndices();
-      const CChannelList list{channels.data(), channels.size()};
-      while (tile != nullptr && tilesLeft > 0) {
-        --tilesLeft;
-        Tile(*tile, seen);
-        tile = area->NextDeepZoomTile(wanted, list);
-      }
+      return Of(tile = area->DeepZoomTile(wanted));
     });
+    const CChannelList list{channels.data(), channels.size()};
+    for (size_t step = 0; tile != nullptr && tilesLeft > 0; ++step) {
+      --tilesLeft;
+      CDeepZoomTile* current = tile;
+      tile = nullptr;
+      Tile(w, at + " step " + std::to_string(step), *current);
+      Ask(w, at + " next", [&] { return Of(tile = area->NextDeepZoomTile(CAxisIndices(), list)); });
+    }
+  }
 }
 
-inline void Levels(CMultiDimImage& image, const WalkCaps& caps, size_t& tilesLeft, WalkSeen& seen) {
+inline void Levels(Walk& w, const std::string& where, CMultiDimImage& image, size_t& tilesLeft) {
   std::vector<CDeepZoomPyramidLevel*> levels;
-  Request([&] { levels = image.DeepZoomPyramidLevels(); });
-  for (size_t i = 0; i < std::min(levels.size(), caps.levels); ++i) {
+  Ask(w, where + " levels", [&] {
+    levels = image.DeepZoomPyramidLevels();
+    return Count(levels.size(), levels.empty());
+  });
+  for (size_t i = 0; i < std::min(levels.size(), w.caps.levels); ++i) {
     CDeepZoomPyramidLevel* level = levels[i];
     if (level == nullptr)
       continue;
-    Coords(*level);
-    Request([&] { image.DeepZoomTilePixelWidth(static_cast<unsigned short>(i)); });
-    Request([&] { image.DeepZoomTilePixelHeight(static_cast<unsigned short>(i)); });
-    Request([&] {
-      level->NumOfCols();
-      level->NumOfRows();
-    });
-    Propsets(*level, ValidDeepZoomPyramidLevelPropsetKeys);
-    Areas(*level, caps, tilesLeft, seen);
+    const std::string at = where + " level " + std::to_string(i);
+    Coords(w, at, *level);
+    Ask(w, at + " tile width", [&] { return Count(image.DeepZoomTilePixelWidth(static_cast<unsigned short>(i))); });
+    Ask(w, at + " tile height", [&] { return Count(image.DeepZoomTilePixelHeight(static_cast<unsigned short>(i))); });
+    Ask(w, at + " cols", [&] { return Count(level->NumOfCols()); });
+    Ask(w, at + " rows", [&] { return Count(level->NumOfRows()); });
+    Propsets(w, at, *level, ValidDeepZoomPyramidLevelPropsetKeys);
+    Areas(w, at, *level, tilesLeft);
   }
 }
 
 // Each frame's tiles as the frames hold them, and the stored order.
-inline void Frames(CMultiDimImage& image, size_t& tilesLeft, WalkSeen& seen) {
-  Request([&] {
-    for (const auto& frame : image.Frames()) {
-      if (frame.second == nullptr)
-        continue;
-      Coords(*frame.second);
-      Request([&] { frame.second->Channel(); });
-      Request([&] { frame.second->JpegTables(); });
-      CDeepZoomTile* last = nullptr;
-      for (const auto& tile : frame.second->DeepZoomTiles()) {
-        if (tilesLeft == 0)
-          return;
-        if (tile.second == nullptr)
-          continue;
-        --tilesLeft;
-        Tile(*tile.second, seen);
-        last = tile.second;
-      }
-      Request([&] {
-        for (CDeepZoomTile* next = last; next != nullptr && tilesLeft > 0; --tilesLeft)
-          next = next->NextTileOnDisk();
-      });
-    }
+inline void Frames(Walk& w, const std::string& where, CMultiDimImage& image, size_t& tilesLeft) {
+  std::vector<CFrame*> frames;
+  Ask(w, where + " frames", [&] {
+    for (const auto& frame : image.Frames())
+      frames.push_back(frame.second);
+    return Count(frames.size(), frames.empty());
   });
+  for (size_t f = 0; f < frames.size() && tilesLeft > 0; ++f) {
+    CFrame* frame = frames[f];
+    if (frame == nullptr)
+      continue;
+    const std::string at = where + " frame " + std::to_string(f);
+    Coords(w, at, *frame);
+    Ask(w, at + " channel", [&] { return Of(frame->Channel()); });
+    Ask(w, at + " tables", [&] {
+      const CArrayStartAndSize<unsigned char>& tables = frame->JpegTables();
+      walkanswers::Answers one;
+      one.AddBytes("", tables.start, tables.start != nullptr ? tables.size : 0);
+      return Reply{one.Lines()[0], tables.start == nullptr};
+    });
+    std::vector<CDeepZoomTile*> tiles;
+    Ask(w, at + " tiles", [&] {
+      for (const auto& tile : frame->DeepZoomTiles())
+        tiles.push_back(tile.second);
+      return Count(tiles.size(), tiles.empty());
+    });
+    CDeepZoomTile* last = nullptr;
+    for (size_t t = 0; t < tiles.size() && tilesLeft > 0; ++t) {
+      if (tiles[t] == nullptr)
+        continue;
+      --tilesLeft;
+      Tile(w, at + " tile " + std::to_string(t), *tiles[t]);
+      last = tiles[t];
+    }
+    Ask(w, at + " stored order", [&] {
+      std::string text;
+      for (CDeepZoomTile* next = last; next != nullptr && tilesLeft > 0; --tilesLeft) {
+        next = next->NextTileOnDisk();
+        text += Of(next).text + " ";
+      }
+      return Reply{text};
+    });
+  }
 }
 
-inline void Image(CMultiDimImage& image, const WalkCaps& caps, WalkSeen& seen) {
-  ++seen.images;
-  Request([&] { image.Name(); });
-  Request([&] { image.CreationTime(); });
-  Request([&] { Dimensions(image.Dimensions(), caps); });
-  Request([&] { image.SignificantDimensions(); });
-  Request([&] { Channels(image); });
-  Lens(image);
-  Request([&] { image.LeftCroppingOfLevel0TileMatrixInPixels(); });
-  Request([&] { image.TopCroppingOfLevel0TileMatrixInPixels(); });
-  Propsets(image, ValidMultiDimImgPropsetKeys);
-  size_t tilesLeft = caps.tiles;
-  Levels(image, caps, tilesLeft, seen);
-  tilesLeft = caps.tiles;
-  Frames(image, tilesLeft, seen);
+inline void Image(Walk& w, const std::string& where, CMultiDimImage& image) {
+  ++w.seen.images;
+  Ask(w, where + " name", [&] { return Text(image.Name()); });
+  Ask(w, where + " created", [&] {
+    const std::wstring time = image.CreationTime();
+    return Text(time.c_str());
+  });
+  Ask(w, where + " axes", [&] {
+    CDimensionMap& dims = image.Dimensions();
+    Dimensions(w, where, dims);
+    return Count(dims.size(), dims.empty());
+  });
+  Ask(w, where + " significant axes", [&] {
+    CDimensionMap& dims = image.SignificantDimensions();
+    return Count(dims.size(), dims.empty());
+  });
+  Channels(w, where, image);
+  Lens(w, where, image);
+  Ask(w, where + " left cropping", [&] {
+    const int left = image.LeftCroppingOfLevel0TileMatrixInPixels();
+    return Count(static_cast<uint32_t>(left), left == 0x7FFFFFFF);
+  });
+  Ask(w, where + " top cropping", [&] {
+    const int top = image.TopCroppingOfLevel0TileMatrixInPixels();
+    return Count(static_cast<uint32_t>(top), top == 0x7FFFFFFF);
+  });
+  Propsets(w, where, image, ValidMultiDimImgPropsetKeys);
+  size_t tilesLeft = w.caps.tiles;
+  Levels(w, where, image, tilesLeft);
+  tilesLeft = w.caps.tiles;
+  Frames(w, where, image, tilesLeft);
 }
 
-// Size first, then exactly that much, as with tile bytes.
-template <typename Read>
-void SizedRead(Read&& read) {
-  CArrayStartAndSize<unsigned char> query(nullptr, 0);
-  if (!read(query) || query.size == 0)
-    return;
-  std::vector<unsigned char> bytes(query.size);
-  CArrayStartAndSize<unsigned char> out(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  read(out);
-}
-
-inline void DocumentData(CImgDoc& doc) {
-  Propsets(doc, ValidImgDocPropsetKeys);
-  Request([&] { SizedRead([&](CArrayStartAndSize<unsigned char>& out) { return doc.Thumbnail(out); }); });
+inline void DocumentData(Walk& w, CImgDoc& doc) {
+  Propsets(w, "document", doc, ValidImgDocPropsetKeys);
+  SizedRead(w, "thumbnail", [&](CArrayStartAndSize<unsigned char>& out) { return doc.Thumbnail(out); });
   std::vector<std::wstring> keys;
-  Request([&] {
+  Ask(w, "custom data", [&] {
     for (const auto& key : NoxCustomProperties(doc))
       keys.push_back(key.first);
+    return Count(keys.size(), false);
   });
   for (const std::wstring& key : keys)
-    Request([&] {
+    SizedRead(w, "custom " + std::string(key.begin(), key.end()), [&](CArrayStartAndSize<unsigned char>& out) {
       CArrayStartAndSize<tagAC_PARAM_ELEMENT> none(nullptr, 0);
-      SizedRead([&](CArrayStartAndSize<unsigned char>& out) { return doc.NoxCustomProperty(key.c_str(), none, out); });
+      return doc.NoxCustomProperty(key.c_str(), none, out);
     });
 }
 
 }  // namespace walk
 
 // Walks an opened document as a host would, under the document's lock as
-// the interface takes it.
-inline WalkSeen WalkDocument(CImgDoc& doc, const WalkCaps& caps = WalkCaps()) {
+// the interface takes it, and notes every answer.
+inline WalkSeen WalkDocument(CImgDoc& doc, walkanswers::Answers& answers, const WalkCaps& caps = WalkCaps()) {
   WalkSeen seen;
+  walk::Walk w{caps, seen, answers};
   CLock lock(doc.ThreadSafetyMutex());
   size_t count = 0;
-  walk::Request([&] { count = doc.MultiDimImages().size(); });
-  for (unsigned int i = 0; i < std::min(count, caps.images); ++i)
-    walk::Request([&] {
-      if (CMultiDimImage* image = NoxGetGroup(doc, i))
-        walk::Image(*image, caps, seen);
-    });
-  walk::DocumentData(doc);
+  walk::Ask(w, "images", [&] {
+    count = doc.MultiDimImages().size();
+    return walk::Count(count, count == 0);
+  });
+  for (unsigned int i = 0; i < std::min(count, caps.images); ++i) {
+    const std::string where = "image " + std::to_string(i);
+    CMultiDimImage* image = nullptr;
+    walk::Ask(w, where, [&] { return walk::Of(image = NoxGetGroup(doc, i)); });
+    if (image != nullptr)
+      walk::Image(w, where, *image);
+  }
+  walk::DocumentData(w, doc);
   return seen;
 }
 
-// Opens the file (strict or lenient) and, when it opened, exercises it.
+// Walks the document twice on the same handle: a host that asks again gets
+// the same answers, so the second walk must get every answer of the first.
+inline WalkSeen WalkDocumentTwice(CImgDoc& doc, const WalkCaps& caps = WalkCaps()) {
+  walkanswers::Answers first;
+  walkanswers::Answers second;
+  WalkSeen seen = WalkDocument(doc, first, caps);
+  WalkDocument(doc, second, caps);
+  seen.secondWalkDiffers = walkanswers::FirstDifference(first, second);
+  return seen;
+}
+
+// Opens the file (strict or lenient) and, when it opened, walks it twice
+// and exercises it.
 inline OpenOutcome OpenAndExercise(const std::wstring& path, bool strict, WalkSeen* seen = nullptr) {
   std::unique_ptr<CImgDoc> doc;
   try {
     doc.reset(NewImgDoc(path.c_str(), strict));
-  } catch (const CInternalError&) {
+  } catch (...) {
     return OpenOutcome::InternalError;
   }
   if (errno != 0)
     return OpenOutcome::SoftFailure;
+  // The walks first: what they read on demand (measurement objects among
+  // it) must be met by a request, not read ahead by the tree's exercise.
+  const WalkSeen walked = WalkDocumentTwice(*doc);
+  if (seen != nullptr)
+    *seen = walked;
   auto& zyl = static_cast<CZylImgDoc&>(*doc);
   ExerciseTree(zyl);
   walk::Request([&] { zyl.AsTiffFilePtr(); });
-  const WalkSeen walked = WalkDocument(*doc);
-  if (seen != nullptr)
-    *seen = walked;
   return OpenOutcome::Opened;
 }
 

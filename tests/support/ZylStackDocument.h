@@ -60,6 +60,15 @@ struct Stack {
   std::vector<Volume> frames;
 };
 
+// A small directory 0, which keeps the document's TIFF chain valid.
+inline TiffDirectory SmallDirectory() {
+  TiffDirectory small;
+  small.width = 4;
+  small.height = 2;
+  small.blocks = {"abcdefgh"};
+  return small;
+}
+
 inline Document StackDocument(const Stack& layout, std::vector<TiffDirectory> directories) {
   Volume stack;
   stack.Add(Vol(2005, fixtures::StackProperties(L"Frames", 1.0)));
@@ -73,13 +82,8 @@ inline Document StackDocument(const Stack& layout, std::vector<TiffDirectory> di
   coll.Add(UInt32s(2035, {4, 123})).Add(Vol(2001, stack).WithSecondTag(kStackId));
   Document doc;
   doc.root.Add(Vol(2000, coll));
-  if (directories.empty()) {
-    TiffDirectory small;
-    small.width = 4;
-    small.height = 2;
-    small.blocks = {"abcdefgh"};
-    directories.push_back(small);
-  }
+  if (directories.empty())
+    directories.push_back(SmallDirectory());
   doc.directories = std::move(directories);
   return doc;
 }

@@ -136,4 +136,22 @@ void WriteTiled(const std::string& documentPath, const kbtwriter::Grid& grid, co
   kbtwriter::WriteNativeGrid(NewContainerPath(documentPath, kStackId), grid, fill);
 }
 
+std::string TiffContainerPath(const std::string& documentPath) {
+  return (std::filesystem::path(ContainerPath(documentPath, kStackId)).parent_path() / "frame_t.tif").string();
+}
+
+void WriteTiffContainer(const std::string& path) {
+  const kbtwriter::Directory level0{32, 32, true, 16, 16, 0}, level1{16, 16, true, 16, 16, 0};
+  // One image per level, each with the stack's one plane.
+  const std::string xml = kbtwriter::OmeXml({{{{{"TheC", "0"}}}}, {{{{"TheC", "0"}}}}});
+  kbtwriter::WriteOmeTiff(path, {level0, level1}, xml);
+}
+
+void WriteWithTiffContainer(const std::string& documentPath) {
+  Document(32, 32).Write(documentPath);
+  const std::string container = TiffContainerPath(documentPath);
+  std::filesystem::create_directories(std::filesystem::path(container).parent_path());
+  WriteTiffContainer(container);
+}
+
 }  // namespace zylsample

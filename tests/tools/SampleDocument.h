@@ -39,4 +39,14 @@ void Write(const std::string& documentPath);
 // it is written.
 void WriteTiled(const std::string& documentPath, const kbtwriter::Grid& grid, const kbtwriter::TileFill& fill);
 
+// The sample's stack with its container in TIFF form ("frame_t.tif" in the
+// stack's folder, and no native container there): a 32 x 32 image in 16 x 16
+// tiles of 8-bit grey, level 0 in one directory of 2 x 2 tiles, level 1 in
+// one of a single tile.
+std::string TiffContainerPath(const std::string& documentPath);
+// The container alone, written to any path.
+void WriteTiffContainer(const std::string& path);
+// The document and its container in TIFF form.
+void WriteWithTiffContainer(const std::string& documentPath);
+
 }  // namespace zylsample

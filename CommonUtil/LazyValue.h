@@ -1,0 +1,93 @@
+#pragma once
+// Values made on first use: a value is kept only once every check on it has
+// passed, and a build that failed is remembered with its kind, so that a
+// request asked again gets the same answer, and a failure stays cheap.
+#include <cerrno>
+#include <exception>
+#include <utility>
+
+#include "CommonUtil/ContainerHelpers.h"
+
+// Runs undo when the scope is left by an exception: for a value a hook fills
+// in place, whose checks may raise after the value was written.
+template <typename Undo>
+class COnRaise {
+public:
+  explicit COnRaise(Undo undo) : undo_(std::move(undo)), raising_(std::uncaught_exceptions()) {}
+  ~COnRaise() {
+    if (std::uncaught_exceptions() > raising_)
+      undo_();
+  }
+  COnRaise(const COnRaise&) = delete;
+  COnRaise& operator=(const COnRaise&) = delete;
+
+private:
+  Undo undo_;
+  int raising_;
+};
+
+// Runs build(), which fills a container of owned pointers: one that fails or
+// raises leaves the container empty, what it made deleted, so that no part
+// of a failed build is ever served.
+template <typename Container, typename Build>
+bool FillOwned(Container& owned, Build&& build) {
+  const auto discard = [&owned] {
+    CallDeleteOnAllPointersIn(owned);
+    owned.clear();
+  };
+  COnRaise onRaise(discard);
+  if (build())
+    return true;
+  discard();
+  return false;
+}
+
+// Whether a build that runs once has run, and how it ended. A failure keeps
+// its kind, and an exception (an internal error, or one of a library the
+// build called) itself, and gives them again on every later request without
+// building anything.
+class CBuildOutcome {
+public:
+  bool Ready() const { return state_ == State::Ready; }
+
+  // Runs build() (false with errno set, or an exception) on the first
+  // request; every later one answers what that one did.
+  template <typename Build>
+  bool Run(Build&& build) {
+    if (state_ == State::Ready)
+      return true;
+    if (state_ == State::Failed)
+      return Repeat();
+    try {
+      if (!build()) {
+        Fail(errno, nullptr);
+        return false;
+      }
+    } catch (...) {
+      Fail(errno, std::current_exception());
+      throw;
+    }
+    state_ = State::Ready;
+    return true;
+  }
+
+  // The kept failure, as the build gave it.
+  bool Repeat() const {
+    errno = kind_;
+    if (raised_)
+      std::rethrow_exception(raised_);
+    return false;
+  }
+
+private:
+  enum class State : unsigned char { NotAsked, Ready, Failed };
+  void Fail(int kind, std::exception_ptr raised) {
+    state_ = State::Failed;
+    kind_ = kind;
+    raised_ = std::move(raised);
+  }
+
+  State state_ = State::NotAsked;
+  int kind_ = 0;
+  std::exception_ptr raised_;
+};
