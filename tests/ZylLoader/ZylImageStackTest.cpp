@@ -197,7 +197,8 @@ TEST(ZylImageStacks, OnlyFrameZeroDecidesTheKind) {
 }
 
 // A strict open refuses the damaged document with ENOEXEC on every request;
-// a lenient one is left without images.
+// a lenient one is left without images. The failed build is kept, so the
+// duplicate is found and logged once.
 TEST(ZylImageStacks, DuplicateIdsLeaveTheDocumentWithoutImages) {
   for (bool strict : {true, false}) {
     SCOPED_TRACE(strict ? "strict" : "lenient");
@@ -212,7 +213,7 @@ TEST(ZylImageStacks, DuplicateIdsLeaveTheDocumentWithoutImages) {
       EXPECT_EQ(error, strict ? "Error: Duplicate multidim image ID 3!" : "");
       EXPECT_EQ(errno, ENOEXEC);
       EXPECT_EQ(images, strict ? 99u : 0u);
-      EXPECT_EQ(log.Count(L"Error: Duplicate multidim image ID 3!"), 1u);
+      EXPECT_EQ(log.Count(L"Error: Duplicate multidim image ID 3!"), request == 0 ? 1u : 0u);
     }
   }
 }
