@@ -22,12 +22,7 @@ CDeepZoomPyramidLevel::~CDeepZoomPyramidLevel() {}
 
 // A count whose checks raised after the hook wrote it stays unknown.
 unsigned int CDeepZoomPyramidLevel::Count(unsigned int& cell, bool rows) {
-  if (cell != kUnset)
-    return cell;
-  COnRaise unset([&cell] { cell = kUnset; });
-  if (!(rows ? NumOfRows_init(cell) : NumOfCols_init(cell)))
-    cell = kUnset;
-  return cell;
+  return Lazily(cell, kUnset, [&](unsigned int& out) { return rows ? NumOfRows_init(out) : NumOfCols_init(out); });
 }
 
 bool CDeepZoomPyramidLevel::KnowDimensions() {

@@ -115,12 +115,7 @@ std::vector<double>& CDimension::Points() { return CachedPoints(); }
 // raises (a check after the hook) leaves it unset, so that a value that
 // failed its checks is never served.
 std::vector<double>& CDimension::CachedPoints() {
-  if (!points_.empty())
-    return points_;
-  COnRaise unmade([this] { points_.clear(); });
-  if (!_Points_init(points_))
-    points_.clear();
-  return points_;
+  return LazilyFilled(points_, [this](std::vector<double>& points) { return _Points_init(points); });
 }
 
 bool CDimension::_Points_init(std::vector<double>& points) {
@@ -172,12 +167,7 @@ bool CDimension::_FirstPoint_init(double& first) {
 }
 
 unsigned int CDimension::NumOfPoints() {
-  if (numOfPoints_ != kUnset)
-    return numOfPoints_;
-  COnRaise unset([this] { numOfPoints_ = kUnset; });
-  if (!_NumOfPoints_init(numOfPoints_))
-    numOfPoints_ = kUnset;
-  return numOfPoints_;
+  return Lazily(numOfPoints_, kUnset, [this](unsigned int& count) { return _NumOfPoints_init(count); });
 }
 
 bool CDimension::_NumOfPoints_init(unsigned int& count) {
@@ -215,12 +205,7 @@ double CDimension::GapBetweenPoints() {
 double CDimension::LastPoint() { return CachedLastPoint(); }
 
 double CDimension::CachedLastPoint() {
-  if (!std::isnan(lastPoint_))
-    return lastPoint_;
-  COnRaise unset([this] { lastPoint_ = kNaN; });
-  if (!LastPoint_init(lastPoint_))
-    lastPoint_ = kNaN;
-  return lastPoint_;
+  return Lazily(lastPoint_, kNaN, [this](double& last) { return LastPoint_init(last); });
 }
 
 bool CDimension::LastPoint_init(double& last) {
@@ -331,12 +316,7 @@ bool CDimension::IsValidCoordinate(double value) {
 // ---- units ----
 
 const wchar_t* CDimension::Units() {
-  if (units_ != nullptr)
-    return units_;
-  COnRaise unset([this] { units_ = nullptr; });
-  if (!Units_init(units_))
-    units_ = nullptr;
-  return units_;
+  return Lazily<const wchar_t*>(units_, nullptr, [this](const wchar_t*& units) { return Units_init(units); });
 }
 
 bool CDimension::Units_init(const wchar_t*& units) {

@@ -24,10 +24,7 @@ std::map<unsigned int, CMultiDimImage*>& CImgDoc::MultiDimImages() {
 }
 
 std::map<std::wstring, const wchar_t*>& CImgDoc::SlideProperties() {
-  if (!slideProperties_.empty())
-    return slideProperties_;
-  COnRaise unmade([this] { slideProperties_.clear(); });
-  if (!SlideProperties_init(slideProperties_))
-    slideProperties_.clear();
-  return slideProperties_;
+  return LazilyFilled(slideProperties_, [this](std::map<std::wstring, const wchar_t*>& properties) {
+    return SlideProperties_init(properties);
+  });
 }

@@ -65,11 +65,7 @@ CMultiDimImage* NoxGetGroup(CImgDoc& document, unsigned int index) {
 
 // A hook that fails or raises leaves no keys behind.
 std::map<std::wstring, const wchar_t*>& NoxCustomProperties(CImgDoc& document) {
-  std::map<std::wstring, const wchar_t*>& keys = document.CustomDataKeys();
-  if (!keys.empty())
-    return keys;
-  COnRaise unmade([&keys] { keys.clear(); });
-  if (!document.NoxCustomProperties_init(keys))
-    keys.clear();
-  return keys;
+  return LazilyFilled(document.CustomDataKeys(), [&document](std::map<std::wstring, const wchar_t*>& keys) {
+    return document.NoxCustomProperties_init(keys);
+  });
 }

@@ -156,21 +156,13 @@ unsigned int CMultiDimImage::DeepZoomTilePixelHeight(unsigned short level) {
 }
 
 int CMultiDimImage::LeftCroppingOfLevel0TileMatrixInPixels() {
-  if (leftCropping_ != 0x7FFFFFFF)
-    return leftCropping_;
-  COnRaise unset([this] { leftCropping_ = 0x7FFFFFFF; });
-  if (!LeftCroppingOfLevel0TileMatrixInPixels_init(leftCropping_))
-    leftCropping_ = 0x7FFFFFFF;
-  return leftCropping_;
+  return Lazily(leftCropping_, 0x7FFFFFFF,
+                [this](int& cropping) { return LeftCroppingOfLevel0TileMatrixInPixels_init(cropping); });
 }
 
 int CMultiDimImage::TopCroppingOfLevel0TileMatrixInPixels() {
-  if (topCropping_ != 0x7FFFFFFF)
-    return topCropping_;
-  COnRaise unset([this] { topCropping_ = 0x7FFFFFFF; });
-  if (!TopCroppingOfLevel0TileMatrixInPixels_init(topCropping_))
-    topCropping_ = 0x7FFFFFFF;
-  return topCropping_;
+  return Lazily(topCropping_, 0x7FFFFFFF,
+                [this](int& cropping) { return TopCroppingOfLevel0TileMatrixInPixels_init(cropping); });
 }
 
 std::map<CFrameIdx, CFrame*>& CMultiDimImage::Frames() {

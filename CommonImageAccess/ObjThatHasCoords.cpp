@@ -71,12 +71,7 @@ CCoordMap& ObjThatHasCoords::Coords() {
 }
 
 double ObjThatHasCoords::ZoomoutFactor() {
-  if (!std::isnan(zoomoutFactor_))
-    return zoomoutFactor_;
-  COnRaise unset([this] { zoomoutFactor_ = kNaN; });
-  if (!ZoomoutFactor_init(zoomoutFactor_))
-    zoomoutFactor_ = kNaN;
-  return zoomoutFactor_;
+  return Lazily(zoomoutFactor_, kNaN, [this](double& factor) { return ZoomoutFactor_init(factor); });
 }
 
 CCoordinate& ObjThatHasCoords::AxisCoordinate(DimensionType::E type, int missingLine, int nullLine) {

@@ -61,21 +61,13 @@ CPixelFormat::~CPixelFormat() {}
 // or validation that raises leaves the member unset, so that a value that
 // failed its checks is never served.
 PixelComponentFormat::E CPixelFormat::ComponentFormat() {
-  if (componentFormat_ != PixelComponentFormat::Unset)
-    return componentFormat_;
-  COnRaise unset([this] { componentFormat_ = PixelComponentFormat::Unset; });
-  if (!ComponentFormat_init(componentFormat_))
-    componentFormat_ = PixelComponentFormat::Unset;
-  return componentFormat_;
+  return Lazily(componentFormat_, PixelComponentFormat::Unset,
+                [this](PixelComponentFormat::E& format) { return ComponentFormat_init(format); });
 }
 
 unsigned int CPixelFormat::NumOfBitsPerPixelComponent() {
-  if (numOfBitsPerPixelComponent_ != kUnset)
-    return numOfBitsPerPixelComponent_;
-  COnRaise unset([this] { numOfBitsPerPixelComponent_ = kUnset; });
-  if (!NumOfBitsPerPixelComponent_init(numOfBitsPerPixelComponent_))
-    numOfBitsPerPixelComponent_ = kUnset;
-  return numOfBitsPerPixelComponent_;
+  return Lazily(numOfBitsPerPixelComponent_, kUnset,
+                [this](unsigned int& bits) { return NumOfBitsPerPixelComponent_init(bits); });
 }
 
 unsigned int CPixelFormat::NumOfPixelComponents() {
@@ -131,12 +123,7 @@ void CPixelFormat::ValidateNumOfPixelComponentsVsColorSpace() {
 }
 
 std::vector<CColor>& CPixelFormat::ColorLookupTable() {
-  if (!colorLookupTable_.empty())
-    return colorLookupTable_;
-  COnRaise unmade([this] { colorLookupTable_.clear(); });
-  if (!ColorLookupTable_init(colorLookupTable_))
-    colorLookupTable_.clear();
-  return colorLookupTable_;
+  return LazilyFilled(colorLookupTable_, [this](std::vector<CColor>& table) { return ColorLookupTable_init(table); });
 }
 
 bool CPixelFormat::NumOfBytes_init(unsigned int& bytes) {

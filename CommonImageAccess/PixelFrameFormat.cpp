@@ -11,21 +11,11 @@ CPixelFrameFormat::~CPixelFrameFormat() { delete pixelFormat_; }
 // unset, so that the next call asks again rather than serving what a failed
 // hook wrote.
 unsigned int CPixelFrameFormat::ID() {
-  if (id_ != kUnset)
-    return id_;
-  COnRaise unset([this] { id_ = kUnset; });
-  if (!ID_init(id_))
-    id_ = kUnset;
-  return id_;
+  return Lazily(id_, kUnset, [this](unsigned int& id) { return ID_init(id); });
 }
 
 const wchar_t* CPixelFrameFormat::Name() {
-  if (name_ != nullptr)
-    return name_;
-  COnRaise unset([this] { name_ = nullptr; });
-  if (!Name_init(name_))
-    name_ = nullptr;
-  return name_;
+  return Lazily<const wchar_t*>(name_, nullptr, [this](const wchar_t*& name) { return Name_init(name); });
 }
 
 CPixelFormat* CPixelFrameFormat::PixelFormat() {
@@ -45,10 +35,6 @@ CPixelFormat* CPixelFrameFormat::PixelFormat() {
 }
 
 PixelFrameCompressionType::E CPixelFrameFormat::CompressionType() {
-  if (compressionType_ != PixelFrameCompressionType::Unset)
-    return compressionType_;
-  COnRaise unset([this] { compressionType_ = PixelFrameCompressionType::Unset; });
-  if (!CompressionType_init(compressionType_))
-    compressionType_ = PixelFrameCompressionType::Unset;
-  return compressionType_;
+  return Lazily(compressionType_, PixelFrameCompressionType::Unset,
+                [this](PixelFrameCompressionType::E& type) { return CompressionType_init(type); });
 }

@@ -92,10 +92,9 @@ bool CTiffDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& b
   uint16_t planar = 0;
   ZOZ::TIFFGetField(Handle(), TIFFTAG_PLANARCONFIG, &planar);
   ZYL_ASSERT(planar == PLANARCONFIG_CONTIG, kSource, 60);
-  const bool partial = PartialTileNeedsToBeRead(rect);
+  if (PartialTileNeedsToBeRead(rect))
+    return ReadPart(buf, rect, capacity);
   TIFF* tif = Handle();
-  if (partial)
-    return ReadPart(tif, buf, rect, capacity);
   if (ZOZ::TIFFIsTiled(tif))
     return ReadWholeTile(tif, buf, capacity, compression);
   return ReadWholeStrip(tif, buf, capacity, compression);
@@ -106,8 +105,7 @@ bool CTiffDeepZoomTile::PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& b
 // answered only once the stored tile or strip is known to hold that prefix,
 // so a size query refuses what the read would refuse, as the whole tile's
 // query does.
-bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
-                                 uint32_t capacity) {
+bool CTiffDeepZoomTile::ReadPart(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, uint32_t capacity) {
   uint64_t bpp = 0;
   {
     CErrnoKeeper keeper;
@@ -123,9 +121,9 @@ bool CTiffDeepZoomTile::ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& b
   ZYL_ASSERT(tileWidth != kUnset, kSource, 72);
   // Below 2^64: the tile's width and the rectangle's bottom fit 32 bits.
   const uint64_t prefix = BufferBytes(w + x + tileWidth * (y + h - 1), bpp, 77);
-  // Working out the pixel size and the tile width may have selected another
-  // frame's directory of the same handle.
-  tif = Handle();
+  // Working out the pixel size and the tile width may select another frame's
+  // directory of the same handle: the tile's own is selected after them.
+  TIFF* tif = Handle();
   const bool tiled = ZOZ::TIFFIsTiled(tif) != 0;
   uint64_t index;
   if (tiled) {

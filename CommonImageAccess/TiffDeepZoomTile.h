@@ -38,7 +38,7 @@ private:
   TIFF* Handle();
   PixelFrameCompressionType::E ChannelCompression();
   uint64_t TileNumber();
-  bool ReadPart(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, uint32_t capacity);
+  bool ReadPart(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, uint32_t capacity);
   bool ReadWholeTile(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity,
                      PixelFrameCompressionType::E compression);
   bool ReadWholeStrip(TIFF* tif, CArrayStartAndSize<unsigned char>& buf, uint32_t capacity,

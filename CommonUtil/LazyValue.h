@@ -3,7 +3,9 @@
 // passed, and a build that failed is remembered with its kind, so that a
 // request asked again gets the same answer, and a failure stays cheap.
 #include <cerrno>
+#include <cmath>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "CommonUtil/ContainerHelpers.h"
@@ -25,6 +27,37 @@ private:
   Undo undo_;
   int raising_;
 };
+
+// The lazy accessor: a member that holds `unset` (for a real number: NaN)
+// is filled in place by init(member) on first use. An init() that fails
+// leaves it unset, and so does one that raises, or a check after it, so
+// that the next call asks again rather than serving a value that failed.
+template <typename T, typename Init>
+T& Lazily(T& member, T unset, Init&& init) {
+  const auto isUnset = [&member, &unset] {
+    if constexpr (std::is_floating_point_v<T>)
+      return std::isnan(member);
+    else
+      return member == unset;
+  };
+  if (!isUnset())
+    return member;
+  COnRaise reset([&member, &unset] { member = unset; });
+  if (!init(member))
+    member = unset;
+  return member;
+}
+
+// The same for a container that counts as made when not empty.
+template <typename Container, typename Init>
+Container& LazilyFilled(Container& container, Init&& init) {
+  if (!container.empty())
+    return container;
+  COnRaise unmade([&container] { container.clear(); });
+  if (!init(container))
+    container.clear();
+  return container;
+}
 
 // Runs build(), which fills a container of owned pointers: one that fails or
 // raises leaves the container empty, what it made deleted, so that no part

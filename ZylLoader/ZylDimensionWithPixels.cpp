@@ -85,12 +85,8 @@ bool CZylDimensionWithPixels::Points_init(std::vector<double>& points) {
 // The X text is written before the Y text is checked: a check that raises
 // leaves no text behind.
 const wchar_t* CZylDimensionWithPixels::NativeUnits() {
-  if (m_NativeUnits != nullptr)
-    return m_NativeUnits;
-  COnRaise unset([this] { m_NativeUnits = nullptr; });
-  if (!NativeUnits_init(m_NativeUnits))
-    m_NativeUnits = nullptr;
-  return m_NativeUnits;
+  return Lazily<const wchar_t*>(m_NativeUnits, nullptr,
+                                [this](const wchar_t*& units) { return NativeUnits_init(units); });
 }
 
 bool CZylDimensionWithPixels::NativeUnits_init(const wchar_t*& units) {
