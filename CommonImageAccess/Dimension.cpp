@@ -43,21 +43,23 @@ bool CDimension::DbgIsCallingLastPointAllowed() { return !firstPointHookRunning_
 bool CDimension::HasEvenlySpacedPoints() { return SpacingOfPoints() == Spacing::Even; }
 
 // errno is cleared only for the computation itself, so that a failure kind
-// recorded earlier in the same call survives a successful answer.
+// recorded earlier in the same call survives a successful answer. While the
+// hook runs the axis counts as listed, as a list found evenly spaced ends.
 CDimension::Spacing CDimension::SpacingOfPoints() {
-  if (evenlySpacedKnown_)
-    return evenlySpaced_ ? Spacing::Even : Spacing::Listed;
-  const int before = errno;
-  errno = 0;
-  evenlySpacedKnown_ = true;
-  COnRaise unknown([this] { evenlySpacedKnown_ = false; });
-  if (!HasEvenlySpacedPoints_init_andChangeToEvenlySpacedIfNeeded(evenlySpaced_)) {
-    evenlySpacedKnown_ = false;
-    ZYL_ASSERT(errno != 0, "Dimension", 113);
-    return Spacing::Failed;
-  }
-  errno = before;
-  return evenlySpaced_ ? Spacing::Even : Spacing::Listed;
+  const Spacing spacing = Lazily(spacing_, Spacing::Unset, [this](Spacing& known) {
+    const int before = errno;
+    errno = 0;
+    known = Spacing::Listed;
+    bool evenly = false;
+    if (!HasEvenlySpacedPoints_init_andChangeToEvenlySpacedIfNeeded(evenly)) {
+      ZYL_ASSERT(errno != 0, "Dimension", 113);
+      return false;
+    }
+    errno = before;
+    known = evenly ? Spacing::Even : Spacing::Listed;
+    return true;
+  });
+  return spacing == Spacing::Unset ? Spacing::Failed : spacing;
 }
 
 bool CDimension::HasEvenlySpacedPoints_init_andChangeToEvenlySpacedIfNeeded(bool& evenly) {
@@ -91,20 +93,21 @@ bool CDimension::ConvertListToEvenlySpacedIfItIs(bool& evenly) {
   return true;
 }
 
+// The same errno rule; while the hook runs the answer is no.
 bool CDimension::IsEachPointAPixel() {
-  if (eachPointAPixelKnown_)
-    return eachPointAPixel_;
-  const int before = errno;
-  errno = 0;
-  eachPointAPixelKnown_ = true;
-  COnRaise unknown([this] { eachPointAPixelKnown_ = false; });
-  if (!IsEachPointAPixel_init(eachPointAPixel_)) {
-    eachPointAPixelKnown_ = false;
-    ZYL_ASSERT(errno != 0, "Dimension", 170);
-    return false;
-  }
-  errno = before;
-  return eachPointAPixel_;
+  return Lazily(eachPointAPixel_, Answer::Unset, [this](Answer& known) {
+           const int before = errno;
+           errno = 0;
+           known = Answer::No;
+           bool eachIsPixel = false;
+           if (!IsEachPointAPixel_init(eachIsPixel)) {
+             ZYL_ASSERT(errno != 0, "Dimension", 170);
+             return false;
+           }
+           errno = before;
+           known = eachIsPixel ? Answer::Yes : Answer::No;
+           return true;
+         }) == Answer::Yes;
 }
 
 // ---- points ----
@@ -137,11 +140,7 @@ bool CDimension::_Points_init(std::vector<double>& points) {
 double CDimension::FirstPoint() { return CachedFirstPoint(); }
 
 double CDimension::CachedFirstPoint() {
-  if (!std::isnan(firstPoint_))
-    return firstPoint_;
-  COnRaise unset([this] { firstPoint_ = kNaN; });
-  _FirstPoint_init(firstPoint_);
-  return firstPoint_;
+  return Lazily(firstPoint_, kNaN, [this](double& first) { return _FirstPoint_init(first); });
 }
 
 bool CDimension::_FirstPoint_init(double& first) {
@@ -192,14 +191,13 @@ unsigned int CDimension::MaxIdx() {
   return count - 1;
 }
 
+// Asked only of an evenly spaced axis, which the spacing may find to be
+// one and then knows its gap.
 double CDimension::GapBetweenPoints() {
-  if (!std::isnan(gapBetweenPoints_))
-    return gapBetweenPoints_;
-  ZYL_ASSERT(SpacingOfPoints() == Spacing::Even, "Dimension", 270);
-  COnRaise unset([this] { gapBetweenPoints_ = kNaN; });
-  if (!GapBetweenPoints_init(gapBetweenPoints_))
-    gapBetweenPoints_ = kNaN;
-  return gapBetweenPoints_;
+  return Lazily(gapBetweenPoints_, kNaN, [this](double& gap) {
+    ZYL_ASSERT(SpacingOfPoints() == Spacing::Even, "Dimension", 270);
+    return GapBetweenPoints_init(gap);
+  });
 }
 
 double CDimension::LastPoint() { return CachedLastPoint(); }

@@ -66,7 +66,8 @@ protected:
   bool FirstPointHookRunning() const { return firstPointHookRunning_; }
 
 private:
-  enum class Spacing { Even, Listed, Failed };
+  enum class Spacing : unsigned char { Unset, Even, Listed, Failed };
+  enum class Answer : unsigned char { Unset, No, Yes };
   Spacing SpacingOfPoints();
   bool KnownCount(unsigned int& count);
   std::vector<double>& CachedPoints();
@@ -94,10 +95,8 @@ private:
   unsigned int numOfPoints_ = kUnset;
   const wchar_t* units_ = nullptr;
   std::vector<double> points_;
-  bool evenlySpaced_ = false;
-  bool evenlySpacedKnown_ = false;
-  bool eachPointAPixelKnown_ = false;
-  bool eachPointAPixel_ = false;
+  Spacing spacing_ = Spacing::Unset;
+  Answer eachPointAPixel_ = Answer::Unset;
 };
 
 // Rounds to six significant digits (the default stream form), not to one

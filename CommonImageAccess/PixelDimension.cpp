@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "CommonUtil/LazyValue.h"
 #include "CommonUtil/Logging.h"
 #include "Coordinate.h"
 #include "ImgDoc.h"
@@ -70,9 +71,8 @@ bool CPixelDimension::FirstPoint_init(double& first) {
 }
 
 double CPixelDimension::RealWorldCoordOfDisplayWindow() {
-  if (std::isnan(realWorldCoordOfDisplayWindow_) && !RealWorldCoordOfDisplayWindow_init(realWorldCoordOfDisplayWindow_))
-    realWorldCoordOfDisplayWindow_ = kNaN;
-  return realWorldCoordOfDisplayWindow_;
+  return Lazily(realWorldCoordOfDisplayWindow_, kNaN,
+                [this](double& coord) { return RealWorldCoordOfDisplayWindow_init(coord); });
 }
 
 bool CPixelDimension::RealWorldCoordOfDisplayWindow_init(double& coord) {

@@ -56,10 +56,10 @@ CPixelFormat::CPixelFormat(CPixelFrameFormat& channel) : channel_(channel) {}
 
 CPixelFormat::~CPixelFormat() {}
 
-// Each accessor hands its own member to the hook and validates it in place:
-// a validation that asks for the same value again then finds it set. A hook
-// or validation that raises leaves the member unset, so that a value that
-// failed its checks is never served.
+// Each accessor hands its own member to the hook and checks it in place: a
+// check that asks for the same value again then finds it set. A hook or a
+// check that raises leaves the member unset, so that a value that failed
+// its checks is never served.
 PixelComponentFormat::E CPixelFormat::ComponentFormat() {
   return Lazily(componentFormat_, PixelComponentFormat::Unset,
                 [this](PixelComponentFormat::E& format) { return ComponentFormat_init(format); });
@@ -71,48 +71,25 @@ unsigned int CPixelFormat::NumOfBitsPerPixelComponent() {
 }
 
 unsigned int CPixelFormat::NumOfPixelComponents() {
-  if (numOfPixelComponents_ != kUnset)
-    return numOfPixelComponents_;
-  COnRaise unset([this] { numOfPixelComponents_ = kUnset; });
-  if (!NumOfPixelComponents_init(numOfPixelComponents_)) {
-    numOfPixelComponents_ = kUnset;
-    return kUnset;
-  }
-  ValidateNumOfPixelComponentsVsColorSpace();
-  return numOfPixelComponents_;
+  return Lazily(
+      numOfPixelComponents_, kUnset, [this](unsigned int& count) { return NumOfPixelComponents_init(count); },
+      [this](unsigned int) { ValidateNumOfPixelComponentsVsColorSpace(); });
 }
 
 ColorSpaceType::E CPixelFormat::ColorSpace() {
-  if (colorSpace_ == ColorSpaceType::Unset)
-    FillColorSpace();
-  return colorSpace_;
-}
-
-bool CPixelFormat::FillColorSpace() {
-  COnRaise unset([this] { colorSpace_ = ColorSpaceType::Unset; });
-  if (ColorSpace_validated(colorSpace_))
-    return true;
-  colorSpace_ = ColorSpaceType::Unset;
-  return false;
-}
-
-bool CPixelFormat::ColorSpace_validated(ColorSpaceType::E& out) {
-  if (!ColorSpace_init(out))
-    return false;
-  if (!IsKnownColorSpace(out)) {
-    out = ColorSpaceType::Unset;
-    AssertionFailed("PixelFormat", 126);
-  }
-  ValidateNumOfPixelComponentsVsColorSpace();
-  return true;
+  return Lazily(
+      colorSpace_, ColorSpaceType::Unset, [this](ColorSpaceType::E& space) { return ColorSpace_init(space); },
+      [this](ColorSpaceType::E space) {
+        if (!IsKnownColorSpace(space))
+          AssertionFailed("PixelFormat", 126);
+        ValidateNumOfPixelComponentsVsColorSpace();
+      });
 }
 
 void CPixelFormat::ValidateNumOfPixelComponentsVsColorSpace() {
   const unsigned int components = NumOfPixelComponents();
-  if (colorSpace_ == ColorSpaceType::Unset && !FillColorSpace())
-    CannotCompareWithColorSpace();
   Requirement required{};
-  if (!RequirementOf(colorSpace_, required))
+  if (!RequirementOf(ColorSpace(), required))
     CannotCompareWithColorSpace();
   if (components != required.components) {
     // Neither value of a pair that does not fit is ever served.
@@ -138,45 +115,32 @@ bool CPixelFormat::NumOfBytes_init(unsigned int& bytes) {
   return true;
 }
 
+// The byte count checks itself against the bits in use that are known
+// without reading pixels: a known value, or what the format says before it
+// reads any (which refuses the formats the bits in use refuse).
 unsigned int CPixelFormat::NumOfBytes() {
-  if (numOfBytes_ == kUnset)
-    FillNumOfBytes();
-  return numOfBytes_;
-}
-
-void CPixelFormat::FillNumOfBytes() {
-  COnRaise unset([this] { numOfBytes_ = kUnset; });
-  if (!NumOfBytes_validated(numOfBytes_))
-    numOfBytes_ = kUnset;
-}
-
-bool CPixelFormat::NumOfBytes_validated(unsigned int& out) {
-  if (!NumOfBytes_init(out))
-    return false;
-  ValidateNumOfBytesVsMaxNumOfUsedBits(MaxNumOfUsedBits());
-  return true;
+  return Lazily(
+      numOfBytes_, kUnset, [this](unsigned int& bytes) { return NumOfBytes_init(bytes); },
+      [this](unsigned int) {
+        unsigned int bits = maxNumOfUsedBits_;
+        if (bits == kUnset && !MaxNumOfUsedBitsBeforePixels_init(bits))
+          bits = kUnset;
+        ValidateNumOfBytesVsMaxNumOfUsedBits(bits);
+      });
 }
 
 unsigned int CPixelFormat::MaxNumOfUsedBits() {
-  if (maxNumOfUsedBits_ != kUnset)
-    return maxNumOfUsedBits_;
-  COnRaise unset([this] { maxNumOfUsedBits_ = kUnset; });
-  if (!MaxNumOfUsedBits_init(maxNumOfUsedBits_)) {
-    maxNumOfUsedBits_ = kUnset;
-    return kUnset;
-  }
-  ValidateNumOfBytesVsMaxNumOfUsedBits(maxNumOfUsedBits_);
-  return maxNumOfUsedBits_;
+  return Lazily(
+      maxNumOfUsedBits_, kUnset, [this](unsigned int& bits) { return MaxNumOfUsedBits_init(bits); },
+      [this](unsigned int bits) { ValidateNumOfBytesVsMaxNumOfUsedBits(bits); });
 }
 
 void CPixelFormat::ValidateNumOfBytesVsMaxNumOfUsedBits(unsigned int usedBits) {
   if (usedBits == kUnset)
     return;
-  if (numOfBytes_ == kUnset)
-    FillNumOfBytes();
   // Whole bytes: 17 bits in use need 3 bytes. An unknown byte count passes.
   const unsigned long long usedBytes = (static_cast<unsigned long long>(usedBits) + 7) / 8;
-  if (usedBytes > numOfBytes_) {
+  if (usedBytes > NumOfBytes()) {
     maxNumOfUsedBits_ = kUnset;
     numOfBytes_ = kUnset;
     AssertionFailed("PixelFormat", 255);

@@ -68,6 +68,14 @@ public:
   virtual bool NumOfBitsPerPixelComponent_init(unsigned int& bits) = 0;
   virtual bool NumOfPixelComponents_init(unsigned int& count) = 0;
   virtual bool ComponentFormat_init(PixelComponentFormat::E& format) = 0;
+  // The bits in use as far as they are known before any stored pixel is
+  // read: kUnset where only the pixels can tell. It refuses (raises) or
+  // fails wherever MaxNumOfUsedBits_init would before reading, so that the
+  // byte count, which checks itself against this answer, is never served
+  // for a format the bits in use refuse, and never waits for a measurement
+  // (bits measured from pixels of n bytes always fit n bytes). The default
+  // is MaxNumOfUsedBits_init itself.
+  virtual bool MaxNumOfUsedBitsBeforePixels_init(unsigned int& bits) { return MaxNumOfUsedBits_init(bits); }
 
   // Each answers kUnset (or Unset, or an empty table) while its hook
   // fails; a value that fails its check raises and stays unset.
@@ -82,18 +90,14 @@ public:
   // ceil(components x bits / 8); false with kUnset when a factor is
   // unknown or the product does not fit.
   bool NumOfBytes_init(unsigned int& bytes);
-  bool ColorSpace_validated(ColorSpaceType::E& out);
-  bool NumOfBytes_validated(unsigned int& out);
+  // The checks of a pair of values, run by the accessor of whichever of the
+  // two is made second. A pair that does not fit raises, and neither value
+  // is served afterwards.
   void ValidateNumOfPixelComponentsVsColorSpace();
   // The bits in use, rounded up to whole bytes, must fit the bytes per pixel.
   void ValidateNumOfBytesVsMaxNumOfUsedBits(unsigned int usedBits);
 
 private:
-  // Fill the member through its validated hook; unset when that fails or
-  // raises. The colour space's answers whether it is known.
-  bool FillColorSpace();
-  void FillNumOfBytes();
-
   unsigned int numOfBitsPerPixelComponent_ = kUnset;
   unsigned int numOfPixelComponents_ = kUnset;
   unsigned int numOfBytes_ = kUnset;

@@ -29,11 +29,13 @@ private:
 };
 
 // The lazy accessor: a member that holds `unset` (for a real number: NaN)
-// is filled in place by init(member) on first use. An init() that fails
-// leaves it unset, and so does one that raises, or a check after it, so
-// that the next call asks again rather than serving a value that failed.
-template <typename T, typename Init>
-T& Lazily(T& member, T unset, Init&& init) {
+// is filled in place by init(member) on first use, then check(member) runs
+// with the value in place, so that a check that asks for the same value
+// again finds it set. An init() that fails leaves it unset, and so does one
+// that raises, or a check that raises, so that the next call asks again
+// rather than serving a value that failed.
+template <typename T, typename Init, typename Check>
+T& Lazily(T& member, T unset, Init&& init, Check&& check) {
   const auto isUnset = [&member, &unset] {
     if constexpr (std::is_floating_point_v<T>)
       return std::isnan(member);
@@ -43,9 +45,18 @@ T& Lazily(T& member, T unset, Init&& init) {
   if (!isUnset())
     return member;
   COnRaise reset([&member, &unset] { member = unset; });
-  if (!init(member))
+  if (!init(member)) {
     member = unset;
+    return member;
+  }
+  check(member);
   return member;
+}
+
+// The same for a value without a check.
+template <typename T, typename Init>
+T& Lazily(T& member, T unset, Init&& init) {
+  return Lazily(member, unset, std::forward<Init>(init), [](const T&) {});
 }
 
 // The same for a container that counts as made when not empty.
