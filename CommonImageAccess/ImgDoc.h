@@ -47,6 +47,9 @@ public:
   virtual bool SlideProperties_init(std::map<std::wstring, const wchar_t*>& properties) = 0;
 
   CMyMutex& ThreadSafetyMutex() { return mutex_; }
+  // The interface's calls on the document that have not returned yet,
+  // unlocked stretches included: a close waits for them before it frees.
+  CCallsInFlight& CallsInFlight() { return callsInFlight_; }
   std::map<unsigned int, CImgDocFileUnit*>& FileUnits() { return fileUnits_; }
   std::unordered_set<std::wstring>& FileUnitFileNames() { return fileUnitNames_; }
   // Built once, also when none of the stacks is an image; empty (partial
@@ -60,6 +63,7 @@ public:
 
 private:
   CMyMutex mutex_;
+  CCallsInFlight callsInFlight_;
   std::map<unsigned int, CImgDocFileUnit*> fileUnits_;
   std::unordered_set<std::wstring> fileUnitNames_;
   std::map<unsigned int, CMultiDimImage*> images_;

@@ -73,3 +73,27 @@ CUnlock::~CUnlock() {
   if (mutex_ != nullptr && pthread_mutex_lock(mutex_->Native()) == 0)
     mutex_->Taken();
 }
+
+void CCallsInFlight::Enter() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++count_;
+}
+
+// The last call out wakes the waiter while it still holds the count's
+// mutex: the waiter, which frees the count with its object, cannot return
+// before this call is done with it.
+void CCallsInFlight::Leave() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (--count_ == 0)
+    none_.notify_all();
+}
+
+unsigned CCallsInFlight::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return count_;
+}
+
+void CCallsInFlight::WaitUntilNone() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  none_.wait(lock, [this] { return count_ == 0; });
+}

@@ -5,6 +5,12 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <utility>
 
 class CMyMutex {
 public:
@@ -60,4 +66,110 @@ public:
   bool Released() const { return mutex_ != nullptr; }
 private:
   CMyMutex* mutex_;
+};
+
+// A costly answer that threads asking at once share. The first asker works
+// it out with the mutex it holds given up (as CUnlock gives it up); a
+// thread that asks meanwhile waits for that outcome, the value, a failure
+// with its errno kind or what the work raised, and takes it instead of
+// working it out again. Nothing is kept once an outcome is handed over: a
+// later request works the answer out anew (keeping it is the asker's part).
+// Every asker holds the mutex when it asks; the work touches nothing the
+// mutex guards.
+template <typename T>
+class CSharedAnswer {
+public:
+  // work(value) answers false with errno set, or raises. onWait() runs
+  // (with the mutex held) before a thread waits for another's outcome.
+  template <typename Work, typename OnWait>
+  bool Ask(CMyMutex& held, T& value, Work&& work, OnWait&& onWait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (working_) {
+      const uint64_t awaited = done_;
+      lock.unlock();
+      onWait();
+      // The worker hands its outcome over without the held mutex, so that
+      // a waiter that cannot give the mutex up still gets it.
+      CUnlock unlocked(held);
+      lock.lock();
+      finished_.wait(lock, [this, awaited] { return done_ != awaited; });
+      const COutcome outcome = last_;
+      lock.unlock();
+      return outcome.Take(value);
+    }
+    working_ = true;
+    lock.unlock();
+    COutcome outcome;
+    {
+      CUnlock unlocked(held);
+      try {
+        outcome.answered = work(outcome.value);
+        outcome.kind = outcome.answered ? 0 : errno;
+      } catch (...) {
+        outcome.kind = errno;
+        outcome.raised = std::current_exception();
+      }
+      std::lock_guard<std::mutex> handOver(mutex_);
+      last_ = outcome;
+      working_ = false;
+      ++done_;
+      finished_.notify_all();
+    }
+    return outcome.Take(value);
+  }
+
+private:
+  struct COutcome {
+    bool answered = false;
+    T value{};
+    int kind = 0;
+    std::exception_ptr raised;
+    bool Take(T& into) const {
+      if (raised) {
+        errno = kind;
+        std::rethrow_exception(raised);
+      }
+      if (!answered) {
+        errno = kind;
+        return false;
+      }
+      into = value;
+      return true;
+    }
+  };
+
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool working_ = false;
+  uint64_t done_ = 0;
+  COutcome last_;
+};
+
+// The calls in flight on one object, which a thread that frees the object
+// waits for. A call counts itself in before it touches the object and out
+// when it touches it no more.
+class CCallsInFlight {
+public:
+  void Enter();
+  void Leave();
+  unsigned Count() const;
+  // Returns once no call is in flight.
+  void WaitUntilNone();
+
+private:
+  mutable std::mutex mutex_;
+  std::condition_variable none_;
+  unsigned count_ = 0;
+};
+
+// Counts one call in for its scope.
+class CInFlight {
+public:
+  explicit CInFlight(CCallsInFlight& calls) : calls_(calls) { calls_.Enter(); }
+  ~CInFlight() { calls_.Leave(); }
+  CInFlight(const CInFlight&) = delete;
+  CInFlight& operator=(const CInFlight&) = delete;
+
+private:
+  CCallsInFlight& calls_;
 };

@@ -185,6 +185,22 @@ bool CZylPixelFormat::HasLutZylDataField() {
 // --- Bits in use ---
 
 bool CZylPixelFormat::MaxNumOfUsedBits_init(unsigned int& bits) {
+  CPixels pixels;
+  if (!PlannedBits(bits, pixels))
+    return false;
+  return !pixels.any || MeasuredBits(pixels, bits);
+}
+
+bool CZylPixelFormat::MaxNumOfUsedBitsBeforePixels_init(unsigned int& bits) {
+  CPixels pixels;
+  if (!PlannedBits(bits, pixels))
+    return false;
+  if (pixels.any)
+    bits = kUnset;
+  return true;
+}
+
+bool CZylPixelFormat::PlannedBits(unsigned int& bits, CPixels& pixels) {
   CZylMultiDimImage& image = Image();
   const bool hasChannelDimension = Exists(image.ExistenceAndIdxOfZylZtlcDims(), DimensionType::C);
   const CArrayStartAndSize<double>* limits = nullptr;
@@ -198,13 +214,13 @@ bool CZylPixelFormat::MaxNumOfUsedBits_init(unsigned int& bits) {
     limits = meta->MultiDimImgProps()->ImgDisplayLimits();
   }
   if (!limits)
-    return MeasuredBits(bits);
+    return PlannedMeasurement(bits, pixels);
   if (limits->size != 2)
     return RecordFailure(FailureKind::MetadataMissing);
   const uint64_t maxValue = ZylPixelFormat::MaxValueOfDisplayLimits(limits->start);
   // An upper limit of 1 says nothing: the pixels tell.
   if (maxValue == 0)
-    return MeasuredBits(bits);
+    return PlannedMeasurement(bits, pixels);
   const unsigned int used = ZylPixelFormat::NumOfBitsOf(maxValue);
   ZYL_ASSERT((used + 7) / 8 <= NumOfBytes(), kSource, 315);
   bits = used;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "CommonImageAccess/PixelFormat.h"
+#include "CommonUtil/ThreadSafe.h"
 
 class CPixelFrameFormat;
+class CZylFrame;
 class CZylMetaDataForDimensionChannel;
 class CZylMultiDimImage;
 
@@ -23,6 +25,7 @@ public:
   ~CZylPixelFormat() override;
 
   bool MaxNumOfUsedBits_init(unsigned int& bits) override;
+  bool MaxNumOfUsedBitsBeforePixels_init(unsigned int& bits) override;
   bool ColorSpace_init(ColorSpaceType::E& space) override;
   bool ColorLookupTable_init(std::vector<CColor>& table) override;
   bool NumOfBitsPerPixelComponent_init(unsigned int& bits) override;
@@ -33,12 +36,42 @@ public:
   bool HasLutZylDataField();
 
 private:
+  // The stored full-resolution pixels of the channel that its bits in use
+  // are measured from.
+  struct CPixels {
+    std::vector<CZylFrame*> frames;
+    unsigned int bytesPerPixel = 0;
+    // Whether any of the frames stores a level-0 tile to read.
+    bool any = false;
+  };
+
   CZylMultiDimImage& Image() const;
-  // The bits in use of the stored full-resolution pixels of the channel;
-  // kUnset when they cannot be measured (compressed, or not unsigned).
-  bool MeasuredBits(unsigned int& bits);
+  // The bits in use from the display limits; where they do not say, what
+  // the stored pixels give: for pixels that can be read, pixels.any is set
+  // and bits is left to the measurement. Every check that can refuse the
+  // format runs here, under the document's lock, before any pixel is read.
+  bool PlannedBits(unsigned int& bits, CPixels& pixels);
+  // The same for a channel without usable display limits: kUnset when the
+  // pixels cannot be measured (compressed, or not unsigned), 0 when the
+  // channel stores no level-0 tile.
+  bool PlannedMeasurement(unsigned int& bits, CPixels& pixels);
+  // The bits in use of the planned pixels. Called only from the bits-in-use
+  // hook, with the document's lock held and nothing left half made up the
+  // stack: the plan has run, every value it asked for is checked, and the
+  // byte count's own check never comes here (it asks the bits known before
+  // the pixels). The records of a native container are then read with the
+  // lock given up, touching nothing of the model, unless the calling thread
+  // holds the lock more deeply. A thread that asks the same meanwhile waits
+  // for that reading's outcome (its value, or its failure with its kind, or
+  // what it raised) and takes it. The answer is handed back, and kept by
+  // the accessor, under the lock. Tiles that libtiff reads are read under
+  // the lock throughout.
+  bool MeasuredBits(const CPixels& pixels, unsigned int& bits);
 
   CZylMetaDataForDimensionChannel* m_MetaData;
+  // The largest pixel value of the native container's records, shared by
+  // the threads that ask at once.
+  CSharedAnswer<uint64_t> m_Measurement;
 };
 
 // The pure rules of the pixel format, on values already read.

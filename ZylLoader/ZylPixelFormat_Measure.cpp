@@ -1,13 +1,18 @@
 // The bits in use of a channel measured from its stored full-resolution
 // pixels: the largest whole pixel of every level-0 tile of the channel.
 //
+// What can refuse the format is decided first, under the document's lock:
+// the frames' tiles made ready (a frame whose tiles cannot be had fails the
+// measurement with its kind) and, once there is a tile to read, the pixel
+// size. Then the pixels are read.
+//
 // A native container's records are read straight from the file, in the
 // order they are stored, through one buffer: records that lie one after the
 // other (or nearly) are read together, and no tile object is made. Those
 // reads and the scan touch nothing of the model, so they run with the
 // document's lock given up; a second thread that asks the same meanwhile
-// measures too and finds the same. Tiles that libtiff reads (a container in
-// TIFF form, or the document's own directories) are read one at a time
+// waits for this reading's outcome. Tiles that libtiff reads (a container
+// in TIFF form, or the document's own directories) are read one at a time
 // through their tile objects, under the lock, as every use of the shared
 // libtiff handle is.
 #include <algorithm>
@@ -61,6 +66,13 @@ public:
         largest_(ZylPixelFormat::LargestPixelValue(bytesPerPixel)),
         planesOfFrames_(std::move(planesOfFrames)) {}
 
+  // Whether any record of the level is one of the channel's tiles.
+  bool AnyToRead() const {
+    for (size_t position = 0; position < level_.NumOfRecords(); ++position)
+      if (Measures(position))
+        return true;
+    return false;
+  }
   // False with the kind of a record that cannot be read; a read that the
   // file cannot complete raises, as a tile's read does.
   bool Run(uint64_t& maxValue);
@@ -106,7 +118,6 @@ private:
 
 bool CRecordScan::Run(uint64_t& maxValue) {
   const uint64_t fileSize = file_.FileSize();
-  bool widthChecked = false;
   for (size_t position = 0; position < level_.NumOfRecords(); ++position) {
     if (!Measures(position))
       continue;
@@ -116,11 +127,6 @@ bool CRecordScan::Run(uint64_t& maxValue) {
     // What a tile's read refuses: bytes past the end of the file, and none.
     if (size == 0 || offset > fileSize || size > fileSize - offset)
       return RecordFailure(FailureKind::ReadFailed);
-    // The pixel size matters once there is a tile to read as pixels.
-    if (!widthChecked) {
-      ZylPixelFormat::CheckBytesPerPixel(bytesPerPixel_);
-      widthChecked = true;
-    }
     if (!Add(position, offset, size))
       return false;
   }
@@ -188,45 +194,45 @@ bool CRecordScan::ReadLarge(uint64_t offset, uint32_t size) {
   return true;
 }
 
-// Under the lock: the frames' tiles made ready (a frame whose tiles cannot
-// be had fails the measurement with its kind), and the planes of each
-// frame noted. Then the reads, without it.
-bool MaxOfKbtRecords(CZylMultiDimImage& image, const CKbtFile& file, const std::vector<CZylFrame*>& frames,
-                     unsigned int bytesPerPixel, uint64_t& maxValue) {
-  for (CZylFrame* frame : frames)
-    if (!frame->DeepZoomTilesReady())
-      return false;
+// The container whose records the measurement reads itself; null where
+// tiles are read through their objects.
+const CKbtFile* NativeContainer(CZylMultiDimImage& image) {
+  const CKbtFile* kbt = image.UsesKbtFile() ? image.KbtFile() : nullptr;
+  return kbt != nullptr && !kbt->IsOmeType() ? kbt : nullptr;
+}
+
+// The scan of the frames' level-0 records, their tiles ready; null when the
+// level holds no record.
+std::unique_ptr<CRecordScan> RecordScanOf(CZylMultiDimImage& image, const CKbtFile& file,
+                                          const std::vector<CZylFrame*>& frames, unsigned int bytesPerPixel) {
   CKbtDeepZoomPyramidLevel* level = frames.empty() ? nullptr : image.KbtLevel(0);
   if (level == nullptr || level->NumOfRecords() == 0)
-    return true;
+    return nullptr;
   std::vector<const std::vector<uint32_t>*> planesOfFrames(file.Records().NumOfPlanes(), nullptr);
   for (CZylFrame* frame : frames)
     for (uint32_t plane : frame->KbtPlanes())
       planesOfFrames[plane] = &frame->KbtPlanes();
-  CRecordScan scan(*level, file, bytesPerPixel, std::move(planesOfFrames));
-  CUnlock unlocked(image.ParentImgDoc().ThreadSafetyMutex());
-  return scan.Run(maxValue);
+  return std::make_unique<CRecordScan>(*level, file, bytesPerPixel, std::move(planesOfFrames));
 }
 
-// The frames' level-0 tiles in key order (column, then row), each read
-// whole into one buffer kept for the largest.
-bool MaxOfTiles(CZylMultiDimImage& image, const std::vector<CZylFrame*>& frames, unsigned int bytesPerPixel,
-                uint64_t& maxValue) {
-  // No stored tile is larger than the file that holds it: a size beyond it
-  // is refused before any memory is taken.
-  const uint64_t fileSize =
-      image.UsesKbtFile() && image.KbtFile() ? image.KbtFile()->FileSize() : image.ParentImgDoc().FileSize();
-  std::unique_ptr<unsigned char[]> bytes;
-  uint64_t capacity = 0;
-  for (CZylFrame* frame : frames) {
-    if (!frame->DeepZoomTilesReady())
-      return false;
-    std::vector<CDeepZoomPyramidLevel*>& levels = image.DeepZoomPyramidLevels();
-    CDeepZoomPyramidLevel* level = levels.empty() ? nullptr : levels[0];
-    const unsigned int cols = level ? level->NumOfCols() : kUnset;
-    const unsigned int rows = level ? level->NumOfRows() : kUnset;
-    if (cols == kUnset || rows == kUnset)
-      continue;
+// The grid of level 0, or false when it is not known.
+bool Level0Grid(CZylMultiDimImage& image, unsigned int& cols, unsigned int& rows) {
+  std::vector<CDeepZoomPyramidLevel*>& levels = image.DeepZoomPyramidLevels();
+  CDeepZoomPyramidLevel* level = levels.empty() ? nullptr : levels[0];
+  cols = level ? level->NumOfCols() : kUnset;
+  rows = level ? level->NumOfRows() : kUnset;
+  return cols != kUnset && rows != kUnset;
+}
+
+// Calls visit(tile) for the frames' level-0 tiles in key order (column,
+// then row) while it answers true; false with errno when a tile cannot be
+// had.
+template <typename Visit>
+bool EachTile(CZylMultiDimImage& image, const std::vector<CZylFrame*>& frames, Visit&& visit) {
+  unsigned int cols = 0, rows = 0;
+  if (!Level0Grid(image, cols, rows))
+    return true;
+  for (CZylFrame* frame : frames)
     for (unsigned int col = 0; col < cols; ++col)
       for (unsigned int row = 0; row < rows; ++row) {
         CDeepZoomTile* tile = frame->DeepZoomTile(CDeepZoomTileIdx(col, row, 0));
@@ -235,27 +241,58 @@ bool MaxOfTiles(CZylMultiDimImage& image, const std::vector<CZylFrame*>& frames,
             return false;
           continue;
         }
-        CArrayStartAndSize<unsigned char> probe(nullptr, 0);
-        if (!tile->PixelBuf(probe))
-          return false;
-        ZYL_ASSERT(probe.size <= fileSize, kSource, 349);
-        if (probe.size > capacity || !bytes) {
-          bytes.reset(NewBuffer(probe.size));
-          capacity = probe.size;
-        }
-        CArrayStartAndSize<unsigned char> buffer(bytes.get(), probe.size);
-        if (!tile->PixelBuf(buffer))
-          return false;
-        maxValue = std::max(maxValue, ZylPixelFormat::MaxPixelValue(bytes.get(), buffer.size, bytesPerPixel));
+        if (!visit(*tile))
+          return true;
       }
-  }
   return true;
+}
+
+// Whether any of the frames stores a level-0 tile.
+bool AnyStoredTile(CZylMultiDimImage& image, const std::vector<CZylFrame*>& frames, unsigned int bytesPerPixel,
+                   bool& any) {
+  if (const CKbtFile* kbt = NativeContainer(image)) {
+    std::unique_ptr<CRecordScan> scan = RecordScanOf(image, *kbt, frames, bytesPerPixel);
+    any = scan && scan->AnyToRead();
+    return true;
+  }
+  any = false;
+  return EachTile(image, frames, [&any](CDeepZoomTile&) {
+    any = true;
+    return false;
+  });
+}
+
+// Each tile read whole into one buffer kept for the largest.
+bool MaxOfTiles(CZylMultiDimImage& image, const std::vector<CZylFrame*>& frames, unsigned int bytesPerPixel,
+                uint64_t& maxValue) {
+  // No stored tile is larger than the file that holds it: a size beyond it
+  // is refused before any memory is taken.
+  const uint64_t fileSize =
+      image.UsesKbtFile() && image.KbtFile() ? image.KbtFile()->FileSize() : image.ParentImgDoc().FileSize();
+  std::unique_ptr<unsigned char[]> bytes;
+  uint64_t capacity = 0;
+  bool read = true;
+  const bool walked = EachTile(image, frames, [&](CDeepZoomTile& tile) {
+    CArrayStartAndSize<unsigned char> probe(nullptr, 0);
+    if (!tile.PixelBuf(probe))
+      return read = false;
+    ZYL_ASSERT(probe.size <= fileSize, kSource, 349);
+    if (probe.size > capacity || !bytes) {
+      bytes.reset(NewBuffer(probe.size));
+      capacity = probe.size;
+    }
+    CArrayStartAndSize<unsigned char> buffer(bytes.get(), probe.size);
+    if (!tile.PixelBuf(buffer))
+      return read = false;
+    maxValue = std::max(maxValue, ZylPixelFormat::MaxPixelValue(bytes.get(), buffer.size, bytesPerPixel));
+    return true;
+  });
+  return walked && read;
 }
 
 }  // namespace
 
-bool CZylPixelFormat::MeasuredBits(unsigned int& bits) {
-  const unsigned int before = bits;
+bool CZylPixelFormat::PlannedMeasurement(unsigned int& bits, CPixels& pixels) {
   CPixelFrameFormat& channel = ParentPixelFrameFormat();
   if (channel.CompressionType() != PixelFrameCompressionType::RAW) {
     bits = kUnset;
@@ -263,31 +300,52 @@ bool CZylPixelFormat::MeasuredBits(unsigned int& bits) {
   }
   CZylMultiDimImage& image = Image();
   std::map<CFrameIdx, CFrame*>& frames = image.Frames();
-  const unsigned int bytesPerPixel = NumOfBytes();
-  // The byte count, asked the first time, checks itself against the bits in
-  // use, which measures them to the end: that answer stands.
-  if (bits != before)
-    return true;
-  const unsigned int id = channel.ID();
+  pixels.bytesPerPixel = NumOfBytes();
   if (ComponentFormat() != PixelComponentFormat::UintOfAnySize) {
     LOG_A(L"TODO: Implement minPixelValue and maxPixelValue calculation for component format that is other than "
           L"''uint of any size'!");
     bits = kUnset;
     return true;
   }
-  std::vector<CZylFrame*> ofChannel;
+  const unsigned int id = channel.ID();
   for (auto& [idx, frame] : frames)
     if (idx.SubIdx(DimensionType::C) == id)
-      ofChannel.push_back(static_cast<CZylFrame*>(frame));
-  CKbtFile* kbt = image.UsesKbtFile() ? image.KbtFile() : nullptr;
+      pixels.frames.push_back(static_cast<CZylFrame*>(frame));
+  for (CZylFrame* frame : pixels.frames)
+    if (!frame->DeepZoomTilesReady())
+      return false;
+  if (!AnyStoredTile(image, pixels.frames, pixels.bytesPerPixel, pixels.any))
+    return false;
+  if (!pixels.any) {
+    bits = 0;
+    return true;
+  }
+  // The pixel size matters once there is a tile to read as pixels.
+  ZylPixelFormat::CheckBytesPerPixel(pixels.bytesPerPixel);
+  return true;
+}
+
+bool CZylPixelFormat::MeasuredBits(const CPixels& pixels, unsigned int& bits) {
+  CZylMultiDimImage& image = Image();
   uint64_t maxValue = 0;
-  const bool measured = kbt != nullptr && !kbt->IsOmeType()
-                            ? MaxOfKbtRecords(image, *kbt, ofChannel, bytesPerPixel, maxValue)
-                            : MaxOfTiles(image, ofChannel, bytesPerPixel, maxValue);
+  bool measured = false;
+  if (const CKbtFile* kbt = NativeContainer(image)) {
+    std::unique_ptr<CRecordScan> scan = RecordScanOf(image, *kbt, pixels.frames, pixels.bytesPerPixel);
+    ZYL_ASSERT(scan != nullptr, kSource, 352);
+    const unsigned int id = ParentPixelFrameFormat().ID();
+    measured = m_Measurement.Ask(
+        image.ParentImgDoc().ThreadSafetyMutex(), maxValue, [&scan](uint64_t& max) { return scan->Run(max); },
+        [id] {
+          LOG_A(L"Note: the bits in use of channel %u are being measured by another thread: waiting for its answer.",
+                id);
+        });
+  } else {
+    measured = MaxOfTiles(image, pixels.frames, pixels.bytesPerPixel, maxValue);
+  }
   if (!measured)
     return false;
   const unsigned int used = ZylPixelFormat::NumOfBitsOf(maxValue);
-  ZYL_ASSERT((used + 7) / 8 <= NumOfBytes(), kSource, 315);
+  ZYL_ASSERT((used + 7) / 8 <= pixels.bytesPerPixel, kSource, 315);
   bits = used;
   return true;
 }

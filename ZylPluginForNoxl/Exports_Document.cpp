@@ -44,7 +44,16 @@ AC_EXPORT int32_t _AC_Close(void* hImgDoc) {
       AC_LOG(L"hImgDoc is NULL!");
       return AcResult::InvalidParameter;
     }
-    delete &AcModel<CImgDoc>(hImgDoc);
+    // Calls that a host's other threads still have in flight on the
+    // document end before it is freed; a call that starts after this one
+    // began is the host's fault, as ever.
+    CImgDoc& doc = AcModel<CImgDoc>(hImgDoc);
+    CCallsInFlight& calls = doc.CallsInFlight();
+    if (const unsigned inFlight = calls.Count())
+      AC_LOG(L"Warning: the document is closed while %u calls on it are in flight: the close waits for them.",
+             inFlight);
+    calls.WaitUntilNone();
+    delete &doc;
     return AcResult::Success;
   });
 }

@@ -171,11 +171,13 @@ AC_EXPORT int32_t _AC_GetImageBody(void* hDeepZoomTile, tagAC_RECT* pRect, uint8
     }
     CArrayStartAndSize<unsigned char> out(buffer, 0);
     // The model is asked under the document's lock; bytes the tile leaves
-    // to be read by position are read after it is released.
+    // to be read by position are read after it is released, while the call
+    // still counts as in flight.
+    CAcInFlight<CDeepZoomTile> tile(hDeepZoomTile);
     CDeferredTileRead later;
     bool read = false;
     {
-      CAcLocked<CDeepZoomTile> tile(hDeepZoomTile);
+      CLock locked(tile.Document().ThreadSafetyMutex());
       if ((rect.width == 0 || rect.height == 0) && !rect.IsAllZero()) {
         AC_LOG(L"Error: height or width is 0, but remaining parameters are not all 0, that would have indicated to "
                L"fetch the entire deepzoom tile! Treating this as invalid accordingly...");

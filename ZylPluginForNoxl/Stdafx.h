@@ -41,19 +41,38 @@ Model& AcModel(void* handle) {
   return *static_cast<Model*>(handle);
 }
 
-// The same, with the lock of the object's document held for as long as this
-// lives: to the end of the export, or of the block an export that reads
-// outside the lock gives it.
+// The object behind a handle, its call counted in on the object's document
+// for as long as this lives, unlocked stretches included: a close of the
+// document waits until no call is in flight before it frees anything.
 template <typename Model>
-class CAcLocked {
+class CAcInFlight {
 public:
-  explicit CAcLocked(void* handle) : model_(AcModel<Model>(handle)), lock_(DocumentOf(model_).ThreadSafetyMutex()) {}
-  CAcLocked(const CAcLocked&) = delete;
-  CAcLocked& operator=(const CAcLocked&) = delete;
+  explicit CAcInFlight(void* handle) : model_(AcModel<Model>(handle)), counted_(Document().CallsInFlight()) {}
+  CAcInFlight(const CAcInFlight&) = delete;
+  CAcInFlight& operator=(const CAcInFlight&) = delete;
   Model& operator*() const { return model_; }
   Model* operator->() const { return &model_; }
+  CImgDoc& Document() const { return DocumentOf(model_); }
 
 private:
   Model& model_;
+  CInFlight counted_;
+};
+
+// The same, with the lock of the object's document held for as long as this
+// lives: to the end of the export, or of the block an export that reads
+// outside the lock gives it. The lock is given back before the call counts
+// itself out.
+template <typename Model>
+class CAcLocked {
+public:
+  explicit CAcLocked(void* handle) : call_(handle), lock_(call_.Document().ThreadSafetyMutex()) {}
+  CAcLocked(const CAcLocked&) = delete;
+  CAcLocked& operator=(const CAcLocked&) = delete;
+  Model& operator*() const { return *call_; }
+  Model* operator->() const { return &*call_; }
+
+private:
+  CAcInFlight<Model> call_;
   CLock lock_;
 };

@@ -21,6 +21,8 @@
 #include "CommonImageAccess/PixelFrameFormat.h"
 #include "CommonUtil/ThreadSafe.h"
 #include "InternalErrorText.h"
+#include "LogLines.h"
+#include "ReadGate.h"
 #include "ZylFramesTestSupport.h"
 
 namespace {
@@ -449,6 +451,14 @@ TEST_F(PixelFormats, BitsInUseOfRecordsThatCannotBeMeasured) {
       {"bytes past the end", [](MeasuredStack& s) { s.kbt.records[2].size = 1u << 30; }, EIO, ""},
       {"no bytes", [](MeasuredStack& s) { s.kbt.records[2].size = 0; }, EIO, ""},
       {"a record in no grid", [](MeasuredStack& s) { s.Add(-1, 0, 1, "x"); }, ENOEXEC, ""},
+      // The other channel makes a second level; the measured frame stores
+      // one tile for two levels.
+      {"a frame whose tiles cannot be had",
+       [](MeasuredStack& s) {
+         s.kbt.records.erase(s.kbt.records.begin() + 2);
+         s.Add(0, 0, 1, PixelBytes(1, 256, 100, 100, 0, 0), 1);
+       },
+       0, "Assertion failed: file Frame, line 108"},
       {"six bytes a pixel",
        [](MeasuredStack& s) {
          s.kbt.header.pixelType = 4;
@@ -480,17 +490,21 @@ TEST_F(PixelFormats, BitsInUseOfRecordsThatCannotBeMeasured) {
 }
 
 // The measurement reads with the document's lock given up, as an export
-// holds it: another thread's tile request is served meanwhile, and two
-// threads that ask at once both measure and find the same.
+// holds it: another thread's tile request is served meanwhile, and a thread
+// that asks the same meanwhile takes the measuring thread's answer. The
+// measurement's first read is held where it is until the other thread has
+// come as far as the test needs.
 class ZylBitsInUseThreads : public PixelFormats {
 protected:
-  // 8 x 8 tiles of 512 KiB, read long enough for the other thread to come in.
+  // 8 x 8 tiles of 512 KiB: the measurement reads them in pieces of at
+  // least a record, larger than any other read.
   static MeasuredStack Large() {
     MeasuredStack s(1, 8, 8, 2);
     for (int32_t cell = 0; cell < 64; ++cell)
       s.Add(cell % 8, cell / 8, 0, PixelBytes(1, 512 * 1024, 100, cell == 41 ? 200 : 100, 7 * cell, 0));
     return s;
   }
+  static bool MeasurementRead(size_t size, uint64_t) { return size >= 512 * 1024; }
 };
 
 TEST_F(ZylBitsInUseThreads, ATileRequestIsServedWhileTheBitsAreMeasured) {
@@ -499,15 +513,16 @@ TEST_F(ZylBitsInUseThreads, ATileRequestIsServedWhileTheBitsAreMeasured) {
   CPixelFormat& format = FormatOf(image, 0);
   CFrame* frame = image.Frames().at(CFrameIdx(0, 0, 0, 0));
   CMyMutex& lock = image.ParentImgDoc().ThreadSafetyMutex();
-  std::atomic<bool> started{false}, measured{false};
+  readgate::CWatch watch(MeasurementRead);
+  std::atomic<bool> measured{false};
   bool servedDuring = false;
   std::string bytes;
   std::thread other([&] {
-    while (!started)
-      std::this_thread::yield();
-    // Waits for the lock, which the measuring thread holds but for its reads.
-    CLock held(lock);
-    servedDuring = !measured;
+    const bool held = watch.AwaitHeld();
+    // The lock is free: the measuring thread gave it up to read.
+    CLock taken(lock);
+    watch.Release();
+    servedDuring = held && !measured;
     CDeepZoomTile* tile = frame->DeepZoomTile(CDeepZoomTileIdx(3, 2, 0));
     CArrayStartAndSize<unsigned char> probe(nullptr, 0);
     if (tile != nullptr && tile->PixelBuf(probe)) {
@@ -520,7 +535,6 @@ TEST_F(ZylBitsInUseThreads, ATileRequestIsServedWhileTheBitsAreMeasured) {
   unsigned bits = 0;
   {
     CLock held(lock);
-    started = true;
     bits = format.MaxNumOfUsedBits();
     measured = true;
   }
@@ -530,22 +544,36 @@ TEST_F(ZylBitsInUseThreads, ATileRequestIsServedWhileTheBitsAreMeasured) {
   EXPECT_EQ(bytes, s.kbt.records[2 * 8 + 3].bytes);
 }
 
-TEST_F(ZylBitsInUseThreads, TwoThreadsThatAskAtOnceFindTheSame) {
+TEST_F(ZylBitsInUseThreads, AThreadThatAsksMeanwhileTakesTheMeasuringThreadsAnswer) {
   const MeasuredStack s = Large();
   CZylMultiDimImage& image = Open(StackDocument(s.stack, {}), &s.kbt);
   CPixelFormat& format = FormatOf(image, 0);
   CMyMutex& lock = image.ParentImgDoc().ThreadSafetyMutex();
+  readgate::CWatch watch(MeasurementRead);
+  testsupport::CLogLines log(
+      testsupport::CLogLines::On(L"being measured by another thread", [&watch] { watch.Release(); }));
   unsigned bits[2] = {0, 0};
-  std::vector<std::thread> threads;
-  for (unsigned& answer : bits)
-    threads.emplace_back([&] {
+  const uint64_t before = readgate::BytesRead();
+  std::thread first([&] {
+    CLock held(lock);
+    bits[0] = format.MaxNumOfUsedBits();
+  });
+  EXPECT_TRUE(watch.AwaitHeld());
+  std::thread second([&] {
+    {
       CLock held(lock);
-      answer = format.MaxNumOfUsedBits();
-    });
-  for (std::thread& t : threads)
-    t.join();
+      bits[1] = format.MaxNumOfUsedBits();
+    }
+    watch.Release();
+  });
+  first.join();
+  second.join();
   EXPECT_EQ(bits[0], 8u);
   EXPECT_EQ(bits[1], 8u);
+  // The records read once (and the container's table), not twice.
+  const uint64_t records = 64 * 512 * 1024u;
+  EXPECT_GE(readgate::BytesRead() - before, records);
+  EXPECT_LT(readgate::BytesRead() - before, 2 * records);
   EXPECT_EQ(format.MaxNumOfUsedBits(), 8u);
 }
 

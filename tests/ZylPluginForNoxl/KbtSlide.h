@@ -45,12 +45,20 @@ public:
   void CopyTo(const std::string& folder) const {
     std::filesystem::copy(dir_.Path(), folder, std::filesystem::copy_options::recursive);
   }
+  std::wstring Path() const { return ToWide(dir_.File("slide.zyl")); }
   void* Group() {
-    const std::wstring path = ToWide(dir_.File("slide.zyl"));
+    const std::wstring path = Path();
     EXPECT_EQ(p_.Open(path.c_str(), 0, &doc_), AcResult::Success);
     void* group = nullptr;
     EXPECT_EQ(p_.GetGroup(doc_, 0, &group), AcResult::Success);
     return group;
+  }
+
+  // The open document, which the caller is now to close.
+  void* TakeDocument() {
+    void* doc = doc_;
+    doc_ = nullptr;
+    return doc;
   }
 
 private:

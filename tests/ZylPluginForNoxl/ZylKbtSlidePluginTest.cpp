@@ -335,6 +335,55 @@ TEST_F(ZylKbtReadingThreads, EightThreadsReadEightDocuments) {
     EXPECT_EQ(p.Close(doc), AcResult::Success);
 }
 
+// A channel of 6-byte pixels (three 16-bit components) without display
+// limits: its bits in use would be measured from pixels the measurement does
+// not read, so its byte count is refused before anything is measured, by
+// every request that needs it, in any order, every time; its whole tiles,
+// which need no byte count, are served.
+TEST(ZylKbtSlide, SixBytePixelsWithoutDisplayLimitsAreRefusedAlikeByEveryRequest) {
+  Plugin& p = ShippedPlugin();
+  kbtwriter::Native kbt;
+  kbt.header.pixelType = 4;
+  kbt.header.components = 3;
+  kbt.header.colorSpace = 4;
+  kbt.header.componentOrder = 1;
+  kbt.header.tileWidth = kbt.header.tileHeight = 16;
+  for (int32_t c = 0; c < 2; ++c)
+    kbt.records.push_back({{c, 0, 0, 0}, Pattern(16 * 16 * 6, static_cast<unsigned>(c))});
+  using Ask = std::function<int32_t(void* area, void* tile)>;
+  const Ask channelInfo = [&p](void* area, void*) {
+    OneParam channel(L"channelId", L"0");
+    void* set = nullptr;
+    return p.GetAreaProperty(area, L"ChannelInfo", &channel.list, &set);
+  };
+  const Ask rectangle = [&p](void*, void* tile) {
+    tagAC_RECT rect{1, 2, 4, 3};
+    std::string bytes(4 * 3 * 6, '\0');
+    uint64_t filled = 0;
+    return p.GetImageBody(tile, &rect, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), &filled);
+  };
+  const struct {
+    const char* name;
+    std::vector<Ask> order;
+  } cases[] = {
+      {"channel information first", {channelInfo, rectangle}},
+      {"a rectangle first", {rectangle, channelInfo}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slide slide(32, 16, 1);
+    slide.WriteNative(kbt);
+    void* area = nullptr;
+    void* tile = nullptr;
+    ASSERT_EQ(p.GetArea(slide.Group(), 0, 1, &area), AcResult::Success);
+    ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &tile), AcResult::Success);
+    for (int round = 0; round < 2; ++round)
+      for (const Ask& ask : c.order)
+        EXPECT_EQ(ask(area, tile), AcResult::InternalFailure) << round;
+    EXPECT_EQ(WholeTileBytes(p, tile), kbt.records[1].bytes);
+  }
+}
+
 // A container in TIFF form is read through one libtiff handle, whose
 // current directory the threads must not change under each other.
 TEST_F(ZylKbtReadingThreads, EightThreadsWalkATiffFormContainer) {
