@@ -98,6 +98,5 @@ CDeepZoomTile* CKbtDeepZoomPyramidLevel::NextDeepZoomTileOnDisk(CDeepZoomTile& c
 
 CZylDeepZoomTile* CKbtDeepZoomPyramidLevel::MakeTileOfRecord(size_t position, CZylFrame& frame) {
   ZYL_ASSERT(m_TilesReady && position < m_Index.NumOfRecords(), "KbtDeepZoomPyramidLevel", 140);
-  return &m_Tiles.Make(position, m_Index.ColOf(position), m_Index.RowOf(position), *this, frame,
-                       static_cast<uint32_t>(m_Index.RecordNumber(position)));
+  return &m_Tiles.Make(position, *this, frame, static_cast<uint32_t>(m_Index.RecordNumber(position)));
 }

@@ -56,6 +56,27 @@ uint64_t PrefixEnd(CPixelRect& rect, uint64_t tileWidth, uint64_t bpp) {
 
 }  // namespace
 
+CZylDeepZoomTile::CZylDeepZoomTile(CKbtDeepZoomPyramidLevel& level, CFrame& frame, uint32_t record)
+    : CDeepZoomTile(frame), m_Record(record), m_Level(level.Level()) {}
+
+// A tile is made only by a level of its frame's image, which keeps its
+// levels until it goes.
+CKbtDeepZoomPyramidLevel& CZylDeepZoomTile::KbtLevel() const {
+  return *static_cast<CZylFrame&>(ParentFrame()).ZylImage().KbtLevel(m_Level);
+}
+
+CDeepZoomPyramidLevel& CZylDeepZoomTile::ParentLevel() const { return KbtLevel(); }
+
+int CZylDeepZoomTile::ColIdx() const {
+  const CKbtCellIndex& index = KbtLevel().CellIndex();
+  return index.ColOf(index.PositionOf(m_Record));
+}
+
+int CZylDeepZoomTile::RowIdx() const {
+  const CKbtCellIndex& index = KbtLevel().CellIndex();
+  return index.RowOf(index.PositionOf(m_Record));
+}
+
 // The pixel size of the tile's channel; the format must know it.
 bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
   CPixelFrameFormat* channel = Channel();
@@ -69,7 +90,7 @@ bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
 
 // A tile is made only by the level of a run of an open container's records.
 CKbtFile& CZylDeepZoomTile::Container() {
-  CKbtFile* kbt = static_cast<CKbtDeepZoomPyramidLevel&>(ParentLevel()).Container();
+  CKbtFile* kbt = KbtLevel().Container();
   ZYL_ASSERT(kbt != nullptr, kSource, 30);
   return *kbt;
 }

@@ -190,7 +190,10 @@ inline void Propsets(Walk& w, const std::string& where, CNoxPropsetProvider& pro
   }
 }
 
-inline void Coords(Walk& w, const std::string& where, ObjThatHasCoords& object) {
+// Of any object with coordinates: an image, frame or level, or an area or a
+// tile (which answer through their parts).
+template <typename Object>
+void Coords(Walk& w, const std::string& where, Object& object) {
   Ask(w, where + " coords", [&] {
     std::string text;
     for (const auto& coordinate : object.Coords()) {
@@ -346,7 +349,7 @@ inline void Tile(Walk& w, const std::string& where, CDeepZoomTile& tile) {
   Coords(w, where, tile);
   Ask(w, where + " channel", [&] { return Of(tile.Channel()); });
   TileBytes(w, where, tile);
-  Propsets(w, where, tile, ValidTilePropsetKeys);
+  Propsets(w, where, tile.Propsets(), ValidTilePropsetKeys);
 }
 
 // The areas of a level and the tiles a host finds through them.
@@ -364,7 +367,7 @@ inline void Areas(Walk& w, const std::string& where, CDeepZoomPyramidLevel& leve
     if (area == nullptr)
       continue;
     Coords(w, at, *area);
-    Propsets(w, at, *area, ValidMultiDimTilePropsetKeys);
+    Propsets(w, at, area->Propsets(), ValidMultiDimTilePropsetKeys);
     std::vector<unsigned int> channels;
     Ask(w, at + " channels", [&] {
       for (const auto& channel : image.Channels())
