@@ -1,7 +1,10 @@
 #pragma once
 // Values made on first use: a value is kept only once every check on it has
 // passed, and a build that failed is remembered with its kind, so that a
-// request asked again gets the same answer, and a failure stays cheap.
+// request asked again gets the same answer, and a failure stays cheap. A
+// make that succeeds leaves errno as it found it, whatever its steps
+// recorded on the way: a later failure's kind must not depend on whether
+// this request or an earlier one made the value.
 #include <cerrno>
 #include <cmath>
 #include <exception>
@@ -43,7 +46,10 @@ T& Lazily(T& member, T unset, Init&& init) {
   if (!isUnset())
     return member;
   COnRaise reset([&member, &unset] { member = unset; });
-  if (!init(member))
+  const int before = errno;
+  if (init(member))
+    errno = before;
+  else
     member = unset;
   return member;
 }
@@ -54,7 +60,10 @@ Container& LazilyFilled(Container& container, Init&& init) {
   if (!container.empty())
     return container;
   COnRaise unmade([&container] { container.clear(); });
-  if (!init(container))
+  const int before = errno;
+  if (init(container))
+    errno = before;
+  else
     container.clear();
   return container;
 }
@@ -69,8 +78,11 @@ bool FillOwned(Container& owned, Build&& build) {
     owned.clear();
   };
   COnRaise onRaise(discard);
-  if (build())
+  const int before = errno;
+  if (build()) {
+    errno = before;
     return true;
+  }
   discard();
   return false;
 }
@@ -91,6 +103,7 @@ public:
       return true;
     if (state_ == State::Failed)
       return Repeat();
+    const int before = errno;
     try {
       if (!build()) {
         Fail(errno, nullptr);
@@ -101,6 +114,7 @@ public:
       throw;
     }
     state_ = State::Ready;
+    errno = before;
     return true;
   }
 
