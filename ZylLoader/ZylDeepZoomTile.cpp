@@ -219,7 +219,7 @@ CDeepZoomTile* CZylDeepZoomTile::TileOfRecord(size_t record) {
   ZYL_ASSERT(frame->DeepZoomTilesReady(), kSource, 51);
   CKbtDeepZoomPyramidLevel* level = image.KbtLevel(records.RunOf(record).level);
   ZYL_ASSERT(level != nullptr, kSource, 51);
-  CDeepZoomTile* tile = level->TileOfRecord(level->PositionOf(record), *frame);
+  CDeepZoomTile* tile = level->TileOfRecord(level->CellIndex().PositionOf(record), *frame);
   ZYL_ASSERT(tile->RowIdx() < static_cast<int>(tile->ParentLevel().NumOfRows()), kSource, 52);
   return tile;
 }

@@ -9,7 +9,7 @@
 # channels of a cell by where the channel's record is stored there.
 #   scripts/bench.sh [--once] [SIDE [LARGE_SIDE]]
 #       builds the benchmarks in $BUILD_DIR (default build, $JOBS jobs,
-#       default 4) and runs them on a document of SIDE x SIDE tiles of 256
+#       default the number of processors) and runs them on a document of SIDE x SIDE tiles of 256
 #       bytes (default 1000, a million records), one of LARGE_SIDE x
 #       LARGE_SIDE tiles of 64 KiB (default 64, or SIDE x 64 / 1000 and at
 #       least 8 when SIDE is given) and one of 16 x 16 cells of 256 channels
@@ -47,7 +47,7 @@ if [ -z "$bin" ]; then
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja >/dev/null
   fi
-  cmake --build "$build" -j "${JOBS:-4}" --target benchmarks >/dev/null
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target benchmarks >/dev/null
   bin="$build/benchmarks" plugin="$build/ZylPluginForNoxl/libZylPluginForNoxl.so"
 fi
 

@@ -8,11 +8,12 @@
 # what reading it soundly takes: an input that makes the readers take
 # memory out of all proportion to its size is a finding.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET=60] [BUILD_DIR=build-fuzz]
+# $JOBS build jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=${2:-build-fuzz}
-jobs=${JOBS:-6}
+jobs=${JOBS:-$(nproc)}
 memory=(-rss_limit_mb=256 -malloc_limit_mb=256)
 # The sanitizer keeps freed memory aside; that must not count as the input's.
 asan_memory=quarantine_size_mb=16
