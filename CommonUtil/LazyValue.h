@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <type_traits>
 #include <utility>
 
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 
 // Runs undo when the scope is left by an exception: for a value a hook fills
 // in place, whose checks may raise after the value was written.
@@ -87,10 +89,12 @@ bool FillOwned(Container& owned, Build&& build) {
   return false;
 }
 
-// Whether a build that runs once has run, and how it ended. A failure keeps
-// its kind, and an exception (an internal error, or one of a library the
-// build called) itself, and gives them again on every later request without
-// building anything.
+// Whether a build that runs once has run, and how it ended. A failure the
+// file decided keeps its kind, and an exception (an internal error, or one
+// of a library the build called) itself, and gives them again on every
+// later request without building anything. A failure the environment
+// caused (one the build's system calls reported, no memory) is not kept:
+// the next request builds again.
 class CBuildOutcome {
 public:
   bool Ready() const { return state_ == State::Ready; }
@@ -104,13 +108,18 @@ public:
     if (state_ == State::Failed)
       return Repeat();
     const int before = errno;
+    const unsigned long environmentFailures = EnvironmentFailureCount();
     try {
       if (!build()) {
-        Fail(errno, nullptr);
+        if (EnvironmentFailureCount() == environmentFailures && errno != FailureKind::NoMemory)
+          Fail(errno, nullptr);
         return false;
       }
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (...) {
-      Fail(errno, std::current_exception());
+      if (EnvironmentFailureCount() == environmentFailures)
+        Fail(errno, std::current_exception());
       throw;
     }
     state_ = State::Ready;

@@ -5,8 +5,10 @@
 // tile.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -145,6 +147,96 @@ TEST(ZylAnswersStand, AContainerThatCannotBeReadIsOpenedOnceForAllRequests) {
       EXPECT_EQ(p.GetArea(group, 0, 0, &area), c.result) << c.name << " " << round;
     }
     EXPECT_EQ(counter.Opens(), 1u) << c.name;
+  }
+}
+
+// Every descriptor the process may open taken, until Release() or the end
+// of the scope: the next open fails with EMFILE.
+class NoFreeDescriptors {
+public:
+  NoFreeDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 256);
+    limited_ = setrlimit(RLIMIT_NOFILE, &low) == 0;
+    for (int fd; (fd = dup(0)) >= 0;)
+      taken_.push_back(fd);
+    full_ = errno == EMFILE;
+  }
+  ~NoFreeDescriptors() { Release(); }
+  bool Full() const { return limited_ && full_; }
+  void Release() {
+    for (int fd : taken_)
+      close(fd);
+    taken_.clear();
+    if (limited_)
+      setrlimit(RLIMIT_NOFILE, &saved_);
+    limited_ = false;
+  }
+
+private:
+  rlimit saved_{};
+  bool limited_ = false;
+  bool full_ = false;
+  std::vector<int> taken_;
+};
+
+// A container that cannot be opened for want of a descriptor is not a
+// failure of the file: once descriptors are free again, the same handle
+// opens it, and a sound one answers in full. A damaged one is then decoded
+// once and its failure kept, as when it opened at the first try.
+TEST(ZylAnswersStand, AContainerOpenThatFailedForWantOfADescriptorIsTriedAgain) {
+  Plugin& p = ShippedPlugin();
+  std::vector<kbtwriter::Record> records;
+  for (int32_t c = 0; c < 8; ++c)
+    records.push_back(Tile16(c, 0, 0, 0));
+  std::vector<kbtwriter::Record> damaged = records;
+  damaged[5].numOfValues = 0xFFFF;
+  const kbtwriter::Directory tiled{128, 16, true, 16, 16, 0};
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&)> write;
+    int32_t result;  // once descriptors are free
+  } cases[] = {
+      {"a sound native container", "frame_t.kbt",
+       [&](const std::string& path) { testsupport::WriteFile(path, kbtwriter::NativeBytes(Tiles16(records))); },
+       AcResult::Success},
+      {"a sound container in TIFF form", "frame_t.tif",
+       [&](const std::string& path) { kbtwriter::WriteOmeTiff(path, {tiled}, ""); }, AcResult::Success},
+      {"a record's value count beyond the table", "frame_t.kbt",
+       [&](const std::string& path) { testsupport::WriteFile(path, kbtwriter::NativeBytes(Tiles16(damaged))); },
+       AcResult::MetadataMissing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slide slide(128, 16, 1);
+    const std::string container = slide.Folder() + "/" + c.file;
+    c.write(container);
+    OpenCounter counter(container);
+    ASSERT_TRUE(counter.Watching());
+    void* group = slide.Group();
+    {
+      NoFreeDescriptors none;
+      ASSERT_TRUE(none.Full());
+      for (int round = 0; round < 3; ++round) {
+        int32_t areas = 0;
+        EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::InternalFailure) << round;
+        void* area = nullptr;
+        EXPECT_EQ(p.GetArea(group, 0, 0, &area), AcResult::InternalFailure) << round;
+      }
+    }
+    for (int round = 0; round < 5; ++round) {
+      int32_t areas = 0;
+      EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), c.result) << round;
+      if (c.result == AcResult::Success)
+        EXPECT_EQ(areas, 8) << round;
+      tagAC_RECT rect{};
+      EXPECT_EQ(p.GetLevelImageSize(group, 0, &rect), c.result) << round;
+      void* area = nullptr;
+      EXPECT_EQ(p.GetArea(group, 0, 0, &area), c.result) << round;
+    }
+    EXPECT_EQ(counter.Opens(), 1u);
   }
 }
 
