@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
-#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -93,8 +92,8 @@ bool FillOwned(Container& owned, Build&& build) {
 // file decided keeps its kind, and an exception (an internal error, or one
 // of a library the build called) itself, and gives them again on every
 // later request without building anything. A failure the environment
-// caused (one the build's system calls reported, no memory) is not kept:
-// the next request builds again.
+// caused (one the build's file opens and reads reported) is not kept: the
+// next request builds again.
 class CBuildOutcome {
 public:
   bool Ready() const { return state_ == State::Ready; }
@@ -111,12 +110,10 @@ public:
     const unsigned long environmentFailures = EnvironmentFailureCount();
     try {
       if (!build()) {
-        if (EnvironmentFailureCount() == environmentFailures && errno != FailureKind::NoMemory)
+        if (EnvironmentFailureCount() == environmentFailures)
           Fail(errno, nullptr);
         return false;
       }
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (...) {
       if (EnvironmentFailureCount() == environmentFailures)
         Fail(errno, std::current_exception());

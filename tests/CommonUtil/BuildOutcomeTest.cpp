@@ -28,8 +28,10 @@ TEST(BuildOutcome, KeepsWhatTheFileDecidedAndTriesAgainWhatTheEnvironmentCaused)
       {"an internal error with a kind", [] { return RecordFailure(EINVAL) || (AssertionFailed("Test", 2), false); },
        EINVAL, true, true},
       {"no descriptor", [] { return RecordEnvironmentFailure(EMFILE); }, EMFILE, false, false},
-      {"no memory for a table", [] { return RecordFailure(FailureKind::NoMemory); }, ENOMEM, false, false},
-      {"memory that could not be had", []() -> bool { throw std::bad_alloc(); }, 0, true, false},
+      // A table the file asks for and the system cannot give is the file's
+      // claim: asking again would ask for it again.
+      {"no memory for a table", [] { return RecordFailure(FailureKind::NoMemory); }, ENOMEM, false, true},
+      {"no memory for a make", []() -> bool { throw std::bad_alloc(); }, 0, true, true},
       {"a read that failed and raised",
        [] {
          NoteEnvironmentFailure();
@@ -71,8 +73,9 @@ TEST(BuildOutcome, KeepsWhatTheFileDecidedAndTriesAgainWhatTheEnvironmentCaused)
     } catch (...) {
     }
     EXPECT_EQ(answer, !c.kept);
-    if (answer)
+    if (answer) {
       EXPECT_EQ(errno, EDOM) << "a build that succeeds leaves errno as it found it";
+    }
   }
 }
 
