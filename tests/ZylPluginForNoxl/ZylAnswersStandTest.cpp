@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CommonUtil/TextHelpers.h"
+#include "HostWalk.h"
 #include "KbtSlide.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
@@ -208,6 +210,19 @@ TEST(ZylAnswersStand, AContainerOpenThatFailedForWantOfADescriptorIsTriedAgain) 
        [&](const std::string& path) { testsupport::WriteFile(path, kbtwriter::NativeBytes(Tiles16(damaged))); },
        AcResult::MetadataMissing},
   };
+  // The sanitizers' runtime needs a descriptor of its own the first time it
+  // meets an object's type: the types of both forms are met once before.
+  for (int sound = 0; sound < 2; ++sound) {
+    Slide slide(128, 16, 1);
+    cases[sound].write(slide.Folder() + "/" + cases[sound].file);
+    void* group = slide.Group();
+    int32_t areas = 0;
+    ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::Success);
+    tagAC_RECT rect{};
+    ASSERT_EQ(p.GetLevelImageSize(group, 0, &rect), AcResult::Success);
+    void* area = nullptr;
+    ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Slide slide(128, 16, 1);
@@ -229,8 +244,9 @@ TEST(ZylAnswersStand, AContainerOpenThatFailedForWantOfADescriptorIsTriedAgain) 
     for (int round = 0; round < 5; ++round) {
       int32_t areas = 0;
       EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), c.result) << round;
-      if (c.result == AcResult::Success)
+      if (c.result == AcResult::Success) {
         EXPECT_EQ(areas, 8) << round;
+      }
       tagAC_RECT rect{};
       EXPECT_EQ(p.GetLevelImageSize(group, 0, &rect), c.result) << round;
       void* area = nullptr;
@@ -366,6 +382,116 @@ TEST(ZylAnswersStand, ARectangleOfALaterFrameIsCutFromThatFramesOwnStrip) {
     }
   }
   EXPECT_EQ(p.Close(doc), AcResult::Success);
+}
+
+// Two documents whose answers once depended on what the handle had built
+// before, walked twice on one handle and asked on fresh handles after
+// different first requests: every answer is the same.
+//  - Two stacks, the first with X in seconds (no length), the second
+//    without its point counts: the first's level size raises while it
+//    compares the units of every image, and making the second's axes on
+//    the way recorded a kind that the raise was then mapped from.
+//  - A stack without a name whose channel's display limits start below 0:
+//    "ChannelInfo" raises, after a log line that looked the name up.
+struct HistoryDocument {
+  const char* name;
+  std::function<zylw::Document()> make;
+  std::vector<uint32_t> stacks;  // IDs whose containers are written
+  // A first request on a handle, then the request compared.
+  std::function<int32_t(Plugin&, void* doc)> first;
+  std::function<int32_t(Plugin&, void* doc)> asked;
+};
+
+// Stack volume i of the sample document's collection.
+zylw::Volume& StackOf(zylw::Document& doc, size_t i) {
+  auto& children = doc.root.children[0].nested[0].children;
+  size_t seen = 0;
+  for (auto& field : children)
+    if (field.tag == 2001 && seen++ == i)
+      return field.nested[0];
+  throw std::logic_error("no such stack");
+}
+zylw::Volume& PropsOf(zylw::Volume& stack) { return stack.children[0].nested[0]; }
+
+int32_t LevelSize(Plugin& p, void* doc, int32_t group) {
+  void* g = nullptr;
+  if (p.GetGroup(doc, group, &g) != AcResult::Success)
+    return -1;
+  tagAC_RECT rect{};
+  return p.GetLevelImageSize(g, 0, &rect);
+}
+
+int32_t ChannelInfo(Plugin& p, void* doc) {
+  void* g = nullptr;
+  void* area = nullptr;
+  if (p.GetGroup(doc, 0, &g) != AcResult::Success || p.GetArea(g, 0, 0, &area) != AcResult::Success)
+    return -1;
+  OneParam channel(L"channelId", L"0");
+  void* set = nullptr;
+  return p.GetAreaProperty(area, L"ChannelInfo", &channel.list, &set);
+}
+
+std::vector<HistoryDocument> HistoryDocuments() {
+  return {
+      {"X in seconds beside a stack without point counts",
+       [] {
+         zylw::Document doc = zylsample::Document();
+         zylw::Field second = doc.root.children[0].nested[0].children[2];
+         second.secondTag = zylsample::kStackId + 1;
+         doc.root.children[0].nested[0].children.insert(doc.root.children[0].nested[0].children.begin() + 3, second);
+         zylw::Volume& seconds = PropsOf(StackOf(doc, 0));
+         seconds.children[2] = zylw::Doubles(2019, {1.0, 1.0}, 11);
+         seconds.children[3] = zylw::Text(2020, L"10^0s^1");
+         zylw::Volume& uncounted = StackOf(doc, 1);
+         uncounted.children.erase(uncounted.children.begin() + 2);  // tag 2003
+         return doc;
+       },
+       {zylsample::kStackId, zylsample::kStackId + 1},
+       [](Plugin& p, void* doc) { return LevelSize(p, doc, 1); },
+       [](Plugin& p, void* doc) { return LevelSize(p, doc, 0); }},
+      {"a stack without a name whose display limits start below 0",
+       [] {
+         zylw::Document doc = zylsample::Document();
+         zylw::Volume& stack = StackOf(doc, 0);
+         PropsOf(stack).children.erase(PropsOf(stack).children.begin());  // tag 2030
+         stack.children[1].nested[0].children[0].nested[0].Add(zylw::Doubles(2003, {-1.0, 10.0}, 11));
+         return doc;
+       },
+       {zylsample::kStackId},
+       [](Plugin& p, void* doc) { return ChannelInfo(p, doc); },
+       [](Plugin& p, void* doc) { return ChannelInfo(p, doc); }},
+  };
+}
+
+TEST(ZylAnswersStand, AnAnswerDoesNotDependOnWhatEarlierRequestsBuilt) {
+  Plugin& p = ShippedPlugin();
+  for (const HistoryDocument& d : HistoryDocuments()) {
+    SCOPED_TRACE(d.name);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("sample.zyl");
+    d.make().Write(path);
+    for (uint32_t id : d.stacks)
+      zylsample::WriteContainer(path, id, zylsample::Container());
+    const std::wstring wide = ToWide(path);
+    for (int32_t mode : {0, AC_MODE_LENIENT}) {
+      SCOPED_TRACE(mode == 0 ? "strict" : "lenient");
+      const hostwalk::Outcome walked = hostwalk::OpenAndWalkTwice(p, wide, mode);
+      ASSERT_EQ(walked.open, AC_OK);
+      EXPECT_EQ(walked.secondWalkDiffers, "");
+      // Asked first, after the other request, and again.
+      std::vector<int32_t> answers;
+      for (bool primed : {false, true}) {
+        void* doc = nullptr;
+        ASSERT_EQ(p.Open(wide.c_str(), mode, &doc), AcResult::Success);
+        if (primed)
+          d.first(p, doc);
+        answers.push_back(d.asked(p, doc));
+        answers.push_back(d.asked(p, doc));
+        EXPECT_EQ(p.Close(doc), AcResult::Success);
+      }
+      EXPECT_EQ(answers, std::vector<int32_t>(4, AcResult::InternalFailure));
+    }
+  }
 }
 
 }  // namespace
