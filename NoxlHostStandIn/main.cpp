@@ -148,7 +148,8 @@ public:
 
 private:
   // The text an internal error left, which then no longer stands: a later
-  // failure is not told an earlier one's.
+  // failure is not told an earlier one's. The command line calls the
+  // plug-in from one thread, so nothing writes the text meanwhile.
   std::string TakeErrMsg() {
     if (m_errMsg == nullptr)
       return std::string();

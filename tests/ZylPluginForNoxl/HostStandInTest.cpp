@@ -335,3 +335,20 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
     }
   }
 }
+
+// Read as one stream, as a terminal shows it, a failure told on stderr
+// follows the line of the listing it belongs to.
+TEST(HostStandIn, AFailureFollowsItsLineOfTheListing) {
+  testsupport::TempDir dir;
+  const std::string lonely = dir.File("lonely.zyl");
+  zylsample::Document().Write(lonely);
+  int status = -1;
+  const std::vector<std::string> lines =
+      Lines(RunStandIn(std::string(ZYL_HOST_STAND_IN) + " " + ZYL_SHIPPED_PLUGIN + " " + lonely + " 2>&1", status));
+  const std::string damaged = "result 25 (MetadataMissing: the document or a file it names is damaged)";
+  const auto listed = std::find(lines.begin(), lines.end(), "  levels: " + damaged);
+  ASSERT_NE(listed, lines.end());
+  ASSERT_LT(listed + 1, lines.end());
+  EXPECT_EQ(*(listed + 1), "NoxlHostStandIn: group 0, levels: " + damaged);
+  EXPECT_EQ(lines.back(), "NoxlHostStandIn: 1 request failed");
+}
