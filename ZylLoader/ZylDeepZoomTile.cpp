@@ -26,7 +26,6 @@
 namespace {
 
 const char kSource[] = "ZylDeepZoomTile";
-constexpr uint64_t kMaxBufferBytes = UINT32_MAX;  // buffer views count in 32 bits
 
 bool HasStoredSize(TIFF* tif, bool tiled, uint64_t index, uint32_t& size) {
   return ZOZ::StoredStrileSize(tif, tiled, index, size) == ZOZ::StrileCheck::Ok;
@@ -187,8 +186,8 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   uint32_t stored = 0;
   if (!HasStoredSize(tif, tiled, index, stored))
     return RecordFailure(FailureKind::MetadataMissing);
+  const uint64_t size = tiled ? stored : HandedOutStripSize(tif, index, stored);
   if (!partial) {
-    const uint64_t size = tiled ? stored : HandedOutStripSize(tif, index, stored);
     buf.size = static_cast<uint32_t>(size);
     if (capacity < size || buf.start == nullptr)
       return true;
@@ -196,10 +195,12 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
     return ZOZ::ReadRawStrile(tif, tiled, index, buf.start, stored) == static_cast<tmsize_t>(stored) ||
            RecordFailure(FailureKind::ReadFailed);
   }
+  // The tile's rows lie in what the whole tile hands out, as a record's do
+  // in the native form, or its geometry claims bytes the file does not hold.
+  if (tileWidth * tileHeight > size / bpp)
+    return RecordFailure(FailureKind::MetadataMissing);
   const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
-  const uint64_t needed = rowBytes * rect.Height();
-  if (needed > kMaxBufferBytes)
-    return RecordFailure(FailureKind::InvalidParameter);
+  const uint64_t needed = rowBytes * rect.Height();  // within the handed-out size, so within 32 bits
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;

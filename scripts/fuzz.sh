@@ -30,6 +30,17 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYL_FUZZ=ON -D
   -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
 cmake --build "$dir" -j "$jobs" --target zyl_fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}")
 
+# The targets' scratch files (and temporary folders) go into one folder of
+# this run, removed however the run ends: a finding aborts a target before
+# its own cleanup runs.
+scratch_base=/dev/shm
+[[ -w $scratch_base ]] || scratch_base=/tmp
+ZYL_FUZZ_SCRATCH=$(mktemp -d "$scratch_base/zyl-fuzz-run.XXXXXX")
+export ZYL_FUZZ_SCRATCH TMPDIR=$ZYL_FUZZ_SCRATCH
+trap 'rm -rf "$ZYL_FUZZ_SCRATCH"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}:$asan_memory
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 for target in "${targets[@]}"; do

@@ -82,6 +82,7 @@ struct WalkCaps {
   size_t areas = 16;
   size_t tiles = 64;  // per image, over all frames
   size_t points = 4096;
+  uint32_t bytes = uint32_t{1} << 24;  // a size claimed beyond this is noted, not read
 };
 
 // What a walk reached, for tests that want it to reach the pixels.
@@ -293,7 +294,8 @@ inline void Lens(Walk& w, const std::string& where, CMultiDimImage& image) {
 }
 
 // The host's way to bytes: the size first, then a buffer of exactly that
-// size; the bytes read (0 when none were).
+// size, as long as that is within the walk's cap; the bytes read (0 when
+// none were).
 template <typename Read>
 uint32_t SizedRead(Walk& w, const std::string& what, Read&& read) {
   uint32_t size = 0;
@@ -303,7 +305,7 @@ uint32_t SizedRead(Walk& w, const std::string& what, Read&& read) {
     size = ok ? query.size : 0;
     return Count(query.size, !ok);
   });
-  if (size == 0)
+  if (size == 0 || size > w.caps.bytes)
     return 0;
   uint32_t filled = 0;
   Ask(w, what, [&] {
