@@ -4,11 +4,14 @@
 // (areas) and walks the image's tiles in stored order.
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "AxisIndices.h"
 #include "CommonUtil/LazyTable.h"
 #include "CommonUtil/Unset.h"
+#include "HandleParts.h"
 #include "NoxPropsetProvider.h"
 #include "ObjThatHasCoords.h"
 
@@ -76,6 +79,15 @@ public:
   }
   // The area of that index when it was made already, else null.
   CMultiDimTile* MadeArea(unsigned int index) const { return index < areas_.Size() ? areas_.Get(index) : nullptr; }
+  // The parts of one of its areas or tiles (a tile by its base), made on
+  // the first request and kept as long as the level.
+  template <class Owner>
+  CHandleParts<Owner>& PartsOf(Owner& owner) {
+    std::unique_ptr<ObjThatHasCoords>& parts = parts_[&owner];
+    if (!parts)
+      parts.reset(new CHandleParts<Owner>(owner));
+    return static_cast<CHandleParts<Owner>&>(*parts);
+  }
 
   unsigned short Level() const { return level_; }
   CMultiDimImage& ParentMultiDimImg() const { return *image_; }
@@ -95,4 +107,6 @@ private:
   unsigned short level_;
   // One slot per cell of the grid, made with the first area asked for.
   CLazyObjects<CMultiDimTile> areas_;
+  // By owner: the parts made for its areas and tiles.
+  std::unordered_map<const void*, std::unique_ptr<ObjThatHasCoords>> parts_;
 };

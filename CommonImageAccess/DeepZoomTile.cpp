@@ -23,10 +23,9 @@ bool CDeepZoomTileIdx::operator==(const CDeepZoomTileIdx& other) const {
   return col_ == other.col_ && row_ == other.row_ && level_ == other.level_;
 }
 
-CDeepZoomTile::CDeepZoomTile(int col, int row, CDeepZoomPyramidLevel& level, CFrame& frame)
-    : ObjThatHasCoords(false), col_(col), row_(row), level_(&level), frame_(&frame) {}
-
 CDeepZoomTile::~CDeepZoomTile() {}
+
+CHandleParts<CDeepZoomTile>& CDeepZoomTile::Parts() { return ParentLevel().PartsOf(*this); }
 
 bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf) {
   CPixelRect whole;
@@ -91,7 +90,7 @@ CPixelFrameFormat* CDeepZoomTile::Channel() { return frame_->Channel(); }
 // pixels further, in 64 bits; an unknown step or a position past the 32-bit
 // pixel space fails (ENOEXEC) instead of wrapping.
 bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type, unsigned int step, int cell,
-                                        int notBelowCountLine) {
+                                        int notBelowCountLine, ObjThatHasCoords& creator) {
   auto it = coords.find(type);
   ZYL_ASSERT(it != coords.end() && it->second != nullptr, "DeepZoomTile", notBelowCountLine);
   CDimension& dim = it->second->Dimension();
@@ -102,32 +101,35 @@ bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type
   const uint64_t index = cell == 0 ? base : base + static_cast<uint64_t>(step) * static_cast<uint64_t>(cell);
   if (index >= UINT32_MAX)
     return RecordFailure(FailureKind::MetadataMissing);
-  it->second = new CCoordinate(static_cast<unsigned int>(index), dim, this);
+  it->second = new CCoordinate(static_cast<unsigned int>(index), dim, &creator);
   return true;
 }
 
-bool CDeepZoomTile::Coords_init(CCoordMap& coords) {
+bool CDeepZoomTile::Coords_init(CCoordMap& coords, ObjThatHasCoords& creator) {
   ZYL_ASSERT(coords.empty(), "DeepZoomTile", 5);
-  const unsigned int rows = level_->NumOfRows();
-  ZYL_ASSERT(rows != kUnset && row_ >= 0 && static_cast<unsigned int>(row_) < rows, "DeepZoomTile", 6);
+  CDeepZoomPyramidLevel& level = ParentLevel();
+  const int row = RowIdx();
+  const unsigned int rows = level.NumOfRows();
+  ZYL_ASSERT(rows != kUnset && row >= 0 && static_cast<unsigned int>(row) < rows, "DeepZoomTile", 6);
   CCoordMap& frameCoords = frame_->Coords();
   if (frameCoords.empty())
     return false;
   coords = frameCoords;
   ZYL_ASSERT(coords.count(DimensionType::P) == 0, "DeepZoomTile", 13);
-  CCoordMap& levelCoords = level_->Coords();
+  CCoordMap& levelCoords = level.Coords();
   auto p = levelCoords.find(DimensionType::P);
   ZYL_ASSERT(p != levelCoords.end() && p->second != nullptr, "DeepZoomTile", 14);
   coords[DimensionType::P] = p->second;
-  CMultiDimImage& image = level_->ParentMultiDimImg();
+  CMultiDimImage& image = level.ParentMultiDimImg();
   // Positions count in level-0 tile steps on every level.
-  if (!ReplaceByTileOrigin(coords, DimensionType::X, image.DeepZoomTilePixelWidth(0), col_, 17))
+  if (!ReplaceByTileOrigin(coords, DimensionType::X, image.DeepZoomTilePixelWidth(0), ColIdx(), 17, creator))
     return false;
-  return ReplaceByTileOrigin(coords, DimensionType::Y, image.DeepZoomTilePixelHeight(0), row_, 29);
+  return ReplaceByTileOrigin(coords, DimensionType::Y, image.DeepZoomTilePixelHeight(0), row, 29, creator);
 }
 
 bool CDeepZoomTile::PixelOrRealWorldWidth_init(double& width) {
-  const unsigned int size = level_->ParentMultiDimImg().DeepZoomTilePixelWidth(level_->getTiffIfd());
+  CDeepZoomPyramidLevel& level = ParentLevel();
+  const unsigned int size = level.ParentMultiDimImg().DeepZoomTilePixelWidth(level.getTiffIfd());
   if (size == kUnset)
     return false;
   width = size;
@@ -135,7 +137,8 @@ bool CDeepZoomTile::PixelOrRealWorldWidth_init(double& width) {
 }
 
 bool CDeepZoomTile::PixelOrRealWorldHeight_init(double& height) {
-  const unsigned int size = level_->ParentMultiDimImg().DeepZoomTilePixelHeight(level_->getTiffIfd());
+  CDeepZoomPyramidLevel& level = ParentLevel();
+  const unsigned int size = level.ParentMultiDimImg().DeepZoomTilePixelHeight(level.getTiffIfd());
   if (size == kUnset)
     return false;
   height = size;
@@ -143,6 +146,6 @@ bool CDeepZoomTile::PixelOrRealWorldHeight_init(double& height) {
 }
 
 bool CDeepZoomTile::ZoomoutFactor_init(double& factor) {
-  factor = level_->ZoomoutFactor();
+  factor = ParentLevel().ZoomoutFactor();
   return !std::isnan(factor);
 }

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "CommonUtil/ArrayStartAndSize.h"
-#include "NoxPropsetProvider.h"
-#include "ObjThatHasCoords.h"
+#include "HandleParts.h"
 #include "PixelRect.h"
 
 class CFrame;
@@ -51,24 +50,39 @@ private:
   unsigned int level_;
 };
 
-class CDeepZoomTile : public ObjThatHasCoords, public CNoxPropsetProvider {
+// A tile holds only what finds its bytes and its place; its coordinates and
+// property sets are its parts (see CHandleParts), made when first asked. A
+// format keeps its tiles in tables of its own, each made on its first
+// request and kept until the document is closed.
+class CDeepZoomTile : public CAnswersThroughParts<CDeepZoomTile> {
 public:
-  // Stores the arguments; checks and computes nothing.
-  CDeepZoomTile(int col, int row, CDeepZoomPyramidLevel& level, CFrame& frame);
-  ~CDeepZoomTile() override;
+  // Stores the frame; checks and computes nothing.
+  explicit CDeepZoomTile(CFrame& frame) : frame_(&frame) {}
+  virtual ~CDeepZoomTile();
+  CDeepZoomTile(const CDeepZoomTile&) = delete;
+  CDeepZoomTile& operator=(const CDeepZoomTile&) = delete;
 
-  bool Coords_init(CCoordMap& coords) override;
-  bool PixelOrRealWorldWidth_init(double& width) override;
-  bool PixelOrRealWorldHeight_init(double& height) override;
-  bool ZoomoutFactor_init(double& factor) override;
+  // Where it sits: its column and row on its level's grid, and its level.
+  virtual int ColIdx() const = 0;
+  virtual int RowIdx() const = 0;
+  virtual CDeepZoomPyramidLevel& ParentLevel() const = 0;
+  CFrame& ParentFrame() const { return *frame_; }
+
   // The tile stored after this one (any frame or level); null after the last.
   virtual CDeepZoomTile* NextTileOnDisk() = 0;
   // Called only with a checked rectangle: all zero or the whole tile, or a
   // part of a RAW tile inside it. Writes the bytes filled or needed into the
   // view's size and copies only when the capacity suffices; false with errno.
   virtual bool PixelBuf_rValidated(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect) = 0;
+
+  // The hooks of its parts.
+  bool Coords_init(CCoordMap& coords, ObjThatHasCoords& creator);
+  bool PixelOrRealWorldWidth_init(double& width);
+  bool PixelOrRealWorldHeight_init(double& height);
+  bool ZoomoutFactor_init(double& factor);
   // The tile property sets.
-  bool NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) override;
+  bool NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields);
+  CHandleParts<CDeepZoomTile>& Parts();
 
   bool PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect);
   bool PixelBuf(CArrayStartAndSize<unsigned char>& buf);
@@ -84,17 +98,25 @@ public:
   // Null (ENOEXEC) when the image has no channel of the tile's C index.
   CPixelFrameFormat* Channel();
 
-  int ColIdx() const { return col_; }
-  int RowIdx() const { return row_; }
-  CFrame& ParentFrame() const { return *frame_; }
-  CDeepZoomPyramidLevel& ParentLevel() const { return *level_; }
+private:
+  bool ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type, unsigned int step, int cell, int notBelowCountLine,
+                           ObjThatHasCoords& creator);
+
+  CFrame* frame_;
+};
+
+// A tile that keeps its column, row and level itself.
+class CDeepZoomTileAtCell : public CDeepZoomTile {
+public:
+  CDeepZoomTileAtCell(int col, int row, CDeepZoomPyramidLevel& level, CFrame& frame)
+      : CDeepZoomTile(frame), level_(&level), col_(col), row_(row) {}
+
+  int ColIdx() const override { return col_; }
+  int RowIdx() const override { return row_; }
+  CDeepZoomPyramidLevel& ParentLevel() const override { return *level_; }
 
 private:
-  bool ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type, unsigned int step, int cell,
-                           int notBelowCountLine);
-
+  CDeepZoomPyramidLevel* level_;
   int col_;
   int row_;
-  CDeepZoomPyramidLevel* level_;
-  CFrame* frame_;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CaiToZoz.h"
+#include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
 #include "CommonUtil/Unset.h"
@@ -116,9 +117,14 @@ bool NoxPropset_ChannelInfo(CMultiDimImage& image, tagAC_PARAM* params, CPropset
     return false;
   }
   const std::wstring component = ToWide(ToString(pixels->ComponentFormat()));
-  pw_flf(true, __FILE__, acName, L"ZYL Layer '%s', channel '%s', component format type = '%s'", __LINE__,
-         image.Name() != nullptr ? image.Name() : L"", format.Name() != nullptr ? format.Name() : L"",
-         component.c_str());
+  {
+    // The names are looked up for the log line alone: a failure to find
+    // one is no part of this request's answer.
+    CErrnoKeeper keeper;
+    pw_flf(true, __FILE__, acName, L"ZYL Layer '%s', channel '%s', component format type = '%s'", __LINE__,
+           image.Name() != nullptr ? image.Name() : L"", format.Name() != nullptr ? format.Name() : L"",
+           component.c_str());
+  }
   const wchar_t* colorSpace = ColorSpaceName(pixels->ColorSpace());
   fields[L"name"] = {AcString(format.Name())};
   fields[L"depth"] = {AcInteger(static_cast<int32_t>(pixels->NumOfBytes()))};

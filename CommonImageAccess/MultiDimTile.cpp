@@ -29,18 +29,18 @@ unsigned int CheckedCols(CDeepZoomPyramidLevel& level) {
 }  // namespace
 
 CMultiDimTile::CMultiDimTile(CDeepZoomPyramidLevel& level, int tileIdx)
-    : ObjThatHasCoords(false),
-      level_(level),
+    : level_(&level),
       row_(static_cast<unsigned int>(tileIdx) / CheckedCols(level)),
-      col_(static_cast<unsigned int>(tileIdx) % CheckedCols(level)) {}
+      col_(static_cast<unsigned int>(tileIdx) % CheckedCols(level)),
+      currentIsFound_(false) {}
 
-CMultiDimTile::~CMultiDimTile() {}
+CHandleParts<CMultiDimTile>& CMultiDimTile::Parts() { return level_->PartsOf(*this); }
 
 bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) {
   for (unsigned int given = wanted.GivenTypes(); given != 0; given &= given - 1) {
     const auto type = static_cast<DimensionType::E>(__builtin_ctz(given));
     ZYL_ASSERT(!IsPositionAxis(type), "MultiDimTile", otherAxisLine);
-    if (level_.ImageDimension(type) != nullptr || wanted.Index(type) == 0)
+    if (level_->ImageDimension(type) != nullptr || wanted.Index(type) == 0)
       continue;
     return ZYL_FAIL(FailureKind::InvalidParameter,
                     L"Error: Coordinate for non-existent dimension specified with non-zero index value! Only 0 index "
@@ -56,12 +56,12 @@ bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) 
 bool CMultiDimTile::RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame) {
   unsigned int sub[DimensionType::Count] = {};
   unsigned int numOfAxes = 0;
-  const DimensionType::E* axes = level_.PlaneAxes(numOfAxes);
+  const DimensionType::E* axes = level_->PlaneAxes(numOfAxes);
   for (unsigned int i = 0; i < numOfAxes; ++i) {
     const DimensionType::E type = axes[i];
     if (wanted.Given(type)) {
       sub[type] = wanted.Index(type);
-    } else if (level_.ImageDimension(type)->NumOfPoints() != 1) {
+    } else if (level_->ImageDimension(type)->NumOfPoints() != 1) {
       return ZYL_FAIL(FailureKind::InvalidParameter, L"Missing '%s' coordinate!", DimensionTypeToString(type));
     }
     ZYL_ASSERT(type != DimensionType::Dummy, "FrameIdx", 66);
@@ -98,7 +98,7 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
       return currentTile_;
     }
   }
-  std::map<CFrameIdx, CFrame*>& frames = level_.ParentMultiDimImg().Frames();
+  std::map<CFrameIdx, CFrame*>& frames = level_->ParentMultiDimImg().Frames();
   auto frame = frames.find(frameIdx);
   if (frame == frames.end() || frame->second == nullptr) {
     LOG_A(L"Error: Invalid frame index!");
@@ -107,11 +107,11 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
   }
   // Null with errno 0 when the frame stores no tile here; null with the
   // frame's kind when its tiles cannot be had.
-  CDeepZoomTile* tile = frame->second->DeepZoomTile(CDeepZoomTileIdx(col_, row_, level_.Level()));
+  CDeepZoomTile* tile = frame->second->DeepZoomTile(CDeepZoomTileIdx(col_, row_, level_->Level()));
   if (tile == nullptr)
     return nullptr;
   currentTile_ = tile;
-  currentIsFound_ = true;
+  currentIsFound_ = 1;
   return currentTile_;
 }
 
@@ -128,8 +128,8 @@ CDeepZoomTile* CMultiDimTile::NextDeepZoomTile(const CAxisIndices& wanted, const
     errno = FailureKind::NoCurrentTile;
     return nullptr;
   }
-  currentTile_ = level_.NextDeepZoomTileOnDisk(*currentTile_, wanted, channels);
-  currentIsFound_ = false;
+  currentTile_ = level_->NextDeepZoomTileOnDisk(*currentTile_, wanted, channels);
+  currentIsFound_ = 0;
   if (currentTile_ == nullptr)
     errno = 0;
   return currentTile_;
@@ -150,22 +150,22 @@ bool TileOrigin(unsigned int tileSize, unsigned int cell, unsigned int& out) {
 }
 }  // namespace
 
-bool CMultiDimTile::Coords_init(CCoordMap& coords) {
+bool CMultiDimTile::Coords_init(CCoordMap& coords, ObjThatHasCoords& creator) {
   ZYL_ASSERT(coords.empty(), "MultiDimTile", 169);
-  CCoordMap& levelCoords = level_.Coords();
+  CCoordMap& levelCoords = level_->Coords();
   auto x = levelCoords.find(DimensionType::X);
   auto y = levelCoords.find(DimensionType::Y);
   if (x == levelCoords.end() || y == levelCoords.end())
     return false;
-  CMultiDimImage& image = level_.ParentMultiDimImg();
+  CMultiDimImage& image = level_->ParentMultiDimImg();
   unsigned int xIdx = 0;
   unsigned int yIdx = 0;
   if (!TileOrigin(image.DeepZoomTilePixelWidth(0), col_, xIdx) ||
       !TileOrigin(image.DeepZoomTilePixelHeight(0), row_, yIdx))
     return false;
   coords = levelCoords;
-  coords[DimensionType::X] = new CCoordinate(xIdx, x->second->Dimension(), this);
-  coords[DimensionType::Y] = new CCoordinate(yIdx, y->second->Dimension(), this);
+  coords[DimensionType::X] = new CCoordinate(xIdx, x->second->Dimension(), &creator);
+  coords[DimensionType::Y] = new CCoordinate(yIdx, y->second->Dimension(), &creator);
   return true;
 }
 
@@ -180,15 +180,15 @@ bool KnownSize(unsigned int size, double& out) {
 }  // namespace
 
 bool CMultiDimTile::PixelOrRealWorldWidth_init(double& width) {
-  return KnownSize(level_.ParentMultiDimImg().DeepZoomTilePixelWidth(0), width);
+  return KnownSize(level_->ParentMultiDimImg().DeepZoomTilePixelWidth(0), width);
 }
 
 bool CMultiDimTile::PixelOrRealWorldHeight_init(double& height) {
-  return KnownSize(level_.ParentMultiDimImg().DeepZoomTilePixelHeight(0), height);
+  return KnownSize(level_->ParentMultiDimImg().DeepZoomTilePixelHeight(0), height);
 }
 
 bool CMultiDimTile::ZoomoutFactor_init(double& factor) {
-  factor = level_.ZoomoutFactor();
-  ZYL_ASSERT(std::isnan(factor) || factor >= 1.0 || level_.Level() == 0, "MultiDimTile", 209);
+  factor = level_->ZoomoutFactor();
+  ZYL_ASSERT(std::isnan(factor) || factor >= 1.0 || level_->Level() == 0, "MultiDimTile", 209);
   return !std::isnan(factor);
 }

@@ -1,30 +1,34 @@
 #pragma once
 // An area of the interface: one tile position of one level, across all
 // frames. It answers the particular-tile and the next-tile requests, keeping
-// the tile found last as its current tile.
+// the tile found last as its current tile. The level keeps its areas in one
+// table, an area made on its first request; an area holds only its place
+// and its current tile, its coordinates and property sets are its parts
+// (see CHandleParts), made when first asked.
+#include <cstdint>
 #include <vector>
 
 #include "AxisIndices.h"
 #include "FrameIdx.h"
-#include "NoxPropsetProvider.h"
-#include "ObjThatHasCoords.h"
+#include "HandleParts.h"
 
 class CDeepZoomPyramidLevel;
 class CDeepZoomTile;
 
-class CMultiDimTile : public ObjThatHasCoords, public CNoxPropsetProvider {
+class CMultiDimTile : public CAnswersThroughParts<CMultiDimTile> {
 public:
   // The level's column count must be known and not 0, and the index inside
   // the grid; the level checks both before making an area.
   CMultiDimTile(CDeepZoomPyramidLevel& level, int tileIdx);
-  ~CMultiDimTile() override;
 
-  bool Coords_init(CCoordMap& coords) override;
-  bool PixelOrRealWorldWidth_init(double& width) override;
-  bool PixelOrRealWorldHeight_init(double& height) override;
-  bool ZoomoutFactor_init(double& factor) override;
+  // The hooks of its parts.
+  bool Coords_init(CCoordMap& coords, ObjThatHasCoords& creator);
+  bool PixelOrRealWorldWidth_init(double& width);
+  bool PixelOrRealWorldHeight_init(double& height);
+  bool ZoomoutFactor_init(double& factor);
   // The area property sets.
-  bool NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) override;
+  bool NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields);
+  CHandleParts<CMultiDimTile>& Parts();
 
   // The tile of the frame that coords (Z, T, L, C only) name, at this
   // position; null with EINVAL for a bad request, null with errno 0 when the
@@ -37,7 +41,7 @@ public:
   CDeepZoomTile* NextDeepZoomTile(CCoordMap& coords, std::vector<unsigned int>& channels);
   CDeepZoomTile* NextDeepZoomTile(const CAxisIndices& wanted, const CChannelList& channels);
 
-  CDeepZoomPyramidLevel& Level() const { return level_; }
+  CDeepZoomPyramidLevel& Level() const { return *level_; }
   unsigned int RowIdx() const { return row_; }
   unsigned int ColIdx() const { return col_; }
   CDeepZoomTile* CurrentTile() const { return currentTile_; }
@@ -46,11 +50,12 @@ private:
   bool CheckRequest(const CAxisIndices& wanted, int otherAxisLine);
   bool RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame);
 
-  CDeepZoomPyramidLevel& level_;
-  unsigned int row_;
-  unsigned int col_;
+  CDeepZoomPyramidLevel* level_;
   CDeepZoomTile* currentTile_ = nullptr;
+  uint32_t row_;
+  // An area index is below 2^31, and so is its column.
+  uint32_t col_ : 31;
   // Whether the current tile is the answer of a particular request (not a
   // step of a walk, which may stop on a tile a later record replaced).
-  bool currentIsFound_ = false;
+  uint32_t currentIsFound_ : 1;
 };

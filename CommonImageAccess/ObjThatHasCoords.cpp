@@ -90,6 +90,12 @@ unsigned int ObjThatHasCoords::PixelOfAxis(DimensionType::E type, int missingLin
 unsigned int ObjThatHasCoords::PixelX() { return PixelOfAxis(DimensionType::X, 50, 52); }
 unsigned int ObjThatHasCoords::PixelY() { return PixelOfAxis(DimensionType::Y, 58, 60); }
 
+unsigned int CheckedPixelSize(double size, bool height) {
+  ZYL_ASSERT(size >= 0 && size < 4294967295.0, "ObjThatHasCoords", height ? 113 : 84);
+  ZYL_ASSERT(size == std::floor(size), "ObjThatHasCoords", height ? 115 : 86);
+  return static_cast<unsigned int>(size);
+}
+
 // A hook's answer is checked before it is kept, so a bad answer never becomes
 // the "last good value" served while the hook fails.
 unsigned int ObjThatHasCoords::PixelSize(bool height) {
@@ -105,9 +111,7 @@ unsigned int ObjThatHasCoords::PixelSize(bool height) {
   double size = 0;
   if (!(height ? PixelOrRealWorldHeight_init(size) : PixelOrRealWorldWidth_init(size)))
     return field;
-  ZYL_ASSERT(size >= 0 && size < 4294967295.0, "ObjThatHasCoords", height ? 113 : 84);
-  ZYL_ASSERT(size == std::floor(size), "ObjThatHasCoords", height ? 115 : 86);
-  field = static_cast<unsigned int>(size);
+  field = CheckedPixelSize(size, height);
   return field;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Root of every model object that has a place in an image (image, frame,
-// level, area, tile): its coordinates, one per axis, and the pixel rectangle
-// derived from them. Everything comes from four hooks on first demand; the
-// object owns the coordinates whose creator it is.
+// level, and the parts of an area or a tile): its coordinates, one per axis,
+// and the pixel rectangle derived from them. Everything comes from four
+// hooks on first demand; the object owns the coordinates whose creator it
+// is.
 #include <map>
 #include <memory>
 
@@ -13,6 +14,10 @@
 class CCoordinate;
 
 using CCoordMap = std::map<DimensionType::E, CCoordinate*>;
+
+// A pixel size a hook answered, checked as every object's is: a whole number
+// 0 .. 4294967294, or an internal error.
+unsigned int CheckedPixelSize(double size, bool height);
 
 class ObjThatHasCoords {
 public:
@@ -53,8 +58,7 @@ private:
   unsigned int PixelOfAxis(DimensionType::E type, int missingLine, int nullLine);
   CCoordinate& AxisCoordinate(DimensionType::E type, int missingLine, int nullLine);
 
-  // What few objects are ever asked for, made on first demand: most tiles
-  // and areas of a large slide never need their coordinates.
+  // What few objects are ever asked for, made on first demand.
   struct CLazyParts;
   CLazyParts& Lazy();
 

@@ -61,7 +61,7 @@ uint64_t BufferBytes(uint64_t a, uint64_t b, int line) {
 }  // namespace
 
 CTiffDeepZoomTile::CTiffDeepZoomTile(CFrame& frame, unsigned int col, unsigned int row)
-    : CDeepZoomTile(CellIndex(col), CellIndex(row), OnlyLevel(frame), frame) {}
+    : CDeepZoomTileAtCell(CellIndex(col), CellIndex(row), OnlyLevel(frame), frame) {}
 
 TIFF* CTiffDeepZoomTile::Handle() {
   TIFF* tif = TiffFilePtr();

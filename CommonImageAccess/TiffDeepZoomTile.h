@@ -13,7 +13,7 @@
 
 class CFrame;
 
-class CTiffDeepZoomTile : public CDeepZoomTile {
+class CTiffDeepZoomTile : public CDeepZoomTileAtCell {
 public:
   // The frame's image must have exactly one pyramid level.
   CTiffDeepZoomTile(CFrame& frame, unsigned int col, unsigned int row);

@@ -48,7 +48,7 @@ CBinaryFileReader::CBinaryFileReader(std::wstring path, bool mode) {
       // keeping the reason in errno for the creator.
       const int reason = errno;
       CloseFile();
-      errno = reason;
+      RecordEnvironmentFailure(reason);
     }
     return;
   }
@@ -56,6 +56,11 @@ CBinaryFileReader::CBinaryFileReader(std::wstring path, bool mode) {
   pw_flf(false, __FILE__, "CBinaryFileReader", L"File=%S\n", 38, m_Path.c_str());
   if (errno == 0)
     errno = FailureKind::FileNotOpened;
+  // What is at the path is no regular file: the file system's verdict on
+  // the file itself. Any other reason (no descriptor, no permission, no
+  // file any more) is the system's, and may be gone on the next try.
+  if (errno != FailureKind::InvalidParameter)
+    NoteEnvironmentFailure();
   StopOnUnexpectedErrorsV2();
 }
 
@@ -106,7 +111,8 @@ bool CBinaryFileReader::ReadData(unsigned char* buffer, uint32_t size, uint64_t 
   }
   ZYL_ASSERT(FitsWithin(GetCurrentOffset(), size, m_FileSize), kSource, 117);
   const size_t arrived = fread(buffer, 1, size, m_Stream);
-  ZYL_ASSERT(arrived == size, kSource, 119);
+  if (arrived != size)
+    FailedRead(119);
   return StreamIsGood();
 }
 
@@ -131,11 +137,22 @@ size_t CBinaryFileReader::ReadUpTo(unsigned char* buffer, size_t size, uint64_t 
     const ssize_t got = pread(m_Fd, buffer + done, chunk, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR)
       continue;
-    if (got <= 0)
+    if (got <= 0) {
+      // Bytes within the size recorded at the open that do not arrive: the
+      // file shrank, or the system could not read it.
+      NoteEnvironmentFailure();
       break;
+    }
     done += static_cast<size_t>(got);
   }
   return done;
+}
+
+// Bytes within the recorded size did not arrive: not the file's verdict,
+// but the system's (the file shrank, or its read failed).
+void CBinaryFileReader::FailedRead(int line) {
+  NoteEnvironmentFailure();
+  AssertionFailed(kSource, line);
 }
 
 uint64_t CBinaryFileReader::GetCurrentOffset() {
@@ -172,7 +189,8 @@ T CBinaryFileReader::ReadValue(int closedLine, int pastEndLine, int notReadLine)
   ZYL_ASSERT(m_Stream != nullptr, kSource, closedLine);
   ZYL_ASSERT(FitsWithin(GetCurrentOffset(), sizeof(T), m_FileSize), kSource, pastEndLine);
   unsigned char bytes[sizeof(T)];
-  ZYL_ASSERT(fread(bytes, sizeof(T), 1, m_Stream) == 1, kSource, notReadLine);
+  if (fread(bytes, sizeof(T), 1, m_Stream) != 1)
+    FailedRead(notReadLine);
   T value;
   std::memcpy(&value, bytes, sizeof(T));
   return value;

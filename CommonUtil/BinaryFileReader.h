@@ -32,7 +32,9 @@ public:
   // mode must be false. Only a regular file is opened, and the open never
   // waits (a FIFO or a directory is refused with EINVAL). A failed open is
   // reported through errno alone (ENOENT when the system gave no reason)
-  // and leaves the reader closed.
+  // and leaves the reader closed; one for a reason of the system's is
+  // counted as a failure of the environment (FailureKind.h), and so is
+  // every read of bytes within the recorded size that do not arrive.
   CBinaryFileReader(std::wstring path, bool mode);
   virtual ~CBinaryFileReader();
   CBinaryFileReader(const CBinaryFileReader&) = delete;
@@ -90,6 +92,7 @@ protected:
 private:
   template <typename T>
   T ReadValue(int closedLine, int pastEndLine, int notReadLine);
+  [[noreturn]] static void FailedRead(int line);
   bool StreamIsGood() const;
 
   std::wstring m_Path;

@@ -28,6 +28,23 @@ inline bool RecordFailure(int kind) {
   return false;
 }
 
+// Failures the environment caused rather than the file's bytes: a system
+// call that failed (no descriptor, no memory, an interrupted or failed
+// read), or a file that no longer holds the bytes it had when it was
+// opened. They are counted per thread, so that a build that met one can
+// tell its failure from one the file decided, and leave it to be tried
+// again rather than keep it.
+inline unsigned long& EnvironmentFailureCount() {
+  thread_local unsigned long count = 0;
+  return count;
+}
+inline void NoteEnvironmentFailure() { ++EnvironmentFailureCount(); }
+// Records kind as a failure the environment caused, and answers false.
+inline bool RecordEnvironmentFailure(int kind) {
+  NoteEnvironmentFailure();
+  return RecordFailure(kind);
+}
+
 // The same after logging why; the line names the calling function, as LOG_A
 // does. Logging leaves errno alone, so the kind is what the caller sees.
 #define ZYL_FAIL(kind, fmt, ...) ZYL_FAIL_AS(__func__, kind, fmt, ##__VA_ARGS__)

@@ -5,8 +5,9 @@
 // are made on their first request and then stay at one address until the
 // table goes.
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
-#include <deque>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -41,23 +42,61 @@ private:
   size_t size_ = 0;
 };
 
-// One object per slot, made on its first request and kept.
+// One object per slot, made on its first request and kept until the table
+// goes. The objects lie in the slots themselves, one zeroed block of
+// sizeof(T) a slot, with a bit per slot that tells whether its object is
+// made: a table costs address space for every slot, but memory only for the
+// pages in which objects were made, and nothing per object beyond it.
 template <typename T>
 class CLazyObjects {
+  static_assert(alignof(T) <= alignof(std::max_align_t), "the block is aligned as malloc aligns");
+
 public:
-  bool Allocate(size_t count) { return slots_.Allocate(count); }
+  CLazyObjects() = default;
+  ~CLazyObjects() {
+    if constexpr (!std::is_trivially_destructible<T>::value)
+      for (size_t word = 0; word < made_.Size(); ++word)
+        for (uint64_t bits = made_[word]; bits != 0; bits &= bits - 1)
+          Object(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)))->~T();
+  }
+  CLazyObjects(const CLazyObjects&) = delete;
+  CLazyObjects& operator=(const CLazyObjects&) = delete;
+
+  // count empty slots; the slots are had once, so a later call changes
+  // nothing and answers whether the table has that count. False when the
+  // memory cannot be had.
+  bool Allocate(size_t count) {
+    if (slots_.Size() != 0 || count == 0)
+      return slots_.Size() == count;
+    if (!made_.Allocate((count + 63) / 64))
+      return false;
+    if (!slots_.Allocate(count)) {
+      made_.Allocate(0);
+      return false;
+    }
+    return true;
+  }
   size_t Size() const { return slots_.Size(); }
-  // Null until the slot's object is made.
-  T* Get(size_t i) const { return slots_[i]; }
+  // Null until the slot's object is made; i must be below Size().
+  T* Get(size_t i) const { return IsMade(i) ? Object(i) : nullptr; }
+  // Makes the slot's object, unless it is made already: then that one. An
+  // object whose constructor raises leaves the slot empty.
   template <typename... Args>
   T& Make(size_t i, Args&&... args) {
-    objects_.emplace_back(std::forward<Args>(args)...);
-    slots_[i] = &objects_.back();
-    return objects_.back();
+    if (IsMade(i))
+      return *Object(i);
+    T* made = new (slots_[i].bytes) T(std::forward<Args>(args)...);
+    made_[i / 64] |= uint64_t{1} << (i % 64);
+    return *made;
   }
 
 private:
-  CZeroedArray<T*> slots_;
-  // A deque never moves what it holds.
-  std::deque<T> objects_;
+  struct CSlot {
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
+  bool IsMade(size_t i) const { return (made_[i / 64] >> (i % 64) & 1) != 0; }
+  T* Object(size_t i) const { return std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(slots_[i].bytes))); }
+
+  CZeroedArray<CSlot> slots_;
+  CZeroedArray<uint64_t> made_;
 };

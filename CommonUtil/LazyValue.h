@@ -1,7 +1,10 @@
 #pragma once
 // Values made on first use: a value is kept only once every check on it has
 // passed, and a build that failed is remembered with its kind, so that a
-// request asked again gets the same answer, and a failure stays cheap.
+// request asked again gets the same answer, and a failure stays cheap. A
+// make that succeeds leaves errno as it found it, whatever its steps
+// recorded on the way: a later failure's kind must not depend on whether
+// this request or an earlier one made the value.
 #include <cerrno>
 #include <cmath>
 #include <exception>
@@ -9,6 +12,7 @@
 #include <utility>
 
 #include "CommonUtil/ContainerHelpers.h"
+#include "CommonUtil/FailureKind.h"
 
 // Runs undo when the scope is left by an exception: for a value a hook fills
 // in place, whose checks may raise after the value was written.
@@ -33,7 +37,8 @@ private:
 // with the value in place, so that a check that asks for the same value
 // again finds it set. An init() that fails leaves it unset, and so does one
 // that raises, or a check that raises, so that the next call asks again
-// rather than serving a value that failed.
+// rather than serving a value that failed. A value made and accepted leaves
+// errno as the call found it.
 template <typename T, typename Init, typename Check>
 T& Lazily(T& member, T unset, Init&& init, Check&& check) {
   const auto isUnset = [&member, &unset] {
@@ -45,11 +50,13 @@ T& Lazily(T& member, T unset, Init&& init, Check&& check) {
   if (!isUnset())
     return member;
   COnRaise reset([&member, &unset] { member = unset; });
+  const int before = errno;
   if (!init(member)) {
     member = unset;
     return member;
   }
   check(member);
+  errno = before;
   return member;
 }
 
@@ -65,7 +72,10 @@ Container& LazilyFilled(Container& container, Init&& init) {
   if (!container.empty())
     return container;
   COnRaise unmade([&container] { container.clear(); });
-  if (!init(container))
+  const int before = errno;
+  if (init(container))
+    errno = before;
+  else
     container.clear();
   return container;
 }
@@ -80,16 +90,21 @@ bool FillOwned(Container& owned, Build&& build) {
     owned.clear();
   };
   COnRaise onRaise(discard);
-  if (build())
+  const int before = errno;
+  if (build()) {
+    errno = before;
     return true;
+  }
   discard();
   return false;
 }
 
-// Whether a build that runs once has run, and how it ended. A failure keeps
-// its kind, and an exception (an internal error, or one of a library the
-// build called) itself, and gives them again on every later request without
-// building anything.
+// Whether a build that runs once has run, and how it ended. A failure the
+// file decided keeps its kind, and an exception (an internal error, or one
+// of a library the build called) itself, and gives them again on every
+// later request without building anything. A failure the environment
+// caused (one the build's file opens and reads reported) is not kept: the
+// next request builds again.
 class CBuildOutcome {
 public:
   bool Ready() const { return state_ == State::Ready; }
@@ -102,16 +117,21 @@ public:
       return true;
     if (state_ == State::Failed)
       return Repeat();
+    const int before = errno;
+    const unsigned long environmentFailures = EnvironmentFailureCount();
     try {
       if (!build()) {
-        Fail(errno, nullptr);
+        if (EnvironmentFailureCount() == environmentFailures)
+          Fail(errno, nullptr);
         return false;
       }
     } catch (...) {
-      Fail(errno, std::current_exception());
+      if (EnvironmentFailureCount() == environmentFailures)
+        Fail(errno, std::current_exception());
       throw;
     }
     state_ = State::Ready;
+    errno = before;
     return true;
   }
 

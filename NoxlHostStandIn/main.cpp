@@ -1,9 +1,12 @@
 // A minimal stand-in for the host: loads a build of the plug-in by path,
 // opens one document and prints what a host sees of it; optionally writes
 // the stored bytes of one tile to a file. Every result is shown with its
-// name; a request that fails is told on stderr as well, and the exit status
-// says whether any did (see Usage).
+// name, and a failure with the plug-in's own last error text where it left
+// one; a request that fails is told on stderr as well, after the line of the
+// listing it belongs to, and the exit status says whether any did (see
+// Usage).
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,9 +14,11 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -39,6 +44,9 @@ struct Api {
 #define STANDIN_MEMBER(name) decltype(&::_AC_##name) name = nullptr;
   STANDIN_FUNCTIONS(STANDIN_MEMBER)
 #undef STANDIN_MEMBER
+  // The plug-in's text of its last internal error (a std::string, so its
+  // symbol carries the library's ABI tag); null when it exports none.
+  std::string* errMsg = nullptr;
 };
 
 // A plug-in named without a slash is a file as the user typed it, relative
@@ -56,6 +64,7 @@ Api Load(const std::string& path) {
     throw std::runtime_error("the plug-in does not export _AC_" #name);
   STANDIN_FUNCTIONS(STANDIN_RESOLVE)
 #undef STANDIN_RESOLVE
+  api.errMsg = static_cast<std::string*>(dlsym(library, "_Z6ErrMsgB5cxx11"));
   return api;
 }
 
@@ -97,28 +106,61 @@ bool MeansAbsent(int32_t result) {
   return result == AcResult::NoData || result == AcResult::NoLookupTable || result == AcResult::NoFurtherTile;
 }
 
-// The requests that failed: each is told on stderr, where it happened.
+// The requests that failed: each is told on stderr, once the line of the
+// listing it belongs to is complete, so that a terminal shows the two apart.
 class CFailures {
 public:
+  explicit CFailures(std::string* errMsg = nullptr) : m_errMsg(errMsg) {}
+
   // The result as the listing shows it; counted and told on stderr unless it
   // is success, an absence, or one of the request's own answers of absence.
   std::string Answer(const std::string& where, int32_t result, std::initializer_list<int32_t> alsoAbsent = {}) {
     bool failed = result != AcResult::Success && !MeansAbsent(result);
     for (int32_t absent : alsoAbsent)
       failed = failed && result != absent;
-    return failed ? Fail(where, result) : Described(result);
+    if (!failed) {
+      TakeErrMsg();
+      return Described(result);
+    }
+    return Fail(where, result);
   }
-  // A result that fails whatever it is.
+  // A result that fails whatever it is, with the plug-in's last error text
+  // when the request left one.
   std::string Fail(const std::string& where, int32_t result) {
-    const std::string text = Described(result);
+    std::string text = Described(result);
+    const std::string said = TakeErrMsg();
+    if (!said.empty())
+      text += "; the plug-in says: " + said;
     ++m_count;
-    std::cerr << kProgram << ": " << where << ": " << text << "\n";
+    m_pending.push_back(where + ": " + text);
     return text;
+  }
+  // A further explanation told on stderr after the failure it explains.
+  void Explain(const std::string& text) { m_pending.push_back(text); }
+  // Ends the current line of the listing and tells what failed on it.
+  void EndLine() {
+    std::cout << "\n" << std::flush;
+    for (const std::string& line : m_pending)
+      std::cerr << kProgram << ": " << line << "\n";
+    m_pending.clear();
   }
   int Count() const { return m_count; }
 
 private:
+  // The text an internal error left, which then no longer stands: a later
+  // failure is not told an earlier one's. The command line calls the
+  // plug-in from one thread, so nothing writes the text meanwhile.
+  std::string TakeErrMsg() {
+    if (m_errMsg == nullptr)
+      return std::string();
+    std::string said;
+    said.swap(*m_errMsg);
+    return said;
+  }
+
+  std::string* m_errMsg;
   int m_count = 0;
+  std::vector<std::string> m_pending;
 };
 
 std::string Narrow(const wchar_t* text) { return text == nullptr ? "(null)" : Utf16ToUtf8(text); }
@@ -144,8 +186,19 @@ std::string Value(const tagAC_VALUE& v) {
   return "?";
 }
 
-// The texts among the values of each field of a property set.
-using FieldTexts = std::map<std::wstring, std::vector<std::wstring>>;
+// The values of each field of a property set (texts point into the
+// plug-in's storage, which lasts until the document is closed).
+using FieldValues = std::map<std::wstring, std::vector<tagAC_VALUE>>;
+
+std::vector<std::wstring> TextsOf(const FieldValues& fields, const wchar_t* field) {
+  std::vector<std::wstring> texts;
+  auto found = fields.find(field);
+  if (found != fields.end())
+    for (const tagAC_VALUE& v : found->second)
+      if (v.type == AC_VT_STRING && v.value.text != nullptr)
+        texts.push_back(v.value.text);
+  return texts;
+}
 
 // What to write for --tile: where the tile lies and the file it goes to.
 struct TileRequest {
@@ -157,57 +210,103 @@ struct TileRequest {
   std::string output;
 };
 
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The names under which a stack's container is looked for in its folder.
+constexpr const char* kContainerNames[] = {"frame_t.kbt",  "frame_t_0.kbt", "frame_t.tif",
+                                           "frame_t.tiff", "frame_t_0.tif", "frame_t_0.tiff"};
+
+// Where the containers of a document lie, and what of it is there: the
+// folder "_" + name + "_" beside the document, one folder "stack" + ID in it
+// per image stack, holding the stack's container.
+std::string ContainerFolderReport(const std::string& document) {
+  const std::filesystem::path path(document);
+  const std::string name = path.filename().string();
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::string folder = (parent / ("_" + name.substr(0, name.rfind('.')) + "_")).string();
+  std::string names;
+  for (const char* file : kContainerNames)
+    names += std::string(names.empty() ? "" : file == kContainerNames[5] ? " or " : ", ") + file;
+  if (!IsFolder(folder))
+    return "the container folder " + folder + " is missing: an image whose tiles lie in a container is looked for in " +
+           folder + "/stack<ID>/ as " + names;
+  std::string found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string stack = entry.path().filename().string();
+    if (!entry.is_directory(error) || stack.rfind("stack", 0) != 0)
+      continue;
+    std::string held;
+    for (const char* file : kContainerNames)
+      if (std::filesystem::exists(entry.path() / file, error))
+        held += std::string(held.empty() ? "" : ", ") + file;
+    found += (found.empty() ? "" : "; ") + stack + ": " + (held.empty() ? "none of " + names : held);
+  }
+  return "the container folder " + folder + " holds " + (found.empty() ? "no stack<ID> folder" : found);
+}
+
 class StandIn {
 public:
-  StandIn(const Api& api, CFailures& failures) : api_(api), failures_(failures) {}
+  StandIn(const Api& api, CFailures& failures, std::string document)
+      : api_(api), failures_(failures), document_(std::move(document)) {}
+
+  // One line of the listing, then what failed on it.
+  void Line(const std::string& text) {
+    std::cout << text;
+    failures_.EndLine();
+  }
 
   // Prints one property set: its fields in the host's order, with values.
-  FieldTexts PrintSet(const std::string& where, const std::string& indent, const wchar_t* key, void* set,
-                      int32_t result, const std::string& param, std::initializer_list<int32_t> alsoAbsent = {}) {
-    FieldTexts texts;
+  FieldValues PrintSet(const std::string& where, const std::string& indent, const wchar_t* key, void* set,
+                       int32_t result, const std::string& param, std::initializer_list<int32_t> alsoAbsent = {}) {
+    FieldValues fields;
     const std::string name = "property set " + Narrow(key) + param;
-    std::cout << indent << name;
     if (result != AC_OK) {
-      std::cout << ": " << failures_.Answer(where + name, result, alsoAbsent) << "\n";
-      return texts;
+      Line(indent + name + ": " + failures_.Answer(where + name, result, alsoAbsent));
+      return fields;
     }
-    std::cout << "\n";
+    Line(indent + name);
     int32_t count = 0;
     int32_t listed = api_.GetPropertyKeyList(set, nullptr, 0, &count);
-    std::vector<const wchar_t*> fields(listed == AC_OK && count > 0 ? static_cast<size_t>(count) : 0);
-    if (!fields.empty())
-      listed = api_.GetPropertyKeyList(set, fields.data(), count, &count);
+    std::vector<const wchar_t*> keys(listed == AC_OK && count > 0 ? static_cast<size_t>(count) : 0);
+    if (!keys.empty())
+      listed = api_.GetPropertyKeyList(set, keys.data(), count, &count);
     if (listed != AC_OK) {
-      std::cout << indent << "  keys: " << failures_.Answer(where + name + ", keys", listed) << "\n";
-      return texts;
+      Line(indent + "  keys: " + failures_.Answer(where + name + ", keys", listed));
+      return fields;
     }
-    fields.resize(std::min(fields.size(), static_cast<size_t>(std::max(count, 0))));
-    for (const wchar_t* field : fields) {
-      std::cout << indent << "  " << Narrow(field) << ":";
+    keys.resize(std::min(keys.size(), static_cast<size_t>(std::max(count, 0))));
+    for (const wchar_t* field : keys) {
       int32_t n = 0;
       int32_t valued = api_.GetPropertyValue(set, field, nullptr, 0, &n);
       std::vector<tagAC_VALUE> values(valued == AC_OK && n > 0 ? static_cast<size_t>(n) : 0);
       if (!values.empty())
         valued = api_.GetPropertyValue(set, field, values.data(), n, &n);
+      std::string text = indent + "  " + Narrow(field) + ":";
       if (valued != AC_OK) {
-        std::cout << " " << failures_.Answer(where + name + ", " + Narrow(field), valued) << "\n";
+        Line(text + " " + failures_.Answer(where + name + ", " + Narrow(field), valued));
         continue;
       }
       values.resize(std::min(values.size(), static_cast<size_t>(std::max(n, 0))));
       // The JPEG tables travel as a string value but are bytes.
       const bool bytes = std::wcscmp(field, L"bufPtr") == 0;
-      for (const tagAC_VALUE& v : values) {
-        std::cout << " " << (bytes ? std::string("<bytes>") : Value(v));
-        if (!bytes && v.type == AC_VT_STRING && v.value.text != nullptr)
-          texts[field].push_back(v.value.text);
-      }
-      std::cout << "\n";
+      for (const tagAC_VALUE& v : values)
+        text += " " + (bytes ? std::string("<bytes>") : Value(v));
+      if (values.empty())
+        text +=
+            std::wcscmp(field, L"axisName") == 0 ? " (none: the image has no Z, time or wavelength axis)" : " (none)";
+      Line(text);
+      if (!bytes)
+        fields[field] = std::move(values);
     }
-    return texts;
+    return fields;
   }
 
-  FieldTexts AreaSet(const std::string& where, const std::string& indent, void* area, const wchar_t* key,
-                     const wchar_t* name = nullptr, const wchar_t* value = nullptr) {
+  FieldValues AreaSet(const std::string& where, const std::string& indent, void* area, const wchar_t* key,
+                      const wchar_t* name = nullptr, const wchar_t* value = nullptr) {
     tagAC_PARAM_ELEMENT element{name, const_cast<wchar_t*>(value)};
     tagAC_PARAM params{1, &element};
     void* set = nullptr;
@@ -216,81 +315,106 @@ public:
                     name != nullptr ? "(" + Narrow(name) + "=" + Narrow(value) + ")" : "");
   }
 
+  // The areas of a level and their positions; the property sets of the
+  // first. A level of many areas lists the first kMaxListedAreas of them.
   void PrintLevel(void* group, int32_t groupIndex, int32_t level) {
     const std::string where = "group " + std::to_string(groupIndex) + ", level " + std::to_string(level);
     tagAC_RECT rect{};
     const int32_t sized = api_.GetLevelImageSize(group, level, &rect);
+    const std::string size = sized == AC_OK ? Rect(rect) : "size " + failures_.Answer(where + ", size", sized);
     int32_t areas = 0;
     const int32_t counted = api_.GetNumOfArea(group, static_cast<uint32_t>(level), &areas);
-    std::cout << "  level " << level << ": "
-              << (sized == AC_OK ? Rect(rect) : "size " + failures_.Answer(where + ", size", sized)) << ", areas "
-              << (counted == AC_OK ? std::to_string(areas) : failures_.Answer(where + ", areas", counted)) << "\n";
-    if (counted != AC_OK || areas <= 0)
+    Line("  level " + std::to_string(level) + ": " + size + ", areas " +
+         (counted == AC_OK ? std::to_string(areas) : failures_.Answer(where + ", areas", counted)));
+    if (counted != AC_OK)
       return;
+    const int32_t listed = std::min(areas, kMaxListedAreas);
+    for (int32_t index = 0; index < listed; ++index)
+      PrintArea(group, where, level, index, sized == AC_OK ? &rect : nullptr);
+    if (listed < areas)
+      Line("    areas " + std::to_string(listed) + " to " + std::to_string(areas - 1) + ": not listed");
+  }
+
+  void PrintArea(void* group, const std::string& levelWhere, int32_t level, int32_t index, const tagAC_RECT* size) {
+    const std::string what = "area " + std::to_string(index);
+    const std::string where = levelWhere + ", " + what;
     void* area = nullptr;
-    const int32_t got = api_.GetArea(group, level, 0, &area);
+    const int32_t got = api_.GetArea(group, level, static_cast<uint64_t>(index), &area);
     if (got != AC_OK) {
-      std::cout << "    area 0: " << failures_.Answer(where + ", area 0", got) << "\n";
+      Line("    " + what + ": " + failures_.Answer(where, got));
       return;
     }
     tagAC_RECT position{};
     const int32_t placed = api_.GetAreaPosition(area, &position);
-    std::cout << "    area 0: "
-              << (placed == AC_OK ? Rect(position) : "position " + failures_.Answer(where + ", area 0", placed))
-              << "\n";
-    AreaSet(where + ", area 0: ", "    ", area, L"PixelLength");
-    AreaSet(where + ", area 0: ", "    ", area, L"ImageSize");
+    Line("    " + what + ": " +
+         (placed == AC_OK ? Rect(position) : "position " + failures_.Answer(where + ", position", placed)));
+    if (index != 0)
+      return;
+    AreaSet(where + ": ", "    ", area, L"PixelLength");
+    const FieldValues image = AreaSet(where + ": ", "    ", area, L"ImageSize");
+    auto found = image.find(L"size");
+    if (size == nullptr || found == image.end() || found->second.size() != 1 || found->second[0].type != AC_VT_POINT)
+      return;
+    const tagAC_POINT& pixels = found->second[0].value.point;
+    if (static_cast<uint64_t>(pixels.x) != size->width || static_cast<uint64_t>(pixels.y) != size->height)
+      Line("      (ImageSize is the size of one area, the level's tile; the level is " + std::to_string(size->width) +
+           "x" + std::to_string(size->height) + ")");
   }
 
   void PrintGroup(void* doc, int32_t index) {
     const std::string where = "group " + std::to_string(index);
     void* group = nullptr;
     const int32_t got = api_.GetGroup(doc, index, &group);
-    std::cout << where;
     if (got != AC_OK) {
-      std::cout << ": " << failures_.Answer(where, got) << "\n";
+      Line(where + ": " + failures_.Answer(where, got));
       return;
     }
+    Line(where);
     int32_t levels = 0;
     const int32_t counted = api_.GetNumOfLevels(group, &levels);
-    std::cout << "\n  levels: "
-              << (counted == AC_OK ? std::to_string(levels) : failures_.Answer(where + ", levels", counted)) << "\n";
-    if (counted != AC_OK)
+    if (counted != AC_OK) {
+      // The levels are where an image's container is first opened: what of
+      // the container folder is there tells which file to look at.
+      const std::string answer = failures_.Answer(where + ", levels", counted);
+      const std::string report = ContainerFolderReport(document_);
+      failures_.Explain(report);
+      Line("  levels: " + answer);
+      Line("  (" + report + ")");
       return;
+    }
+    Line("  levels: " + std::to_string(levels));
     for (int32_t level = 0; level < levels; ++level)
       PrintLevel(group, index, level);
     void* area = nullptr;
     if (levels <= 0 || api_.GetArea(group, 0, 0, &area) != AC_OK)
       return;
     const std::string at = where + ": ";
-    FieldTexts channels, axes;
+    FieldValues channels, axes;
     for (const wchar_t* key : {L"GroupName", L"CreationDateTime", L"EnabledChannelIdList", L"Axes",
                                L"ObjectiveLensInfo", L"XYStagePosition", L"AnalysisROIList"}) {
-      FieldTexts texts = AreaSet(at, "  ", area, key);
+      FieldValues fields = AreaSet(at, "  ", area, key);
       if (std::wcscmp(key, L"EnabledChannelIdList") == 0)
-        channels = std::move(texts);
+        channels = std::move(fields);
       else if (std::wcscmp(key, L"Axes") == 0)
-        axes = std::move(texts);
+        axes = std::move(fields);
     }
-    for (const std::wstring& channel : channels[L"id"])
+    for (const std::wstring& channel : TextsOf(channels, L"id"))
       AreaSet(at, "  ", area, L"ChannelInfo", L"channelId", channel.c_str());
-    for (const std::wstring& axis : axes[L"axisName"])
+    for (const std::wstring& axis : TextsOf(axes, L"axisName"))
       AreaSet(at, "  ", area, L"AxisInfo", L"axisName", axis.c_str());
   }
 
   void PrintDocument(void* doc) {
     tagAC_FILE_VERSION version{};
     const int32_t versioned = api_.GetFileVersion(doc, &version);
-    std::cout << "format version: ";
-    if (versioned == AC_OK)
-      std::cout << version.base.unMajor << "." << version.base.unMinor << "." << version.product.unMajor << "."
-                << version.product.unMinor << "\n";
-    else
-      std::cout << failures_.Answer("format version", versioned) << "\n";
+    Line("format version: " +
+         (versioned == AC_OK
+              ? std::to_string(version.base.unMajor) + "." + std::to_string(version.base.unMinor) + "." +
+                    std::to_string(version.product.unMajor) + "." + std::to_string(version.product.unMinor)
+              : failures_.Answer("format version", versioned)));
     int32_t groups = 0;
     const int32_t counted = api_.GetNumOfGroups(doc, &groups);
-    std::cout << "groups: " << (counted == AC_OK ? std::to_string(groups) : failures_.Answer("groups", counted))
-              << "\n";
+    Line("groups: " + (counted == AC_OK ? std::to_string(groups) : failures_.Answer("groups", counted)));
     if (counted != AC_OK)
       return;
     for (int32_t i = 0; i < groups; ++i)
@@ -315,7 +439,7 @@ public:
       result = api_.GetImage(area, request.channel.c_str(), const_cast<tagAC_AXIS_INFO*>(request.axes.data()),
                              static_cast<int32_t>(request.axes.size()), &tile);
     if (result == AC_OK && tile == nullptr) {
-      std::cout << "tile: none stored at this position\n";
+      Line("tile: none stored at this position");
       return;
     }
     tagAC_RECT whole{};
@@ -331,23 +455,26 @@ public:
     if (result != AC_OK) {
       const std::string where = "tile at group " + std::to_string(request.group) + ", level " +
                                 std::to_string(request.level) + ", area " + std::to_string(request.area);
-      std::cout << "tile: " << failures_.Answer(where, result) << "\n";
+      Line("tile: " + failures_.Answer(where, result));
       return;
     }
     std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out)
       throw std::runtime_error("cannot write " + request.output);
-    std::cout << "tile: " << Rect(rect) << ", " << size << " bytes written to " << request.output << "\n";
+    Line("tile: " + Rect(rect) + ", " + std::to_string(size) + " bytes written to " + request.output);
     void* set = nullptr;
     const int32_t tables = api_.GetFrameProperty(tile, L"JpegTables", nullptr, &set);
     // A tile not stored as JPEG has no tables: that answer is an absence.
     PrintSet("tile: ", "  ", L"JpegTables", set, tables, "", {AcResult::NoCurrentTile});
   }
 
+  static constexpr int32_t kMaxListedAreas = 256;
+
 private:
   const Api& api_;
   CFailures& failures_;
+  std::string document_;
 };
 
 const char kUsage[] = "usage: NoxlHostStandIn <plug-in library> <document> [--lenient]\n"
@@ -355,17 +482,26 @@ const char kUsage[] = "usage: NoxlHostStandIn <plug-in library> <document> [--le
                       "       NoxlHostStandIn -h | --help\n"
                       "Prints what a host sees of the document and, with --tile, writes the stored\n"
                       "bytes of one tile to the output file. A plug-in named without a slash is a\n"
-                      "file in the current folder. Each result is shown with its name; a request\n"
-                      "that fails is told on stderr too.\n"
+                      "file in the current folder. Each result is shown with its name, a failure\n"
+                      "with the plug-in's own last error text where it has one; a request that\n"
+                      "fails is told on stderr too.\n"
+                      "Options:\n"
+                      "  --lenient  open the document leniently: a data field that cannot be parsed\n"
+                      "             is dropped instead of failing the open, in the document and in\n"
+                      "             its containers alike (by default the open fails)\n"
+                      "  --tile <group> <level> <area> <channel> <output file>\n"
+                      "             write the stored bytes of one tile: of group <group> (from 0),\n"
+                      "             pyramid level <level> (0 is the full resolution), area <area>\n"
+                      "             (row x columns + column of the level's tiles) and channel ID\n"
+                      "             <channel> (as the listing's EnabledChannelIdList shows it)\n"
+                      "  --at z|t|l <index>\n"
+                      "             with --tile: the tile's plane on the Z axis (z), the time axis\n"
+                      "             (t) or the wavelength axis (l), counted from 0; an axis not\n"
+                      "             given is at 0; once per axis\n"
                       "Exit status: 0 when the document opened and every request answered success\n"
                       "or that the data is not there; 1 when any other answer came (the last line\n"
                       "on stderr counts the failed requests) or the plug-in cannot be loaded;\n"
-                      "2 for a usage error.\n";
-
-int UsageError() {
-  std::cerr << kUsage;
-  return 2;
-}
+                      "2 for a usage error, which stderr names before the usage.\n";
 
 // An index as typed: decimal digits only, within the range of its type.
 template <class T>
@@ -397,46 +533,93 @@ struct Options {
   TileRequest tile;
 };
 
-enum class Parsed { Run, Help, UsageError };
-
 bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
-// Help is asked by -h or --help in the place of an argument or an option,
-// not as the value of one (a channel or file named so).
-Parsed ParseOptions(int argc, char** argv, Options& options) {
+// A refused command line: what was refused and why.
+struct UsageError {
+  std::string text;
+};
+
+// The values after an option, up to the next option or the end, at most
+// wanted of them; fewer than wanted is refused by name.
+std::vector<std::string> ValuesOf(int argc, char** argv, int at, int wanted) {
+  std::vector<std::string> values;
+  for (int i = at + 1; i < argc && static_cast<int>(values.size()) < wanted; ++i) {
+    const std::string value = argv[i];
+    if (value.rfind("--", 0) == 0)
+      break;
+    values.push_back(value);
+  }
+  if (static_cast<int>(values.size()) < wanted)
+    throw UsageError{std::string(argv[at]) + ": " + std::to_string(values.size()) +
+                     (values.size() == 1 ? " value" : " values") + " given, " + std::to_string(wanted) + " expected"};
+  return values;
+}
+
+template <class T>
+T IndexOf(const std::string& option, const char* what, const std::string& text) {
+  T value{};
+  if (!ParseIndex(text, value))
+    throw UsageError{option + ": the " + what + " \"" + text + "\" is not an index (decimal digits, at most " +
+                     std::to_string(std::numeric_limits<T>::max()) + ")"};
+  return value;
+}
+
+void ParseTile(int argc, char** argv, int& i, Options& options) {
+  if (options.tileWanted)
+    throw UsageError{"--tile: given twice; one tile is written a run"};
+  const std::vector<std::string> values = ValuesOf(argc, argv, i, 5);
+  TileRequest& tile = options.tile;
+  tile.group = IndexOf<int32_t>("--tile", "group", values[0]);
+  tile.level = IndexOf<int32_t>("--tile", "level", values[1]);
+  tile.area = IndexOf<uint64_t>("--tile", "area", values[2]);
+  tile.channel = Utf8ToUtf16(values[3]);
+  tile.output = values[4];
+  options.tileWanted = true;
+  i += 5;
+}
+
+void ParseAt(int argc, char** argv, int& i, Options& options) {
+  const std::vector<std::string> values = ValuesOf(argc, argv, i, 2);
+  tagAC_AXIS_INFO axis{};
+  if (!AxisOf(values[0], axis.type))
+    throw UsageError{"--at: the axis \"" + values[0] + "\" is none of z, t and l"};
+  axis.number = IndexOf<int64_t>("--at", "index", values[1]);
+  options.tile.axes.push_back(axis);
+  i += 2;
+}
+
+// True when the run is asked for; false for help.
+bool ParseOptions(int argc, char** argv, Options& options) {
+  // Help is asked by -h or --help in the place of an argument or an
+  // option, not as the value of one (a channel or file named so).
   for (int i = 1; i < argc && i < 3; ++i)
     if (IsHelp(argv[i]))
-      return Parsed::Help;
+      return false;
   if (argc < 3)
-    return Parsed::UsageError;
+    throw UsageError{argc == 1 ? "a plug-in library and a document are needed"
+                               : "a document is needed after the plug-in library"};
   options.plugin = argv[1];
   options.document = argv[2];
+  bool atGiven = false;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (IsHelp(arg)) {
-      return Parsed::Help;
-    } else if (arg == "--lenient") {
+    if (IsHelp(arg))
+      return false;
+    if (arg == "--lenient") {
       options.mode |= AC_MODE_LENIENT;
-    } else if (arg == "--tile" && i + 5 < argc && !options.tileWanted) {
-      options.tileWanted = true;
-      TileRequest& tile = options.tile;
-      if (!ParseIndex(argv[i + 1], tile.group) || !ParseIndex(argv[i + 2], tile.level) ||
-          !ParseIndex(argv[i + 3], tile.area))
-        return Parsed::UsageError;
-      tile.channel = Utf8ToUtf16(argv[i + 4]);
-      tile.output = argv[i + 5];
-      i += 5;
-    } else if (arg == "--at" && i + 2 < argc) {
-      tagAC_AXIS_INFO axis{};
-      if (!AxisOf(argv[i + 1], axis.type) || !ParseIndex(argv[i + 2], axis.number))
-        return Parsed::UsageError;
-      options.tile.axes.push_back(axis);
-      i += 2;
+    } else if (arg == "--tile") {
+      ParseTile(argc, argv, i, options);
+    } else if (arg == "--at") {
+      ParseAt(argc, argv, i, options);
+      atGiven = true;
     } else {
-      return Parsed::UsageError;
+      throw UsageError{"\"" + arg + "\" is no option" + (arg.rfind("-", 0) == 0 ? "" : " (a third argument?)")};
     }
   }
-  return Parsed::Run;
+  if (atGiven && !options.tileWanted)
+    throw UsageError{"--at: without --tile; it names the plane of the tile --tile writes"};
+  return true;
 }
 
 // The exit status of a run whose document opened: 1 when a request failed.
@@ -451,29 +634,33 @@ int Finish(const CFailures& failures) {
 
 int main(int argc, char** argv) {
   Options options;
-  switch (ParseOptions(argc, argv, options)) {
-    case Parsed::Help: std::cout << kUsage; return 0;
-    case Parsed::UsageError: return UsageError();
-    case Parsed::Run: break;
+  try {
+    if (!ParseOptions(argc, argv, options)) {
+      std::cout << kUsage;
+      return 0;
+    }
+  } catch (const UsageError& refused) {
+    std::cerr << kProgram << ": " << refused.text << "\n" << kUsage;
+    return 2;
   }
-  CFailures failures;
   try {
     const Api api = Load(options.plugin);
+    CFailures failures(api.errMsg);
     const std::wstring path = Utf8ToUtf16(options.document);
     void* doc = nullptr;
     const int32_t opened = api.Open(path.c_str(), options.mode, &doc);
-    std::cout << "document: " << options.document << "\n";
+    StandIn standIn(api, failures, options.document);
+    standIn.Line("document: " + options.document);
     if (opened != AC_OK) {
-      std::cout << "open: " << failures.Fail("open", opened) << "\n";
+      standIn.Line("open: " + failures.Fail("open", opened));
       return Finish(failures);
     }
-    StandIn standIn(api, failures);
     standIn.PrintDocument(doc);
     if (options.tileWanted)
       standIn.WriteTile(doc, options.tile);
     const int32_t closed = api.Close(doc);
     if (closed != AC_OK)
-      std::cout << "close: " << failures.Answer("close", closed) << "\n";
+      standIn.Line("close: " + failures.Answer("close", closed));
     return Finish(failures);
   } catch (const std::exception& e) {
     std::cerr << kProgram << ": " << e.what() << "\n";

@@ -11,9 +11,12 @@
 // whose channel-ID text fails on the second call.
 //
 // An accessor named by the path of a plug-in library (ending in ".so") serves
-// real documents instead: the stand-in loads that plug-in and hands the calls of
-// the way from a document to a tile's property values to it, its handles and
-// result codes unchanged.
+// real documents instead: the stand-in loads that plug-in and hands it every
+// call that has a counterpart among the plug-in's functions, with the
+// plug-in's handles and result codes unchanged. Records are copied field by
+// field between the host's layout and the plug-in's; a parameter's value goes
+// to the plug-in as the wide text the host was given, which is how the
+// plug-in reads every parameter it takes.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -126,7 +129,15 @@ private:
   std::ostringstream m_text;
 };
 
-#define ZYL_FORWARDED(X) X(Open) X(Close) X(GetGroup) X(GetArea) X(GetImage) X(GetFrameProperty) X(GetPropertyValue)
+// The plug-in's functions that the host's calls reach.
+// clang-format off
+#define ZYL_FORWARDED(X)                                                                                       \
+  X(Connect) X(Disconnect) X(Open) X(Close) X(GetFileVersion) X(GetNumOfGroups) X(GetGroup) X(ReleaseGroup)  \
+  X(GetNumOfLevels) X(GetLevelImageSize) X(GetNumOfArea) X(GetArea) X(GetAreaPosition) X(ReleaseArea)        \
+  X(GetAreaProperty) X(GetFrameProperty) X(GetPropertyValue) X(GetPropertyKeyList) X(ReleaseProperty)        \
+  X(GetImage) X(GetNextImage) X(GetImageBody) X(GetImageSize) X(GetImageAxis) X(GetImageChannelId)           \
+  X(ReleaseImage) X(GetLUT) X(GetSupportedCustomData) X(GetCustomData) X(GetAxisName) X(GetThumbnailData)
+// clang-format on
 
 // The plug-in behind the plug-in accessor: the first one named is loaded and
 // kept for the life of the process.
@@ -171,6 +182,42 @@ const CPlugin* LoadPlugin(const wchar_t* path) {
 
 // Only reached with the plug-in accessor, which exists once the plug-in does.
 const CPlugin& Loaded() { return *g_plugin.load(); }
+
+NOX_RECT HostRect(const tagAC_RECT& r) {
+  return {static_cast<int64_t>(r.x), static_cast<int64_t>(r.y), static_cast<int64_t>(r.width),
+          static_cast<int64_t>(r.height)};
+}
+
+tagAC_RECT PluginRect(const NOX_RECT& r) {
+  return {static_cast<uint64_t>(r.x), static_cast<uint64_t>(r.y), static_cast<uint64_t>(r.width),
+          static_cast<uint64_t>(r.height)};
+}
+
+std::vector<tagAC_AXIS_INFO> PluginAxes(const NOX_AXIS* axes, int32_t count) {
+  std::vector<tagAC_AXIS_INFO> records;
+  for (int32_t i = 0; axes && i < count; ++i)
+    records.push_back({static_cast<tagAC_AxisType>(axes[i].nType), axes[i].nNumber});
+  return records;
+}
+
+// The host's parameter list as the plug-in's, each value the element's text.
+class CPluginParams {
+public:
+  explicit CPluginParams(const NOX_PARAM* params) : m_given(params != nullptr) {
+    for (int32_t i = 0; params && params->pElements && i < params->nSize; ++i)
+      m_elements.push_back({params->pElements[i].pszKey, params->pElements[i].pszValue});
+    m_list = {static_cast<int32_t>(m_elements.size()), m_elements.empty() ? nullptr : m_elements.data()};
+  }
+  // Null for a request the host made without a list.
+  tagAC_PARAM* OrNull() { return m_given ? &m_list : nullptr; }
+  // An empty list for a request without one, as custom data asks.
+  tagAC_PARAM* Always() { return &m_list; }
+
+private:
+  bool m_given;
+  std::vector<tagAC_PARAM_ELEMENT> m_elements;
+  tagAC_PARAM m_list{};
+};
 
 // The plug-in's value records as the host's.
 void CopyValues(const tagAC_VALUE* from, NOX_VALUE* to, int32_t count) {
@@ -278,16 +325,20 @@ NOX_Result GetNetworkAccessor(const wchar_t* name, NOX_HANDLE* accessor) {
 
 NOX_Result ReleaseAccessor(NOX_HANDLE acc) {
   CRecord("ReleaseAccessor").Handle("acc", acc);
-  return KnownAcc(acc) ? 0 : kIllegal;
+  return KnownAcc(acc) || acc == kAccPlugin ? 0 : kIllegal;
 }
 
 NOX_Result Connect(NOX_HANDLE acc) {
   CRecord("Connect").Handle("acc", acc);
+  if (acc == kAccPlugin)
+    return Loaded().Connect();
   return acc == kAccRemote ? 0 : acc == kAccLocal ? 9 : kIllegal;
 }
 
 NOX_Result Disconnect(NOX_HANDLE acc) {
   CRecord("Disconnect").Handle("acc", acc);
+  if (acc == kAccPlugin)
+    return Loaded().Disconnect();
   return acc == kAccRemote ? 0 : acc == kAccLocal ? 9 : kIllegal;
 }
 
@@ -314,6 +365,13 @@ NOX_Result Close(NOX_HANDLE acc, NOX_HANDLE doc) {
 
 NOX_Result GetFileVersion(NOX_HANDLE acc, NOX_HANDLE doc, NOX_FILE_VERSION* version) {
   CRecord("GetFileVersion").Handle("acc", acc).Handle("doc", doc);
+  if (acc == kAccPlugin) {
+    tagAC_FILE_VERSION got{};
+    const int32_t result = Loaded().GetFileVersion(doc, &got);
+    *version = {static_cast<uint32_t>(got.base.unMajor), static_cast<uint32_t>(got.base.unMinor),
+                static_cast<uint32_t>(got.product.unMajor), static_cast<uint32_t>(got.product.unMinor)};
+    return result;
+  }
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
   *version = {1, 2, 3, 4};
@@ -322,6 +380,8 @@ NOX_Result GetFileVersion(NOX_HANDLE acc, NOX_HANDLE doc, NOX_FILE_VERSION* vers
 
 NOX_Result GetNumOfGroups(NOX_HANDLE acc, NOX_HANDLE doc, int32_t* n) {
   CRecord("GetNumOfGroups").Handle("acc", acc).Handle("doc", doc);
+  if (acc == kAccPlugin)
+    return Loaded().GetNumOfGroups(doc, n);
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
   *n = 1;
@@ -342,11 +402,15 @@ NOX_Result GetGroup(NOX_HANDLE acc, NOX_HANDLE doc, int32_t index, NOX_HANDLE* g
 
 NOX_Result ReleaseGroup(NOX_HANDLE acc, NOX_HANDLE group) {
   CRecord("ReleaseGroup").Handle("acc", acc).Handle("group", group);
+  if (acc == kAccPlugin)
+    return Loaded().ReleaseGroup(group);
   return KnownAcc(acc) && group == kGroup ? 0 : kIllegal;
 }
 
 NOX_Result GetNumOfLevels(NOX_HANDLE acc, NOX_HANDLE group, int32_t* n) {
   CRecord("GetNumOfLevels").Handle("acc", acc).Handle("group", group);
+  if (acc == kAccPlugin)
+    return Loaded().GetNumOfLevels(group, n);
   if (!KnownAcc(acc) || group != kGroup)
     return kIllegal;
   *n = 2;
@@ -355,6 +419,13 @@ NOX_Result GetNumOfLevels(NOX_HANDLE acc, NOX_HANDLE group, int32_t* n) {
 
 NOX_Result GetLevelImageSize(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, NOX_RECT* rect) {
   CRecord("GetLevelImageSize").Handle("acc", acc).Handle("group", group).Int("level", level);
+  if (acc == kAccPlugin) {
+    tagAC_RECT got{};
+    const int32_t result = Loaded().GetLevelImageSize(group, level, &got);
+    if (result == 0)
+      *rect = HostRect(got);
+    return result;
+  }
   if (!KnownAcc(acc) || group != kGroup)
     return kIllegal;
   if (AreasOfLevel(level) < 0)
@@ -366,6 +437,8 @@ NOX_Result GetLevelImageSize(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, NO
 
 NOX_Result GetNumOfArea(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, int32_t* n) {
   CRecord("GetNumOfArea").Handle("acc", acc).Handle("group", group).Int("level", level);
+  if (acc == kAccPlugin)
+    return Loaded().GetNumOfArea(group, static_cast<uint32_t>(level), n);
   if (!KnownAcc(acc) || group != kGroup)
     return kIllegal;
   if (AreasOfLevel(level) < 0)
@@ -388,6 +461,13 @@ NOX_Result GetArea(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, int64_t inde
 
 NOX_Result GetAreaPosition(NOX_HANDLE acc, NOX_HANDLE area, NOX_RECT* rect) {
   CRecord("GetAreaPosition").Handle("acc", acc).Handle("area", area);
+  if (acc == kAccPlugin) {
+    tagAC_RECT got{};
+    const int32_t result = Loaded().GetAreaPosition(area, &got);
+    if (result == 0)
+      *rect = HostRect(got);
+    return result;
+  }
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
   const int32_t index = AreaIndex(area);
@@ -397,12 +477,16 @@ NOX_Result GetAreaPosition(NOX_HANDLE acc, NOX_HANDLE area, NOX_RECT* rect) {
 
 NOX_Result ReleaseArea(NOX_HANDLE acc, NOX_HANDLE area) {
   CRecord("ReleaseArea").Handle("acc", acc).Handle("area", area);
+  if (acc == kAccPlugin)
+    return Loaded().ReleaseArea(area);
   return KnownAcc(acc) && IsArea(area) ? 0 : kIllegal;
 }
 
 NOX_Result GetAreaProperty(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* key, const NOX_PARAM* params,
                            NOX_HANDLE* prop) {
   CRecord("GetAreaProperty").Handle("acc", acc).Handle("area", area).Text("key", key).Params(params);
+  if (acc == kAccPlugin)
+    return Loaded().GetAreaProperty(area, key, CPluginParams(params).OrNull(), prop);
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
   if (std::wcscmp(key, L"Image") != 0)
@@ -414,8 +498,8 @@ NOX_Result GetAreaProperty(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* key, 
 NOX_Result GetFrameProperty(NOX_HANDLE acc, NOX_HANDLE image, const wchar_t* key, const NOX_PARAM* params,
                             NOX_HANDLE* prop) {
   CRecord("GetFrameProperty").Handle("acc", acc).Handle("image", image).Text("key", key).Params(params);
-  if (acc == kAccPlugin && params == nullptr)
-    return Loaded().GetFrameProperty(image, key, nullptr, prop);
+  if (acc == kAccPlugin)
+    return Loaded().GetFrameProperty(image, key, CPluginParams(params).OrNull(), prop);
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
   if (std::wcscmp(key, L"Tile") != 0)
@@ -450,6 +534,8 @@ NOX_Result GetPropertyValue(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t* key,
 
 NOX_Result GetPropertyKeyList(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t** keys, int32_t capacity, int32_t* n) {
   CRecord("GetPropertyKeyList").Handle("acc", acc).Handle("prop", prop).Pointer("keys", keys).Int("capacity", capacity);
+  if (acc == kAccPlugin)
+    return Loaded().GetPropertyKeyList(prop, keys, capacity, n);
   if (!KnownAcc(acc) || prop != kProp)
     return kIllegal;
   const int32_t count = 4;
@@ -461,6 +547,8 @@ NOX_Result GetPropertyKeyList(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t** k
 
 NOX_Result ReleaseProperty(NOX_HANDLE acc, NOX_HANDLE prop) {
   CRecord("ReleaseProperty").Handle("acc", acc).Handle("prop", prop);
+  if (acc == kAccPlugin)
+    return Loaded().ReleaseProperty(prop);
   return KnownAcc(acc) && prop == kProp ? 0 : kIllegal;
 }
 
@@ -472,8 +560,10 @@ NOX_Result GetImage(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, con
       .Text("channel", channel)
       .Axes(axes, axisCount)
       .Int("axisCount", axisCount);
-  if (acc == kAccPlugin && axisCount == 0)
-    return Loaded().GetImage(area, channel, nullptr, 0, image);
+  if (acc == kAccPlugin) {
+    std::vector<tagAC_AXIS_INFO> records = PluginAxes(axes, axisCount);
+    return Loaded().GetImage(area, channel, axes ? records.data() : nullptr, axisCount, image);
+  }
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
   if (std::wcscmp(channel, L"Ch1") != 0)
@@ -493,6 +583,11 @@ NOX_Result GetNextImage(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* const* c
       .Int("channelCount", channelCount)
       .Axes(axes, axisCount)
       .Int("axisCount", axisCount);
+  if (acc == kAccPlugin) {
+    std::vector<tagAC_AXIS_INFO> records = PluginAxes(axes, axisCount);
+    return Loaded().GetNextImage(area, const_cast<const wchar_t**>(channels), channelCount,
+                                 axes ? records.data() : nullptr, axisCount, image);
+  }
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
   if (channelCount == 0)
@@ -509,6 +604,14 @@ NOX_Result GetImageBody(NOX_HANDLE acc, NOX_HANDLE image, const NOX_RECT* rect, 
       .Rect(rect)
       .Pointer("buffer", buffer)
       .Int("capacity", capacity);
+  if (acc == kAccPlugin) {
+    tagAC_RECT wanted = PluginRect(*rect);
+    uint64_t got = 0;
+    const int32_t result = Loaded().GetImageBody(image, &wanted, static_cast<uint8_t*>(buffer),
+                                                 static_cast<uint64_t>(std::max<int64_t>(capacity, 0)), &got);
+    *size = static_cast<int64_t>(got);
+    return result;
+  }
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
   if (rect->width <= 0 || rect->height <= 0)
@@ -519,6 +622,13 @@ NOX_Result GetImageBody(NOX_HANDLE acc, NOX_HANDLE image, const NOX_RECT* rect, 
 
 NOX_Result GetImageSize(NOX_HANDLE acc, NOX_HANDLE image, NOX_RECT* rect) {
   CRecord("GetImageSize").Handle("acc", acc).Handle("image", image);
+  if (acc == kAccPlugin) {
+    tagAC_RECT got{};
+    const int32_t result = Loaded().GetImageSize(image, &got);
+    if (result == 0)
+      *rect = HostRect(got);
+    return result;
+  }
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
   *rect = {0, 0, 4, 4};
@@ -527,6 +637,13 @@ NOX_Result GetImageSize(NOX_HANDLE acc, NOX_HANDLE image, NOX_RECT* rect) {
 
 NOX_Result GetImageAxis(NOX_HANDLE acc, NOX_HANDLE image, NOX_AXIS* axes, int32_t capacity, int32_t* n) {
   CRecord("GetImageAxis").Handle("acc", acc).Handle("image", image).Pointer("axes", axes).Int("capacity", capacity);
+  if (acc == kAccPlugin) {
+    std::vector<tagAC_AXIS_INFO> records(axes && capacity > 0 ? static_cast<size_t>(capacity) : 0);
+    const int32_t result = Loaded().GetImageAxis(image, axes ? records.data() : nullptr, capacity, n);
+    for (int32_t i = 0; result == 0 && axes && i < std::min(*n, capacity); ++i)
+      axes[i] = {records[static_cast<size_t>(i)].type, records[static_cast<size_t>(i)].number};
+    return result;
+  }
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
   // The last axis is of a kind without a name.
@@ -544,6 +661,8 @@ NOX_Result GetImageChannelId(NOX_HANDLE acc, NOX_HANDLE image, wchar_t* text, in
       .Handle("image", image)
       .Pointer("text", text)
       .Int("capacity", capacity);
+  if (acc == kAccPlugin)
+    return Loaded().GetImageChannelId(image, text, capacity, n);
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
   if (image == kImageFlaky && text)
@@ -553,6 +672,8 @@ NOX_Result GetImageChannelId(NOX_HANDLE acc, NOX_HANDLE image, wchar_t* text, in
 
 NOX_Result ReleaseImage(NOX_HANDLE acc, NOX_HANDLE image) {
   CRecord("ReleaseImage").Handle("acc", acc).Handle("image", image);
+  if (acc == kAccPlugin)
+    return Loaded().ReleaseImage(image);
   return KnownAcc(acc) && IsImage(image) ? 0 : kIllegal;
 }
 
@@ -566,6 +687,9 @@ NOX_Result GetLUT(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, uint3
       .Pointer("green", green)
       .Pointer("blue", blue)
       .Int("capacity", capacity);
+  if (acc == kAccPlugin)
+    return Loaded().GetLUT(area, channel, reinterpret_cast<int32_t*>(red), reinterpret_cast<int32_t*>(green),
+                           reinterpret_cast<int32_t*>(blue), capacity, n);
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
   if (std::wcscmp(channel, L"Ch1") != 0)
@@ -587,6 +711,13 @@ NOX_Result GetSupportedCustomData(NOX_HANDLE acc, NOX_HANDLE doc, NOX_CUSTOM_DAT
       .Handle("doc", doc)
       .Pointer("infos", infos)
       .Int("capacity", capacity);
+  if (acc == kAccPlugin) {
+    std::vector<tagAC_CUSTOM_DATA_INFO> records(infos && capacity > 0 ? static_cast<size_t>(capacity) : 0);
+    const int32_t result = Loaded().GetSupportedCustomData(doc, infos ? records.data() : nullptr, capacity, n);
+    for (int32_t i = 0; result == 0 && infos && i < std::min(*n, capacity); ++i)
+      infos[i] = {records[static_cast<size_t>(i)].key, records[static_cast<size_t>(i)].description};
+    return result;
+  }
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
   const NOX_CUSTOM_DATA_INFO all[] = {{L"SlideImage", L"Overview image of the slide"},
@@ -613,6 +744,14 @@ NOX_Result GetCustomData(NOX_HANDLE acc, NOX_HANDLE doc, const wchar_t* key, con
       .Params(params)
       .Pointer("buffer", buffer)
       .Int("capacity", capacity);
+  if (acc == kAccPlugin) {
+    uint64_t got = 0;
+    const int32_t result =
+        Loaded().GetCustomData(doc, key, CPluginParams(params).Always(), static_cast<uint8_t*>(buffer),
+                               static_cast<uint64_t>(std::max<int64_t>(capacity, 0)), &got);
+    *size = static_cast<int64_t>(got);
+    return result;
+  }
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
   if (std::wcscmp(key, L"SlideImage") != 0)
@@ -623,6 +762,8 @@ NOX_Result GetCustomData(NOX_HANDLE acc, NOX_HANDLE doc, const wchar_t* key, con
 
 NOX_Result GetAxisName(NOX_HANDLE acc, int32_t axisType, wchar_t* text, int32_t capacity, int32_t* n) {
   CRecord("GetAxisName").Handle("acc", acc).Int("axisType", axisType).Pointer("text", text).Int("capacity", capacity);
+  if (acc == kAccPlugin)
+    return Loaded().GetAxisName(axisType, text, capacity, n);
   if (!KnownAcc(acc))
     return kIllegal;
   const wchar_t* const names[] = {L"Time", L"Z", L"\u03BB"};
@@ -633,6 +774,8 @@ NOX_Result GetAxisName(NOX_HANDLE acc, int32_t axisType, wchar_t* text, int32_t 
 
 NOX_Result GetThumbnailData(NOX_HANDLE acc, NOX_HANDLE doc, void* buffer, int32_t capacity, int32_t* n) {
   CRecord("GetThumbnailData").Handle("acc", acc).Handle("doc", doc).Pointer("buffer", buffer).Int("capacity", capacity);
+  if (acc == kAccPlugin)
+    return Loaded().GetThumbnailData(doc, static_cast<uint8_t*>(buffer), capacity, n);
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
   *n = static_cast<int32_t>(CopyBytes(kThumbnail, sizeof kThumbnail, buffer, capacity));

@@ -26,7 +26,6 @@
 namespace {
 
 const char kSource[] = "ZylDeepZoomTile";
-constexpr uint64_t kMaxBufferBytes = UINT32_MAX;  // buffer views count in 32 bits
 
 bool HasStoredSize(TIFF* tif, bool tiled, uint64_t index, uint32_t& size) {
   return ZOZ::StoredStrileSize(tif, tiled, index, size) == ZOZ::StrileCheck::Ok;
@@ -56,6 +55,27 @@ uint64_t PrefixEnd(CPixelRect& rect, uint64_t tileWidth, uint64_t bpp) {
 
 }  // namespace
 
+CZylDeepZoomTile::CZylDeepZoomTile(CKbtDeepZoomPyramidLevel& level, CFrame& frame, uint32_t record)
+    : CDeepZoomTile(frame), m_Record(record), m_Level(level.Level()) {}
+
+// A tile is made only by a level of its frame's image, which keeps its
+// levels until it goes.
+CKbtDeepZoomPyramidLevel& CZylDeepZoomTile::KbtLevel() const {
+  return *static_cast<CZylFrame&>(ParentFrame()).ZylImage().KbtLevel(m_Level);
+}
+
+CDeepZoomPyramidLevel& CZylDeepZoomTile::ParentLevel() const { return KbtLevel(); }
+
+int CZylDeepZoomTile::ColIdx() const {
+  const CKbtCellIndex& index = KbtLevel().CellIndex();
+  return index.ColOf(index.PositionOf(m_Record));
+}
+
+int CZylDeepZoomTile::RowIdx() const {
+  const CKbtCellIndex& index = KbtLevel().CellIndex();
+  return index.RowOf(index.PositionOf(m_Record));
+}
+
 // The pixel size of the tile's channel; the format must know it.
 bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
   CPixelFrameFormat* channel = Channel();
@@ -69,7 +89,7 @@ bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
 
 // A tile is made only by the level of a run of an open container's records.
 CKbtFile& CZylDeepZoomTile::Container() {
-  CKbtFile* kbt = static_cast<CKbtDeepZoomPyramidLevel&>(ParentLevel()).Container();
+  CKbtFile* kbt = KbtLevel().Container();
   ZYL_ASSERT(kbt != nullptr, kSource, 30);
   return *kbt;
 }
@@ -166,8 +186,8 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
   uint32_t stored = 0;
   if (!HasStoredSize(tif, tiled, index, stored))
     return RecordFailure(FailureKind::MetadataMissing);
+  const uint64_t size = tiled ? stored : HandedOutStripSize(tif, index, stored);
   if (!partial) {
-    const uint64_t size = tiled ? stored : HandedOutStripSize(tif, index, stored);
     buf.size = static_cast<uint32_t>(size);
     if (capacity < size || buf.start == nullptr)
       return true;
@@ -175,10 +195,12 @@ bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRec
     return ZOZ::ReadRawStrile(tif, tiled, index, buf.start, stored) == static_cast<tmsize_t>(stored) ||
            RecordFailure(FailureKind::ReadFailed);
   }
+  // The tile's rows lie in what the whole tile hands out, as a record's do
+  // in the native form, or its geometry claims bytes the file does not hold.
+  if (tileWidth * tileHeight > size / bpp)
+    return RecordFailure(FailureKind::MetadataMissing);
   const uint64_t rowBytes = static_cast<uint64_t>(rect.Width()) * bpp;
-  const uint64_t needed = rowBytes * rect.Height();
-  if (needed > kMaxBufferBytes)
-    return RecordFailure(FailureKind::InvalidParameter);
+  const uint64_t needed = rowBytes * rect.Height();  // within the handed-out size, so within 32 bits
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
@@ -218,7 +240,7 @@ CDeepZoomTile* CZylDeepZoomTile::TileOfRecord(size_t record) {
   ZYL_ASSERT(frame->DeepZoomTilesReady(), kSource, 51);
   CKbtDeepZoomPyramidLevel* level = image.KbtLevel(records.RunOf(record).level);
   ZYL_ASSERT(level != nullptr, kSource, 51);
-  CDeepZoomTile* tile = level->TileOfRecord(level->PositionOf(record), *frame);
+  CDeepZoomTile* tile = level->TileOfRecord(level->CellIndex().PositionOf(record), *frame);
   ZYL_ASSERT(tile->RowIdx() < static_cast<int>(tile->ParentLevel().NumOfRows()), kSource, 52);
   return tile;
 }

@@ -13,9 +13,13 @@ class CKbtDeepZoomPyramidLevel;
 
 class CZylDeepZoomTile : public CDeepZoomTile {
 public:
-  // The record is known by its number among the container's records.
-  CZylDeepZoomTile(int col, int row, CDeepZoomPyramidLevel& level, CFrame& frame, uint32_t record)
-      : CDeepZoomTile(col, row, level, frame), m_Record(record) {}
+  // The record is known by its number among the container's records, which
+  // gives the tile its place.
+  CZylDeepZoomTile(CKbtDeepZoomPyramidLevel& level, CFrame& frame, uint32_t record);
+
+  int ColIdx() const override;
+  int RowIdx() const override;
+  CDeepZoomPyramidLevel& ParentLevel() const override;
 
   CDeepZoomTile* NextTileOnDisk() override;
   // The walk of the level asked, from this record in stored order, over
@@ -35,6 +39,7 @@ public:
 
 private:
   CDeepZoomTile* TileOfRecord(size_t record);
+  CKbtDeepZoomPyramidLevel& KbtLevel() const;
   CKbtFile& Container();
   bool BytesPerPixel(uint64_t& bpp);
   bool ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity,
@@ -42,4 +47,5 @@ private:
   bool ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity);
 
   uint32_t m_Record;
+  uint16_t m_Level;
 };

@@ -118,7 +118,7 @@ CDeepZoomTile* CZylFrame::DeepZoomTile_init(const CDeepZoomTileIdx& idx) {
   if (idx.PyramidLevelIdx() >= m_KbtLevels->size() || (*m_KbtLevels)[idx.PyramidLevelIdx()] == nullptr)
     return nullptr;
   CKbtDeepZoomPyramidLevel* level = static_cast<CKbtDeepZoomPyramidLevel*>((*m_KbtLevels)[idx.PyramidLevelIdx()]);
-  const int64_t position = level->LastRecordAt(idx.ColIdx(), idx.RowIdx(), m_KbtPlanes);
+  const int64_t position = level->CellIndex().LastRecordAt(idx.ColIdx(), idx.RowIdx(), m_KbtPlanes);
   if (position < 0)
     return nullptr;
   return level->TileOfRecord(static_cast<size_t>(position), *this);
@@ -137,11 +137,11 @@ void CZylFrame::AllDeepZoomTiles_init(CDeepZoomTileMap& tiles) {
     CKbtDeepZoomPyramidLevel* level = image.KbtLevel(static_cast<unsigned int>(l));
     if (level == nullptr)
       continue;
-    const CKbtRecords& records = *level->Records();
-    for (size_t position = 0; position < level->NumOfRecords(); ++position) {
-      const size_t number = level->RecordNumber(position);
-      if (HoldsPlane(records.Plane(records.PlaneNumber(number))))
-        tiles[CDeepZoomTileIdx(records.Col(number), records.Row(number), static_cast<unsigned int>(l))] =
+    const CKbtCellIndex& index = level->CellIndex();
+    const CKbtRecords& records = *index.Records();
+    for (size_t position = 0; position < index.NumOfRecords(); ++position) {
+      if (HoldsPlane(records.Plane(index.PlaneOf(position))))
+        tiles[CDeepZoomTileIdx(index.ColOf(position), index.RowOf(position), static_cast<unsigned int>(l))] =
             level->TileOfRecord(position, *this);
     }
   }
@@ -211,11 +211,10 @@ bool CZylFrame::FirstKbtRecord(size_t& record) {
   CDeepZoomTileIdx first(0, 0, 0);
   for (size_t l = 0; l < numOfLevels; ++l) {
     CKbtDeepZoomPyramidLevel* level = image.KbtLevel(static_cast<unsigned int>(l));
-    for (size_t position = 0; level != nullptr && position < level->NumOfRecords(); ++position) {
-      const CKbtRecords& records = *level->Records();
-      const size_t number = level->RecordNumber(position);
-      const CDeepZoomTileIdx key(records.Col(number), records.Row(number), static_cast<unsigned int>(l));
-      if (HoldsPlane(records.Plane(records.PlaneNumber(number))) && (!found || key < first)) {
+    const CKbtCellIndex* index = level != nullptr ? &level->CellIndex() : nullptr;
+    for (size_t position = 0; index != nullptr && position < index->NumOfRecords(); ++position) {
+      const CDeepZoomTileIdx key(index->ColOf(position), index->RowOf(position), static_cast<unsigned int>(l));
+      if (HoldsPlane(index->Records()->Plane(index->PlaneOf(position))) && (!found || key < first)) {
         first = key;
         found = true;
       }

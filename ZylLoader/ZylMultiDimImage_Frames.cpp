@@ -240,15 +240,16 @@ bool CZylMultiDimImage::MapKbtRecordsToFrames() {
   }
   for (size_t l = 0; l < levels.size(); ++l) {
     CKbtDeepZoomPyramidLevel* level = KbtLevel(static_cast<unsigned int>(l));
-    if (level == nullptr || level->NumOfRecords() == 0)
+    const CKbtCellIndex* index = level != nullptr ? &level->CellIndex() : nullptr;
+    if (index == nullptr || index->NumOfRecords() == 0)
       continue;
-    if (level->HasOnePlane()) {
-      if (CZylFrame* frame = framesOfPlanes[records.PlaneNumber(level->RecordNumber(0))])
-        frame->CountKbtRecords(level->NumOfRecords());
+    if (index->Run().HasOnePlane()) {
+      if (CZylFrame* frame = framesOfPlanes[index->PlaneOf(0)])
+        frame->CountKbtRecords(index->NumOfRecords());
       continue;
     }
-    for (size_t position = 0; position < level->NumOfRecords(); ++position)
-      if (CZylFrame* frame = framesOfPlanes[records.PlaneNumber(level->RecordNumber(position))])
+    for (size_t position = 0; position < index->NumOfRecords(); ++position)
+      if (CZylFrame* frame = framesOfPlanes[index->PlaneOf(position)])
         frame->CountKbtRecords(1);
   }
   for (size_t number = 0; number < framesOfPlanes.size(); ++number)

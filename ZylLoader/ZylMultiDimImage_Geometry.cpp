@@ -177,7 +177,7 @@ bool CZylMultiDimImage::DeepZoomPyramidLevels_init(std::vector<CDeepZoomPyramidL
     CKbtDeepZoomPyramidLevel* made =
         new CKbtDeepZoomPyramidLevel(static_cast<unsigned short>(run.level), *this, *file, run);
     built.levels.push_back(made);
-    if (made->NumOfCellsOfRecords() > file->MaxNumOfStoredTiles())
+    if (made->CellIndex().NumOfCells() > file->MaxNumOfStoredTiles())
       return ZYL_FAIL(FailureKind::MetadataMissing,
                       L"Level %u has a grid of more cells than its container can hold tiles for!", run.level);
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CommonImageAccess/AcResult.h"
+#include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
@@ -24,19 +25,17 @@ bool FileExists(const std::wstring& name, const wchar_t* folder) {
 
 // The flag is set only once the decision is made, so a decision that raised
 // is taken again on the next call rather than answered from a value never
-// written.
+// written. The decision is no failure: errno is left as the caller had it,
+// so that a failure later in the same request has the same kind whether
+// this call decided or found the decision made.
 bool CZylMultiDimImage::UsesKbtFile() {
-  errno = 0;
   if (m_UsesKbtFileComputed)
     return m_UsesKbtFile;
+  CErrnoKeeper keeper(CErrnoKeeper::StartClean, CErrnoKeeper::OnReturnOnly);
   bool uses = false;
-  if (!UsesKbtFile_init(uses)) {
-    ZYL_ASSERT(errno != 0, kSource, 45);
-    return false;
-  }
+  ZYL_ASSERT(UsesKbtFile_init(uses), kSource, 45);
   m_UsesKbtFile = uses;
   m_UsesKbtFileComputed = true;
-  errno = 0;
   return m_UsesKbtFile;
 }
 
@@ -73,6 +72,9 @@ std::wstring CZylMultiDimImage::KbtFolderPath() {
 // file beats frame_t_0.kbt; the frame_t_0 names beat the frame_t names and
 // ".tiff" beats ".tif".
 std::wstring CZylMultiDimImage::KbtFileName(std::wstring folder) {
+  // The probes of absent names leave the system's reasons in errno; none is
+  // a failure of the search.
+  CErrnoKeeper keeper;
   const wchar_t* dir = folder.c_str();
   std::wstring result;
   bool foundFrame0 = false;
@@ -87,7 +89,6 @@ std::wstring CZylMultiDimImage::KbtFileName(std::wstring folder) {
       LOG_A(L"Error! Found both candidates for kbt filename!");
       return std::wstring();
     }
-    errno = 0;
     return folder + L"/frame_t.kbt";
   }
   for (const wchar_t* stem : {L"frame_t_0", L"frame_t"}) {
@@ -98,7 +99,6 @@ std::wstring CZylMultiDimImage::KbtFileName(std::wstring folder) {
       break;
     }
   }
-  errno = 0;
   return result;
 }
 
@@ -108,6 +108,8 @@ CKbtFile* CZylMultiDimImage::OpenKbtFile() {
     LOG_A(L"KBT File is not present for stack id = %d", static_cast<int>(ID()));
     return nullptr;
   }
+  // The container reports through errno alone, which its construction
+  // clears first.
   CKbtFile* file = new CKbtFile(name, ParentImgDoc().StrictMode(), *this, m_IsKbtFileTiff);
   if (errno != 0) {
     LOG_A(L"Failed to open KBT file: reason: %d", static_cast<int>(ZozResultToAC_Result()));
@@ -134,6 +136,7 @@ CKbtFile* CZylMultiDimImage::KbtFile() {
 bool CZylMultiDimImage::OpenKbtFileOfStack() {
   std::map<unsigned int, CImgDocFileUnit*>& units = ParentImgDoc().FileUnits();
   ZYL_ASSERT(units.find(ID()) == units.end(), kSource, 155);
+  errno = 0;
   CKbtFile* file = OpenKbtFile();
   if (file == nullptr) {
     if (errno == 0)

@@ -54,13 +54,13 @@ unsigned char* NewBuffer(size_t size) {
 // The level-0 records of a native container that a channel's frames find,
 // read and scanned in the order they are stored. Everything it reads is
 // fixed once the frames' tiles are ready: the container's records, the
-// level's cell table and the frames' plane numbers.
+// level's cell index and the frames' plane numbers.
 class CRecordScan {
 public:
-  CRecordScan(const CKbtDeepZoomPyramidLevel& level, const CKbtFile& file, unsigned int bytesPerPixel,
+  CRecordScan(const CKbtCellIndex& index, const CKbtFile& file, unsigned int bytesPerPixel,
               std::vector<const std::vector<uint32_t>*> planesOfFrames)
-      : level_(level),
-        records_(*level.Records()),
+      : index_(index),
+        records_(*index.Records()),
         file_(file),
         bytesPerPixel_(bytesPerPixel),
         largest_(ZylPixelFormat::LargestPixelValue(bytesPerPixel)),
@@ -68,7 +68,7 @@ public:
 
   // Whether any record of the level is one of the channel's tiles.
   bool AnyToRead() const {
-    for (size_t position = 0; position < level_.NumOfRecords(); ++position)
+    for (size_t position = 0; position < index_.NumOfRecords(); ++position)
       if (Measures(position))
         return true;
     return false;
@@ -91,8 +91,8 @@ private:
 
   // Whether the record at the position is one of the channel's tiles.
   bool Measures(size_t position) const {
-    const std::vector<uint32_t>* planes = planesOfFrames_[records_.PlaneNumber(level_.RecordNumber(position))];
-    return planes != nullptr && level_.IsFoundAtItsCell(position, *planes);
+    const std::vector<uint32_t>* planes = planesOfFrames_[index_.PlaneOf(position)];
+    return planes != nullptr && index_.IsFoundAtItsCell(position, *planes);
   }
   bool Add(size_t position, uint64_t offset, uint32_t size);
   bool Flush();
@@ -103,7 +103,7 @@ private:
       max_ = std::max(max_, ZylPixelFormat::MaxPixelValue(bytes, size, bytesPerPixel_));
   }
 
-  const CKbtDeepZoomPyramidLevel& level_;
+  const CKbtCellIndex& index_;
   const CKbtRecords& records_;
   const CKbtFile& file_;
   const unsigned int bytesPerPixel_;
@@ -118,10 +118,10 @@ private:
 
 bool CRecordScan::Run(uint64_t& maxValue) {
   const uint64_t fileSize = file_.FileSize();
-  for (size_t position = 0; position < level_.NumOfRecords(); ++position) {
+  for (size_t position = 0; position < index_.NumOfRecords(); ++position) {
     if (!Measures(position))
       continue;
-    const size_t number = level_.RecordNumber(position);
+    const size_t number = index_.RecordNumber(position);
     const uint64_t offset = records_.Offset(number);
     const uint32_t size = records_.ByteCount(number);
     // What a tile's read refuses: bytes past the end of the file, and none.
@@ -176,7 +176,7 @@ bool CRecordScan::Flush() {
   // Each record's pixels count from its own first byte.
   for (size_t position = c.first; position <= c.last; ++position)
     if (Measures(position)) {
-      const size_t number = level_.RecordNumber(position);
+      const size_t number = index_.RecordNumber(position);
       Scan(buffer_.get() + (records_.Offset(number) - c.start), records_.ByteCount(number));
     }
   return true;
@@ -206,13 +206,13 @@ const CKbtFile* NativeContainer(CZylMultiDimImage& image) {
 std::unique_ptr<CRecordScan> RecordScanOf(CZylMultiDimImage& image, const CKbtFile& file,
                                           const std::vector<CZylFrame*>& frames, unsigned int bytesPerPixel) {
   CKbtDeepZoomPyramidLevel* level = frames.empty() ? nullptr : image.KbtLevel(0);
-  if (level == nullptr || level->NumOfRecords() == 0)
+  if (level == nullptr || level->CellIndex().NumOfRecords() == 0)
     return nullptr;
   std::vector<const std::vector<uint32_t>*> planesOfFrames(file.Records().NumOfPlanes(), nullptr);
   for (CZylFrame* frame : frames)
     for (uint32_t plane : frame->KbtPlanes())
       planesOfFrames[plane] = &frame->KbtPlanes();
-  return std::make_unique<CRecordScan>(*level, file, bytesPerPixel, std::move(planesOfFrames));
+  return std::make_unique<CRecordScan>(level->CellIndex(), file, bytesPerPixel, std::move(planesOfFrames));
 }
 
 // The grid of level 0, or false when it is not known.

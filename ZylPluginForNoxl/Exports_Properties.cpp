@@ -25,7 +25,7 @@ CNoxPropsetProvider* AreaPropsetProvider(CMultiDimTile& area, const wchar_t* key
   if (ValidDeepZoomPyramidLevelPropsetKeys.count(key) != 0)
     return &level;
   if (ValidMultiDimTilePropsetKeys.count(key) != 0)
-    return &area;
+    return &area.Propsets();
   return nullptr;
 }
 

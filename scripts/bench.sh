@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Writes the benchmark documents and prints, side by side, the plug-in's
 # figures and those of pread and libtiff on the same tiles, as ratios with
-# the goal beside each: time to the first tile, resident bytes per record,
-# time per tile, thread scaling, the bits in use of a channel measured from
-# every tile (against reading the container's tile bytes with 1 MiB preads
-# and scanning them), the resident bytes that measurement adds, the longest
+# the goal beside each: time to the first tile, resident bytes per record
+# (after the first tile, and added by reading every tile once), time per
+# tile, thread scaling, the bits in use of a channel measured from every
+# tile (against reading the container's tile bytes with 1 MiB preads and
+# scanning them), the resident bytes that measurement adds, the longest
 # tile request of another thread meanwhile, and a tile request among 256
 # channels of a cell by where the channel's record is stored there.
 #   scripts/bench.sh [--once] [SIDE [LARGE_SIDE]]
 #       builds the benchmarks in $BUILD_DIR (default build, $JOBS jobs,
-#       default 4) and runs them on a document of SIDE x SIDE tiles of 256
+#       default the number of processors) and runs them on a document of SIDE x SIDE tiles of 256
 #       bytes (default 1000, a million records), one of LARGE_SIDE x
 #       LARGE_SIDE tiles of 64 KiB (default 64, or SIDE x 64 / 1000 and at
 #       least 8 when SIDE is given) and one of 16 x 16 cells of 256 channels
@@ -47,7 +48,7 @@ if [ -z "$bin" ]; then
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja >/dev/null
   fi
-  cmake --build "$build" -j "${JOBS:-4}" --target benchmarks >/dev/null
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target benchmarks >/dev/null
   bin="$build/benchmarks" plugin="$build/ZylPluginForNoxl/libZylPluginForNoxl.so"
 fi
 
@@ -80,7 +81,7 @@ fresh() {
 }
 fresh "$runs" first "$plugin" "$folder/small.zyl"
 read -r first_seconds first_delta first_tiles _ <<<"$median"
-fresh 1 all "$plugin" "$folder/small.zyl"
+fresh "$runs" all "$plugin" "$folder/small.zyl"
 read -r _ all_delta all_tiles _ <<<"$median"
 fresh "$runs" libtiff "$folder/small.tif"
 read -r tiff_seconds _ _ tiff_process <<<"$median"
@@ -112,7 +113,7 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
     return sprintf("%.0f ns", s * 1e9)
   }
   function row(figure, plugin, others, ratio, goal, met) {
-    printf "%-46s %-22s %-46s %-30s %-26s %s\n", figure, plugin, others, ratio, goal, met
+    printf "%-59s %-22s %-46s %-30s %-26s %s\n", figure, plugin, others, ratio, goal, met
     if (met == "n/a") missing = 1
   }
   function at_most(value, goal) { return value <= goal ? "yes" : "no" }
@@ -135,6 +136,17 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
     if (count <= 0) return row(figure, "n/a", "", "", "", "n/a")
     b = delta / count
     row(figure, sprintf("%.0f B per record", b), others, "-", "<= " goal " B per record", at_most(b, goal))
+  }
+  # What the objects of a read-through cost: the resident bytes of reading
+  # every tile once beyond those of the open and first tile, each the median
+  # of its fresh processes.
+  function added_by_reading(  figure, b, f) {
+    figure = "resident bytes per record added by reading every tile once"
+    if (every_tiles <= 0 || first_tiles <= 0) return row(figure, "n/a", "", "", "", "n/a")
+    f = first_delta / first_tiles
+    b = every_delta / every_tiles - f
+    row(figure, sprintf("%.0f B per record", b), sprintf("after open + first tile %.0f B per record", f), "-",
+        "<= 64 B per record", at_most(b, 64))
   }
   function all_tiles(kind, label, goal,  p, r, l) {
     p = "all_tiles/plugin/" kind ":1"; r = "all_tiles/pread/" kind ":1"; l = "all_tiles/libtiff/" kind ":1"
@@ -190,6 +202,7 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
     first_tile()
     resident("resident memory after open + first tile", first_delta, first_tiles,
              sprintf("libtiff %.1f MB whole process", tiff_process / 1048576), 64)
+    added_by_reading()
     resident("resident memory after reading every tile once", every_delta, every_tiles, "-", 256)
     all_tiles("large", "64 KiB tiles", 1.05)
     all_tiles("small", "256-byte tiles", 1.3)

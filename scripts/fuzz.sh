@@ -8,11 +8,12 @@
 # what reading it soundly takes: an input that makes the readers take
 # memory out of all proportion to its size is a finding.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET=60] [BUILD_DIR=build-fuzz]
+# $JOBS build jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=${2:-build-fuzz}
-jobs=${JOBS:-6}
+jobs=${JOBS:-$(nproc)}
 memory=(-rss_limit_mb=256 -malloc_limit_mb=256)
 # The sanitizer keeps freed memory aside; that must not count as the input's.
 asan_memory=quarantine_size_mb=16
@@ -28,6 +29,17 @@ declare -A dict=([zyl_document]=tests/fuzz/zyl_document.dict [zyl_walk_document]
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYL_FUZZ=ON -DZYL_SANITIZE=ON \
   -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
 cmake --build "$dir" -j "$jobs" --target zyl_fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}")
+
+# The targets' scratch files (and temporary folders) go into one folder of
+# this run, removed however the run ends: a finding aborts a target before
+# its own cleanup runs.
+scratch_base=/dev/shm
+[[ -w $scratch_base ]] || scratch_base=/tmp
+ZYL_FUZZ_SCRATCH=$(mktemp -d "$scratch_base/zyl-fuzz-run.XXXXXX")
+export ZYL_FUZZ_SCRATCH TMPDIR=$ZYL_FUZZ_SCRATCH
+trap 'rm -rf "$ZYL_FUZZ_SCRATCH"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}:$asan_memory
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}

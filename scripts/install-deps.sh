@@ -9,4 +9,4 @@ $SUDO apt-get install -y -qq \
   cmake g++ ninja-build pkg-config clang libclang-rt-14-dev clang-format \
   libtiff-dev libtiff-tools libxerces-c-dev libxalan-c-dev libpugixml-dev \
   liblz4-dev libjpeg-dev default-jdk-headless \
-  libgtest-dev libgmock-dev libbenchmark-dev valgrind imagemagick dpkg-dev file >/dev/null
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind imagemagick dpkg-dev file lintian >/dev/null

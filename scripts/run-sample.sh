@@ -4,7 +4,8 @@
 # printing what a host sees. Exits 0 when the host does: the document opened
 # and every request answered success or that the data is not there (a
 # property the sample does not hold is shown with its result, not a failure).
-#   scripts/run-sample.sh                          plain build into $BUILD_DIR (default: build)
+#   scripts/run-sample.sh                          plain build into $BUILD_DIR (default: build),
+#                                                  $JOBS build jobs (default: the number of processors)
 #   scripts/run-sample.sh --run MAKER HOST PLUGIN  the sample run alone, with these programs
 set -euo pipefail
 

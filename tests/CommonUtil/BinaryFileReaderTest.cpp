@@ -1,4 +1,5 @@
 #include "CommonUtil/BinaryFileReader.h"
+#include "CommonUtil/FailureKind.h"
 
 #include <gtest/gtest.h>
 
@@ -92,9 +93,11 @@ private:
 TEST_F(BinaryFileReaderTest, MissingFileLogsAndLeavesReaderClosed) {
   const std::wstring missing = ToWide(dir_.File("missing.bin"));
   LogRecorder log;
+  const unsigned long before = EnvironmentFailureCount();
   std::string error = testsupport::InternalErrorText([&] {
     CBinaryFileReader r(missing, false);
     EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(EnvironmentFailureCount(), before + 1) << "the system's reason, which may pass";
     unsigned char b[1];
     EXPECT_FALSE(r.ReadData(b, 1, 0));
     EXPECT_FALSE(r.ReadAt(b, 1, 0));
@@ -261,16 +264,24 @@ TEST_F(BinaryFileReaderTest, TypedReadsCheckOpenAndEnd) {
 // longer holds: every kind of read says so instead of handing out less. The
 // stream's reads raise; a read by position answers false, a failed read
 // rather than a broken precondition, and still reads what the file holds.
+// Bytes within the recorded size that no longer arrive are the
+// environment's failure, counted as such; a read past the recorded size is
+// the caller's (the file's claim), and is not.
 TEST_F(BinaryFileReaderTest, FileCutShortAfterOpenRaisesNotRead) {
   CBinaryFileReader& r = Open(kEight);
   ASSERT_EQ(truncate(path_.c_str(), 2), 0);
   unsigned char buf[8];
+  const unsigned long before = EnvironmentFailureCount();
   EXPECT_ASSERTION(119, r.ReadData(buf, 8, 0));
   EXPECT_FALSE(r.ReadAt(buf, 4, 1));
   EXPECT_FALSE(r.ReadAt(buf, 1, 2));
+  EXPECT_EQ(EnvironmentFailureCount(), before + 3);
   EXPECT_TRUE(r.ReadAt(buf, 2, 0));
+  EXPECT_ASSERTION(117, r.ReadAt(buf, 2, 7));
+  EXPECT_EQ(EnvironmentFailureCount(), before + 3);
   ASSERT_TRUE(r.Seek(4, Dir::FromStart));
   EXPECT_ASSERTION(226, r.ReadUInt32());
+  EXPECT_EQ(EnvironmentFailureCount(), before + 4);
 }
 
 TEST_F(BinaryFileReaderTest, FileSizeInitAsksAgainWithoutChangingRecordedSize) {
@@ -368,8 +379,10 @@ TEST_F(BinaryFileReaderTest, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
   };
   for (const auto& c : cases) {
     LogRecorder log;
+    const unsigned long before = EnvironmentFailureCount();
     CBinaryFileReader r(ToWide(c.path), false);
     EXPECT_EQ(errno, c.errnoAfter) << c.path;
+    EXPECT_EQ(EnvironmentFailureCount(), before) << c.path << ": what is there is the file's own verdict";
     EXPECT_EQ(r.FileSize(), c.size) << c.path;
     unsigned char b[8] = {};
     EXPECT_EQ(r.ReadAt(b, 8, 0), c.errnoAfter == 0) << c.path;

@@ -158,11 +158,11 @@ TEST(KbtDeepZoomPyramidLevelTest, ALevelOverLooseRecordsHasNoCellTable) {
   CKbtTile* b = records.Add(1, 0, 0);
   CKbtDeepZoomPyramidLevel level(0, l.image, {b, a});
   EXPECT_TRUE(level.DeepZoomTilesAreTogetherOnDisk());
-  EXPECT_EQ(level.NumOfCellsOfRecords(), 2u);
+  EXPECT_EQ(level.CellIndex().NumOfCells(), 2u);
   errno = 0;
   EXPECT_FALSE(level.MakeCellTable(100));
   EXPECT_EQ(errno, ENOEXEC);
-  EXPECT_EQ(level.LastRecordAt(0, 0, 0u), -1);
+  EXPECT_EQ(level.CellIndex().LastRecordAt(0, 0, 0u), -1);
 }
 
 // The planes of the records whose Z (or C, on a stack without Z) is z.
@@ -219,20 +219,21 @@ TEST(KbtDeepZoomPyramidLevelTest, TheCellTableFindsTheLastRecordOfAPlaneAtACell)
     ASSERT_EQ(records.LevelRuns().size(), 1u) << c.name;
     EXPECT_EQ(records.LevelRuns()[0].raster, c.raster) << c.name;
     CKbtDeepZoomPyramidLevel level(0, image, *opened.kbt, records.LevelRuns()[0]);
-    EXPECT_FALSE(level.IsFoundAtItsCell(0, {0})) << c.name << ": no table yet";
+    EXPECT_FALSE(level.CellIndex().IsFoundAtItsCell(0, {0})) << c.name << ": no table yet";
     ASSERT_TRUE(level.MakeCellTable(4)) << c.name;
     ASSERT_TRUE(level.MakeCellTable(0)) << c.name << ": made once";
     for (const auto& [col, row, z, position] : c.lookups) {
       const std::vector<uint32_t> planes = PlanesOn(records, c.z != 0, z);
-      EXPECT_EQ(level.LastRecordAt(col, row, planes), position) << c.name << " " << col << "," << row << " z " << z;
+      EXPECT_EQ(level.CellIndex().LastRecordAt(col, row, planes), position)
+          << c.name << " " << col << "," << row << " z " << z;
       if (planes.size() == 1) {
-        EXPECT_EQ(level.LastRecordAt(col, row, planes[0]), position) << c.name << " " << col << "," << row;
+        EXPECT_EQ(level.CellIndex().LastRecordAt(col, row, planes[0]), position) << c.name << " " << col << "," << row;
       }
     }
     for (size_t i = 0; i < records.Size(); ++i) {
       EXPECT_EQ(records.Col(i), c.kbt.records[i].values[0]) << c.name << " " << i;
       EXPECT_EQ(records.Row(i), c.kbt.records[i].values[1]) << c.name << " " << i;
-      EXPECT_EQ(level.IsFoundAtItsCell(i, {records.PlaneNumber(i)}), c.found[i]) << c.name << " " << i;
+      EXPECT_EQ(level.CellIndex().IsFoundAtItsCell(i, {records.PlaneNumber(i)}), c.found[i]) << c.name << " " << i;
     }
   }
 }
@@ -278,20 +279,22 @@ TEST(KbtDeepZoomPyramidLevelTest, ALookupAmongManyPlanesFindsItsOwn) {
                                                        : c * (kCols * kRows) + cell;
         const std::vector<uint32_t> planes = PlanesOn(records, false, c);
         ASSERT_EQ(planes.size(), 1u);
-        EXPECT_EQ(level.LastRecordAt(cell % kCols, cell / kCols, planes[0]), expected) << cell << " c " << c;
+        EXPECT_EQ(level.CellIndex().LastRecordAt(cell % kCols, cell / kCols, planes[0]), expected)
+            << cell << " c " << c;
       }
-    EXPECT_EQ(level.LastRecordAt(kCols, 0, 0u), -1);
-    EXPECT_EQ(level.LastRecordAt(0, kRows, 0u), -1);
+    EXPECT_EQ(level.CellIndex().LastRecordAt(kCols, 0, 0u), -1);
+    EXPECT_EQ(level.CellIndex().LastRecordAt(0, kRows, 0u), -1);
     size_t found = 0;
     for (size_t i = 0; i < records.Size(); ++i)
-      found += level.IsFoundAtItsCell(i, {records.PlaneNumber(i)});
+      found += level.CellIndex().IsFoundAtItsCell(i, {records.PlaneNumber(i)});
     EXPECT_EQ(found, records.Size() - 2);
     // A frame of planes 3 and 9 finds, at each cell, the later of the two.
     const std::vector<uint32_t> both = {PlanesOn(records, false, 3)[0], PlanesOn(records, false, 9)[0]};
-    EXPECT_EQ(level.LastRecordAt(1, 0, both), cellByCell ? 1 * kPlanes + 9 : 9 * (kCols * kRows) + 1);
-    const int64_t ofThree = level.LastRecordAt(1, 0, both[0]);
-    EXPECT_FALSE(level.IsFoundAtItsCell(static_cast<size_t>(ofThree), both));
-    EXPECT_TRUE(level.IsFoundAtItsCell(static_cast<size_t>(level.LastRecordAt(1, 0, both[1])), both));
+    EXPECT_EQ(level.CellIndex().LastRecordAt(1, 0, both), cellByCell ? 1 * kPlanes + 9 : 9 * (kCols * kRows) + 1);
+    const int64_t ofThree = level.CellIndex().LastRecordAt(1, 0, both[0]);
+    EXPECT_FALSE(level.CellIndex().IsFoundAtItsCell(static_cast<size_t>(ofThree), both));
+    EXPECT_TRUE(
+        level.CellIndex().IsFoundAtItsCell(static_cast<size_t>(level.CellIndex().LastRecordAt(1, 0, both[1])), both));
   }
 }
 
@@ -312,11 +315,11 @@ TEST(KbtDeepZoomPyramidLevelTest, ACellTableTheFileCannotBackIsRefused) {
   const CKbtRecords& records = opened.kbt->Records();
   for (const auto& [maxCells, made] : {std::pair<uint64_t, bool>{3, false}, {4, true}}) {
     CKbtDeepZoomPyramidLevel level(0, image, *opened.kbt, records.LevelRuns()[0]);
-    EXPECT_EQ(level.NumOfCellsOfRecords(), 4u);
+    EXPECT_EQ(level.CellIndex().NumOfCells(), 4u);
     errno = 0;
     EXPECT_EQ(level.MakeCellTable(maxCells), made) << maxCells;
     EXPECT_EQ(errno, made ? 0 : ENOEXEC) << maxCells;
-    EXPECT_EQ(level.HasCellTable(), made) << maxCells;
+    EXPECT_EQ(level.CellIndex().IsMade(), made) << maxCells;
   }
 }
 

@@ -544,12 +544,11 @@ TEST_F(ZylKbtBinding, TheContainerIsChosenAmongTheCandidates) {
     SCOPED_TRACE(c.chosen);
     OpenStack(Storage::Kbt);
     Put(c.files);
+    // The probes of absent names leave no kind behind.
     errno = EINVAL;
     std::wstring chosen = image->KbtFileName(Wide(StackFolder()));
     EXPECT_EQ(chosen, *c.chosen ? Wide(StackFolder() + "/" + c.chosen) : L"");
-    if (*c.chosen) {
-      EXPECT_EQ(errno, 0);
-    }
+    EXPECT_EQ(errno, EINVAL);
     std::filesystem::remove_all(StackFolder());
   }
 }
@@ -563,7 +562,9 @@ TEST_F(ZylKbtBinding, ADirectoryIsNoCandidate) {
   EXPECT_TRUE(FileExists(Wide(StackFolder() + "/frame_t_0.kbt"), nullptr));
 }
 
-TEST_F(ZylKbtBinding, TheDecisionIsTakenOnceAndLeavesErrnoClear) {
+// Deciding is no failure, and finding the decision made is none either:
+// errno is the caller's on both.
+TEST_F(ZylKbtBinding, TheDecisionIsTakenOnceAndLeavesErrnoAsItWas) {
   const struct {
     Storage storage;
     bool files;
@@ -580,8 +581,8 @@ TEST_F(ZylKbtBinding, TheDecisionIsTakenOnceAndLeavesErrnoClear) {
     for (int round = 0; round < 2; ++round) {
       errno = EINVAL;
       EXPECT_EQ(image->UsesKbtFile(), c.uses);
-      EXPECT_EQ(errno, 0);
-      errno = EINVAL;
+      EXPECT_EQ(errno, EINVAL);
+      errno = 0;
       EXPECT_EQ(image->IsKbtFileMissing(), c.missing);
       EXPECT_EQ(errno, 0);
       EXPECT_EQ(image->HasMissingTilesConcept(), c.uses);

@@ -66,6 +66,7 @@ TEST(HostStandIn, OpensASlideByItsBareNameFromItsFolder) {
                                         status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("  level 0: 0,0 512x256, areas 2"), std::string::npos) << output;
+  EXPECT_NE(output.find("    area 1: 256,0 256x256"), std::string::npos) << "every area is listed\n" << output;
   EXPECT_NE(output.find("tile: 256,0 256x256, 65536 bytes written to"), std::string::npos) << output;
   EXPECT_EQ(testsupport::ReadFile(dir.File("tile.bin")), zylsample::Container().records[1].bytes);
 }
@@ -84,11 +85,24 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
   // The sample's document without the container folder beside it.
   const std::string lonely = dir.File("lonely.zyl");
   testsupport::WriteFile(lonely, bytes);
+  // The sample with its container cut inside the tile records.
+  testsupport::TempDir cutDir;
+  const std::string cut = cutDir.File("cut.zyl");
+  zylsample::Write(cut);
+  const std::string container = zylsample::ContainerPath(cut, zylsample::kStackId);
+  testsupport::WriteFile(container, testsupport::ReadFile(container).substr(0, 100));
 
   const std::string plugin = ZYL_SHIPPED_PLUGIN;
   const std::string usage = "usage: NoxlHostStandIn <plug-in library> <document> [--lenient]";
   const std::string oneFailed = "NoxlHostStandIn: 1 request failed";
   const std::string damagedText = "(MetadataMissing: the document or a file it names is damaged)";
+  const std::string internalText = "(InternalFailure: an internal error of the plug-in)";
+  const std::string noFolder = "the container folder " + dir.File("_lonely_") +
+                               " is missing: an image whose tiles lie in a container is looked for in " +
+                               dir.File("_lonely_") +
+                               "/stack<ID>/ as frame_t.kbt, frame_t_0.kbt, frame_t.tif, frame_t.tiff, frame_t_0.tif "
+                               "or frame_t_0.tiff";
+  auto refused = [&](const std::string& what) { return std::vector<std::string>{"NoxlHostStandIn: " + what, usage}; };
   struct Case {
     const char* what;
     std::string folder;  // where it runs
@@ -104,7 +118,10 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
        dir.Path(),
        plugin + " " + sample,
        0,
-       {"groups: 1", "  property set ObjectiveLensInfo: result 3 (NoData: the document holds no such data)"},
+       {"groups: 1", "  property set ObjectiveLensInfo: result 3 (NoData: the document holds no such data)",
+        "    area 0: 0,0 256x256", "    area 1: 256,0 256x256",
+        "      (ImageSize is the size of one area, the level's tile; the level is 512x256)",
+        "    axisName: (none: the image has no Z, time or wavelength axis)"},
        {},
        ""},
       {"a tile of the sample",
@@ -148,27 +165,126 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
        dir.Path(),
        plugin + " " + lonely,
        1,
-       {"  levels: result 25 " + damagedText},
-       {"NoxlHostStandIn: group 0, levels: result 25 " + damagedText},
+       {"  levels: result 25 " + damagedText, "  (" + noFolder + ")"},
+       {"NoxlHostStandIn: group 0, levels: result 25 " + damagedText, "NoxlHostStandIn: " + noFolder},
        oneFailed},
-      {"letters for numbers", dir.Path(), plugin + " " + sample + " --tile a b c 0 out.bin", 2, {}, {usage}, ""},
-      {"a negative area", dir.Path(), plugin + " " + sample + " --tile 0 0 -1 0 out.bin", 2, {}, {usage}, ""},
+      {"a container cut inside its records",
+       dir.Path(),
+       plugin + " " + cut,
+       1,
+       {"  levels: result 8 " + internalText + "; the plug-in says: Assertion failed: file BinaryFileReader, line 117",
+        "  (the container folder " + cutDir.File("_cut_") + " holds stack1: frame_t.kbt)"},
+       {"NoxlHostStandIn: group 0, levels: result 8 " + internalText +
+        "; the plug-in says: Assertion failed: file BinaryFileReader, line 117"},
+       oneFailed},
+      {"letters for numbers",
+       dir.Path(),
+       plugin + " " + sample + " --tile a b c 0 out.bin",
+       2,
+       {},
+       refused("--tile: the group \"a\" is not an index (decimal digits, at most 2147483647)"),
+       ""},
+      {"a negative area",
+       dir.Path(),
+       plugin + " " + sample + " --tile 0 0 -1 0 out.bin",
+       2,
+       {},
+       refused("--tile: the area \"-1\" is not an index (decimal digits, at most 18446744073709551615)"),
+       ""},
       {"a level past 32 bits",
        dir.Path(),
        plugin + " " + sample + " --tile 0 2147483648 0 0 out.bin",
        2,
        {},
-       {usage},
+       refused("--tile: the level \"2147483648\" is not an index (decimal digits, at most 2147483647)"),
        ""},
-      {"a number with a tail", dir.Path(), plugin + " " + sample + " --tile 0 0 1x 0 out.bin", 2, {}, {usage}, ""},
-      {"an empty number", dir.Path(), plugin + " " + sample + " --tile 0 '' 1 0 out.bin", 2, {}, {usage}, ""},
-      {"a plane by name", dir.Path(), plugin + " " + sample + tileTo + " --at z one", 2, {}, {usage}, ""},
-      {"an unknown axis", dir.Path(), plugin + " " + sample + tileTo + " --at q 1", 2, {}, {usage}, ""},
-      {"too few tile arguments", dir.Path(), plugin + " " + sample + " --tile 0 0 1", 2, {}, {usage}, ""},
-      {"two tiles", dir.Path(), plugin + " " + sample + tileTo + tileTo, 2, {}, {usage}, ""},
-      {"no document", dir.Path(), plugin, 2, {}, {usage}, ""},
-      {"an unknown option", dir.Path(), plugin + " " + sample + " --fast", 2, {}, {usage}, ""},
-      {"-h", dir.Path(), "-h", 0, {usage}, {}, ""},
+      {"a number with a tail",
+       dir.Path(),
+       plugin + " " + sample + " --tile 0 0 1x 0 out.bin",
+       2,
+       {},
+       refused("--tile: the area \"1x\" is not an index (decimal digits, at most 18446744073709551615)"),
+       ""},
+      {"an empty number",
+       dir.Path(),
+       plugin + " " + sample + " --tile 0 '' 1 0 out.bin",
+       2,
+       {},
+       refused("--tile: the level \"\" is not an index (decimal digits, at most 2147483647)"),
+       ""},
+      {"a plane by name",
+       dir.Path(),
+       plugin + " " + sample + tileTo + " --at z one",
+       2,
+       {},
+       refused("--at: the index \"one\" is not an index (decimal digits, at most 9223372036854775807)"),
+       ""},
+      {"an unknown axis",
+       dir.Path(),
+       plugin + " " + sample + tileTo + " --at q 1",
+       2,
+       {},
+       refused("--at: the axis \"q\" is none of z, t and l"),
+       ""},
+      {"a plane without its index",
+       dir.Path(),
+       plugin + " " + sample + tileTo + " --at z",
+       2,
+       {},
+       refused("--at: 1 value given, 2 expected"),
+       ""},
+      {"a plane without a tile",
+       dir.Path(),
+       plugin + " " + sample + " --at z 1",
+       2,
+       {},
+       refused("--at: without --tile; it names the plane of the tile --tile writes"),
+       ""},
+      {"too few tile arguments",
+       dir.Path(),
+       plugin + " " + sample + " --tile 0 0 1",
+       2,
+       {},
+       refused("--tile: 3 values given, 5 expected"),
+       ""},
+      {"tile arguments cut by the next option",
+       dir.Path(),
+       plugin + " " + sample + " --tile 0 0 1 0 --lenient",
+       2,
+       {},
+       refused("--tile: 4 values given, 5 expected"),
+       ""},
+      {"two tiles",
+       dir.Path(),
+       plugin + " " + sample + tileTo + tileTo,
+       2,
+       {},
+       refused("--tile: given twice; one tile is written a run"),
+       ""},
+      {"no arguments", dir.Path(), "", 2, {}, refused("a plug-in library and a document are needed"), ""},
+      {"no document", dir.Path(), plugin, 2, {}, refused("a document is needed after the plug-in library"), ""},
+      {"an unknown option",
+       dir.Path(),
+       plugin + " " + sample + " --fast",
+       2,
+       {},
+       refused("\"--fast\" is no option"),
+       ""},
+      {"a third argument",
+       dir.Path(),
+       plugin + " " + sample + " other.zyl",
+       2,
+       {},
+       refused("\"other.zyl\" is no option (a third argument?)"),
+       ""},
+      {"-h",
+       dir.Path(),
+       "-h",
+       0,
+       {usage, "  --lenient  open the document leniently: a data field that cannot be parsed", "  --at z|t|l <index>",
+        "             with --tile: the tile's plane on the Z axis (z), the time axis"},
+       {},
+       ""},
       {"a channel named -h",
        dir.Path(),
        plugin + " " + sample + " --tile 0 0 1 -h " + dir.File("tile.bin"),
@@ -218,4 +334,21 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
       EXPECT_EQ(err, "");
     }
   }
+}
+
+// Read as one stream, as a terminal shows it, a failure told on stderr
+// follows the line of the listing it belongs to.
+TEST(HostStandIn, AFailureFollowsItsLineOfTheListing) {
+  testsupport::TempDir dir;
+  const std::string lonely = dir.File("lonely.zyl");
+  zylsample::Document().Write(lonely);
+  int status = -1;
+  const std::vector<std::string> lines =
+      Lines(RunStandIn(std::string(ZYL_HOST_STAND_IN) + " " + ZYL_SHIPPED_PLUGIN + " " + lonely + " 2>&1", status));
+  const std::string damaged = "result 25 (MetadataMissing: the document or a file it names is damaged)";
+  const auto listed = std::find(lines.begin(), lines.end(), "  levels: " + damaged);
+  ASSERT_NE(listed, lines.end());
+  ASSERT_LT(listed + 1, lines.end());
+  EXPECT_EQ(*(listed + 1), "NoxlHostStandIn: group 0, levels: " + damaged);
+  EXPECT_EQ(lines.back(), "NoxlHostStandIn: 1 request failed");
 }

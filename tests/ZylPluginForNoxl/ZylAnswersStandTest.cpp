@@ -5,16 +5,20 @@
 // tile.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CommonUtil/TextHelpers.h"
+#include "HostWalk.h"
 #include "KbtSlide.h"
 #include "KbtWriter.h"
 #include "PluginHost.h"
@@ -148,6 +152,110 @@ TEST(ZylAnswersStand, AContainerThatCannotBeReadIsOpenedOnceForAllRequests) {
   }
 }
 
+// Every descriptor the process may open taken, until Release() or the end
+// of the scope: the next open fails with EMFILE.
+class NoFreeDescriptors {
+public:
+  NoFreeDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 256);
+    limited_ = setrlimit(RLIMIT_NOFILE, &low) == 0;
+    for (int fd; (fd = dup(0)) >= 0;)
+      taken_.push_back(fd);
+    full_ = errno == EMFILE;
+  }
+  ~NoFreeDescriptors() { Release(); }
+  bool Full() const { return limited_ && full_; }
+  void Release() {
+    for (int fd : taken_)
+      close(fd);
+    taken_.clear();
+    if (limited_)
+      setrlimit(RLIMIT_NOFILE, &saved_);
+    limited_ = false;
+  }
+
+private:
+  rlimit saved_{};
+  bool limited_ = false;
+  bool full_ = false;
+  std::vector<int> taken_;
+};
+
+// A container that cannot be opened for want of a descriptor is not a
+// failure of the file: once descriptors are free again, the same handle
+// opens it, and a sound one answers in full. A damaged one is then decoded
+// once and its failure kept, as when it opened at the first try.
+TEST(ZylAnswersStand, AContainerOpenThatFailedForWantOfADescriptorIsTriedAgain) {
+  Plugin& p = ShippedPlugin();
+  std::vector<kbtwriter::Record> records;
+  for (int32_t c = 0; c < 8; ++c)
+    records.push_back(Tile16(c, 0, 0, 0));
+  std::vector<kbtwriter::Record> damaged = records;
+  damaged[5].numOfValues = 0xFFFF;
+  const kbtwriter::Directory tiled{128, 16, true, 16, 16, 0};
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&)> write;
+    int32_t result;  // once descriptors are free
+  } cases[] = {
+      {"a sound native container", "frame_t.kbt",
+       [&](const std::string& path) { testsupport::WriteFile(path, kbtwriter::NativeBytes(Tiles16(records))); },
+       AcResult::Success},
+      {"a sound container in TIFF form", "frame_t.tif",
+       [&](const std::string& path) { kbtwriter::WriteOmeTiff(path, {tiled}, ""); }, AcResult::Success},
+      {"a record's value count beyond the table", "frame_t.kbt",
+       [&](const std::string& path) { testsupport::WriteFile(path, kbtwriter::NativeBytes(Tiles16(damaged))); },
+       AcResult::MetadataMissing},
+  };
+  // The sanitizers' runtime needs a descriptor of its own the first time it
+  // meets an object's type: the types of both forms are met once before.
+  for (int sound = 0; sound < 2; ++sound) {
+    Slide slide(128, 16, 1);
+    cases[sound].write(slide.Folder() + "/" + cases[sound].file);
+    void* group = slide.Group();
+    int32_t areas = 0;
+    ASSERT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::Success);
+    tagAC_RECT rect{};
+    ASSERT_EQ(p.GetLevelImageSize(group, 0, &rect), AcResult::Success);
+    void* area = nullptr;
+    ASSERT_EQ(p.GetArea(group, 0, 0, &area), AcResult::Success);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slide slide(128, 16, 1);
+    const std::string container = slide.Folder() + "/" + c.file;
+    c.write(container);
+    OpenCounter counter(container);
+    ASSERT_TRUE(counter.Watching());
+    void* group = slide.Group();
+    {
+      NoFreeDescriptors none;
+      ASSERT_TRUE(none.Full());
+      for (int round = 0; round < 3; ++round) {
+        int32_t areas = 0;
+        EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), AcResult::InternalFailure) << round;
+        void* area = nullptr;
+        EXPECT_EQ(p.GetArea(group, 0, 0, &area), AcResult::InternalFailure) << round;
+      }
+    }
+    for (int round = 0; round < 5; ++round) {
+      int32_t areas = 0;
+      EXPECT_EQ(p.GetNumOfArea(group, 0, &areas), c.result) << round;
+      if (c.result == AcResult::Success) {
+        EXPECT_EQ(areas, 8) << round;
+      }
+      tagAC_RECT rect{};
+      EXPECT_EQ(p.GetLevelImageSize(group, 0, &rect), c.result) << round;
+      void* area = nullptr;
+      EXPECT_EQ(p.GetArea(group, 0, 0, &area), c.result) << round;
+    }
+    EXPECT_EQ(counter.Opens(), 1u);
+  }
+}
+
 // --- A broken frame spoils only its own answers ---
 
 // A stack of two channels whose channel-1 frame cannot have its tiles, and
@@ -274,6 +382,116 @@ TEST(ZylAnswersStand, ARectangleOfALaterFrameIsCutFromThatFramesOwnStrip) {
     }
   }
   EXPECT_EQ(p.Close(doc), AcResult::Success);
+}
+
+// Two documents whose answers once depended on what the handle had built
+// before, walked twice on one handle and asked on fresh handles after
+// different first requests: every answer is the same.
+//  - Two stacks, the first with X in seconds (no length), the second
+//    without its point counts: the first's level size raises while it
+//    compares the units of every image, and making the second's axes on
+//    the way recorded a kind that the raise was then mapped from.
+//  - A stack without a name whose channel's display limits start below 0:
+//    "ChannelInfo" raises, after a log line that looked the name up.
+struct HistoryDocument {
+  const char* name;
+  std::function<zylw::Document()> make;
+  std::vector<uint32_t> stacks;  // IDs whose containers are written
+  // A first request on a handle, then the request compared.
+  std::function<int32_t(Plugin&, void* doc)> first;
+  std::function<int32_t(Plugin&, void* doc)> asked;
+};
+
+// Stack volume i of the sample document's collection.
+zylw::Volume& StackOf(zylw::Document& doc, size_t i) {
+  auto& children = doc.root.children[0].nested[0].children;
+  size_t seen = 0;
+  for (auto& field : children)
+    if (field.tag == 2001 && seen++ == i)
+      return field.nested[0];
+  throw std::logic_error("no such stack");
+}
+zylw::Volume& PropsOf(zylw::Volume& stack) { return stack.children[0].nested[0]; }
+
+int32_t LevelSize(Plugin& p, void* doc, int32_t group) {
+  void* g = nullptr;
+  if (p.GetGroup(doc, group, &g) != AcResult::Success)
+    return -1;
+  tagAC_RECT rect{};
+  return p.GetLevelImageSize(g, 0, &rect);
+}
+
+int32_t ChannelInfo(Plugin& p, void* doc) {
+  void* g = nullptr;
+  void* area = nullptr;
+  if (p.GetGroup(doc, 0, &g) != AcResult::Success || p.GetArea(g, 0, 0, &area) != AcResult::Success)
+    return -1;
+  OneParam channel(L"channelId", L"0");
+  void* set = nullptr;
+  return p.GetAreaProperty(area, L"ChannelInfo", &channel.list, &set);
+}
+
+std::vector<HistoryDocument> HistoryDocuments() {
+  return {
+      {"X in seconds beside a stack without point counts",
+       [] {
+         zylw::Document doc = zylsample::Document();
+         zylw::Field second = doc.root.children[0].nested[0].children[2];
+         second.secondTag = zylsample::kStackId + 1;
+         doc.root.children[0].nested[0].children.insert(doc.root.children[0].nested[0].children.begin() + 3, second);
+         zylw::Volume& seconds = PropsOf(StackOf(doc, 0));
+         seconds.children[2] = zylw::Doubles(2019, {1.0, 1.0}, 11);
+         seconds.children[3] = zylw::Text(2020, L"10^0s^1");
+         zylw::Volume& uncounted = StackOf(doc, 1);
+         uncounted.children.erase(uncounted.children.begin() + 2);  // tag 2003
+         return doc;
+       },
+       {zylsample::kStackId, zylsample::kStackId + 1},
+       [](Plugin& p, void* doc) { return LevelSize(p, doc, 1); },
+       [](Plugin& p, void* doc) { return LevelSize(p, doc, 0); }},
+      {"a stack without a name whose display limits start below 0",
+       [] {
+         zylw::Document doc = zylsample::Document();
+         zylw::Volume& stack = StackOf(doc, 0);
+         PropsOf(stack).children.erase(PropsOf(stack).children.begin());  // tag 2030
+         stack.children[1].nested[0].children[0].nested[0].Add(zylw::Doubles(2003, {-1.0, 10.0}, 11));
+         return doc;
+       },
+       {zylsample::kStackId},
+       [](Plugin& p, void* doc) { return ChannelInfo(p, doc); },
+       [](Plugin& p, void* doc) { return ChannelInfo(p, doc); }},
+  };
+}
+
+TEST(ZylAnswersStand, AnAnswerDoesNotDependOnWhatEarlierRequestsBuilt) {
+  Plugin& p = ShippedPlugin();
+  for (const HistoryDocument& d : HistoryDocuments()) {
+    SCOPED_TRACE(d.name);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("sample.zyl");
+    d.make().Write(path);
+    for (uint32_t id : d.stacks)
+      zylsample::WriteContainer(path, id, zylsample::Container());
+    const std::wstring wide = ToWide(path);
+    for (int32_t mode : {0, AC_MODE_LENIENT}) {
+      SCOPED_TRACE(mode == 0 ? "strict" : "lenient");
+      const hostwalk::Outcome walked = hostwalk::OpenAndWalkTwice(p, wide, mode);
+      ASSERT_EQ(walked.open, AC_OK);
+      EXPECT_EQ(walked.secondWalkDiffers, "");
+      // Asked first, after the other request, and again.
+      std::vector<int32_t> answers;
+      for (bool primed : {false, true}) {
+        void* doc = nullptr;
+        ASSERT_EQ(p.Open(wide.c_str(), mode, &doc), AcResult::Success);
+        if (primed)
+          d.first(p, doc);
+        answers.push_back(d.asked(p, doc));
+        answers.push_back(d.asked(p, doc));
+        EXPECT_EQ(p.Close(doc), AcResult::Success);
+      }
+      EXPECT_EQ(answers, std::vector<int32_t>(4, AcResult::InternalFailure));
+    }
+  }
 }
 
 }  // namespace

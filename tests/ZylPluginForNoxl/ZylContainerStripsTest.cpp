@@ -86,8 +86,9 @@ protected:
     doc = group = nullptr;
   }
   // A document of one stack the size of the directory, whose container
-  // "frame_t.tif" holds that one directory. A new call replaces both.
-  void Open(const Directory& directory) {
+  // "frame_t.tif" holds that one directory, changed by patch when given. A
+  // new call replaces both.
+  void Open(const Directory& directory, const std::function<void(const std::string&)>& patch = nullptr) {
     Close();
     zylimg::StackPlan stack;
     stack.id = zylsample::kStackId;
@@ -105,6 +106,8 @@ protected:
     std::filesystem::create_directories(folder);
     container = (folder / "frame_t.tif").string();
     kbtwriter::WriteOmeTiff(container, {directory}, "");
+    if (patch)
+      patch(container);
     const std::wstring wide = ToWide(path);
     ASSERT_EQ(p.Open(wide.c_str(), 0, &doc), AcResult::Success);
     ASSERT_EQ(p.GetGroup(doc, 0, &group), AcResult::Success);
@@ -284,6 +287,63 @@ TEST_F(ZylContainerStrips, RectanglesReadTheStripsOwnRows) {
   Open(strips);
   std::string bytes;
   EXPECT_EQ(Body(Tile(0), {0, 7, 1, 2}, bytes), AcResult::InvalidParameter);
+}
+
+// The first directory's ImageWidth entry made a LONG of the given value.
+void ClaimWidth(const std::string& path, uint32_t width) {
+  std::string bytes = testsupport::ReadFile(path);
+  auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
+  const size_t first = u16(4) | u16(6) << 16;
+  bool patched = false;
+  for (size_t entry = first + 2; entry < first + 2 + 12 * size_t{u16(first)}; entry += 12)
+    if (u16(entry) == TIFFTAG_IMAGEWIDTH) {
+      const char type[2] = {TIFF_LONG, 0};
+      bytes.replace(entry + 2, 2, type, 2);
+      for (int i = 0; i < 4; ++i)
+        bytes[entry + 8 + i] = static_cast<char>(width >> (8 * i));
+      patched = true;
+    }
+  ASSERT_TRUE(patched);
+  testsupport::WriteFile(path, bytes);
+}
+
+// A directory whose width claims far more than its strips store: no
+// rectangle is answered with a size the strip's bytes cannot fill, whether
+// its rows would lie in the stored bytes or not. The whole strip is still
+// handed out as stored.
+TEST_F(ZylContainerStrips, ARectangleOfAStripWiderThanItsBytesIsRefused) {
+  const uint32_t claimed = 704643096;
+  Directory strips = Stripped(32, 20, 8);
+  strips.pixel = Ramp;
+  Open(strips);
+  const std::vector<std::string> stored = StoredBlocks(container);
+  ASSERT_EQ(stored.size(), 3u);
+  Close();
+  const struct {
+    const char* what;
+    tagAC_RECT rect;
+  } cases[] = {
+      {"a rectangle in the first row's stored bytes", {0, 0, 4, 1}},
+      {"two rows, the second past the stored bytes", {0, 0, 4, 2}},
+      {"a row as wide as the claim", {0, 0, claimed, 1}},
+      {"the strip's last rows as wide as the claim", {0, 6, claimed, 2}},
+  };
+  for (bool first : {true, false}) {
+    Open(strips, [&](const std::string& path) { ClaimWidth(path, claimed); });
+    void* tile = Tile(first ? 0 : 2);
+    ASSERT_NE(tile, nullptr);
+    for (int round = 0; round < 2; ++round)
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (first ? ", strip 0" : ", strip 2") + " round " + std::to_string(round));
+        uint64_t needed = 77;
+        tagAC_RECT rect = c.rect;
+        EXPECT_EQ(p.GetImageBody(tile, &rect, nullptr, 0, &needed), AcResult::MetadataMissing);
+        EXPECT_EQ(needed, 0u);
+      }
+    std::string bytes;
+    ASSERT_EQ(Body(tile, {0, 0, 0, 0}, bytes), AcResult::Success);
+    EXPECT_EQ(bytes.substr(0, stored[first ? 0 : 2].size()), stored[first ? 0 : 2]);
+  }
 }
 
 }  // namespace

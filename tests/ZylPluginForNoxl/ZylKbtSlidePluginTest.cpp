@@ -4,6 +4,7 @@
 // damaged container answers a result code of its kind on every request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,143 @@ TEST(ZylKbtSlide, EachAreaHandsOutItsOwnTileMadeOnce) {
       ASSERT_EQ(p.GetImage(area, L"0", nullptr, 0, &again), AcResult::Success);
       EXPECT_EQ(again, tile) << "the same tile, the same handle";
     }
+}
+
+// Everything a host holds of one request, as it first got it.
+struct Held {
+  void* area = nullptr;
+  void* tile = nullptr;
+  std::string bytes;
+  std::tuple<uint64_t, uint64_t, uint64_t, uint64_t> tileRect, areaRect;
+  void* propset = nullptr;
+  void* areaPropset = nullptr;
+  bool operator==(const Held& o) const {
+    return std::tie(area, tile, bytes, tileRect, areaRect, propset, areaPropset) ==
+           std::tie(o.area, o.tile, o.bytes, o.tileRect, o.areaRect, o.propset, o.areaPropset);
+  }
+};
+
+std::tuple<uint64_t, uint64_t, uint64_t, uint64_t> Fields(const tagAC_RECT& r) { return {r.x, r.y, r.width, r.height}; }
+
+// One request, from the area on; the property sets are read through.
+Held Ask(void* group, int32_t level, uint64_t index, unsigned channel) {
+  Plugin& p = ShippedPlugin();
+  Held held;
+  tagAC_RECT rect{};
+  EXPECT_EQ(p.GetArea(group, level, index, &held.area), AcResult::Success);
+  EXPECT_EQ(p.GetAreaPosition(held.area, &rect), AcResult::Success);
+  held.areaRect = Fields(rect);
+  EXPECT_EQ(p.GetAreaProperty(held.area, L"ImageSize", nullptr, &held.areaPropset), AcResult::Success);
+  tagAC_VALUE size{};
+  int32_t count = 0;
+  EXPECT_EQ(p.GetPropertyValue(held.areaPropset, L"size", &size, 1, &count), AcResult::Success);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(size.value.point.x, 16);
+  const std::wstring id = std::to_wstring(channel);
+  EXPECT_EQ(p.GetImage(held.area, id.c_str(), nullptr, 0, &held.tile), AcResult::Success);
+  if (held.tile == nullptr)
+    return held;
+  held.bytes = WholeTileBytes(p, held.tile);
+  EXPECT_EQ(p.GetImageSize(held.tile, &rect), AcResult::Success);
+  held.tileRect = Fields(rect);
+  EXPECT_EQ(p.GetFrameProperty(held.tile, L"StimulationROIList", nullptr, &held.propset), AcResult::Success);
+  int32_t keys = 0;
+  EXPECT_EQ(p.GetPropertyKeyList(held.propset, nullptr, 0, &keys), AcResult::Success);
+  EXPECT_EQ(keys, 1);
+  return held;
+}
+
+// Areas and tiles are made in whatever order a host first asks for them:
+// here an order of no pattern over two levels and several channels, with
+// cells where a channel has no tile and a key stored twice. Asked again in
+// the opposite order, after all their neighbours, every request has the
+// handles, bytes, places and property sets it had.
+TEST(ZylKbtSlide, HandlesStayWhateverTheOrderTheyWereFirstAskedIn) {
+  struct Request {
+    int32_t level;
+    uint64_t index;
+    unsigned channel;
+  };
+  const struct {
+    const char* name;
+    unsigned channels;
+    std::function<void(const Slide&)> write;
+    // Level 0's columns and rows (level 1 has half as many, rounded up),
+    // and a cell a channel has no tile at: (channel + index) % 5 == 0.
+    uint32_t cols, rows;
+    bool missing;
+  } cases[] = {
+      {"native", 3,
+       [](const Slide& s) {
+         // Each level's records in an order of no pattern, and one key of
+         // level 0 stored again after the others, with other bytes.
+         std::vector<kbtwriter::Record> records;
+         for (int32_t level = 0; level < 2; ++level) {
+           std::vector<kbtwriter::Record> ofLevel;
+           const int32_t cols = level == 0 ? 4 : 2;
+           for (int32_t i = 0; i < (level == 0 ? 12 : 4); ++i)
+             for (int32_t ch = 0; ch < 3; ++ch)
+               if ((ch + i) % 5 != 0)
+                 ofLevel.push_back(Tile16(i % cols, i / cols, ch, level));
+           for (size_t i = 0; i < ofLevel.size(); ++i)
+             std::swap(ofLevel[i], ofLevel[(i * 7 + 3) % ofLevel.size()]);
+           records.insert(records.end(), ofLevel.begin(), ofLevel.end());
+           if (level == 0)
+             records.push_back(kbtwriter::Record({1, 1, 1, 0}, std::string(16 * 16, '\x5a')));
+         }
+         s.WriteNative(Tiles16(records));
+       },
+       4, 3, true},
+      {"TIFF form", 2,
+       [](const Slide& s) {
+         const kbtwriter::Directory level0{64, 48, true, 16, 16, 0}, level1{32, 24, true, 16, 16, 0};
+         kbtwriter::WriteOmeTiff(
+             s.Folder() + "/frame_t.tif", {level0, level0, level1, level1},
+             kbtwriter::OmeXml({{{{{"TheC", "0"}}, {{"TheC", "1"}}}}, {{{{"TheC", "0"}}, {{"TheC", "1"}}}}}));
+       },
+       4, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slide slide(c.cols * 16, c.rows * 16, c.channels);
+    c.write(slide);
+    void* group = slide.Group();
+    std::vector<Request> requests;
+    for (int32_t level = 0; level < 2; ++level) {
+      const uint64_t areas = level == 0 ? c.cols * c.rows : ((c.cols + 1) / 2) * ((c.rows + 1) / 2);
+      for (uint64_t index = 0; index < areas; ++index)
+        for (unsigned ch = 0; ch < c.channels; ++ch)
+          requests.push_back({level, index, ch});
+    }
+    for (size_t i = 0; i < requests.size(); ++i)
+      std::swap(requests[i], requests[(i * 11 + 5) % requests.size()]);
+    std::vector<Held> first;
+    for (const Request& r : requests)
+      first.push_back(Ask(group, r.level, r.index, r.channel));
+    for (size_t i = requests.size(); i-- > 0;) {
+      const Request& r = requests[i];
+      const std::string at = std::to_string(r.level) + "/" + std::to_string(r.index) + " c" + std::to_string(r.channel);
+      const Held& was = first[i];
+      EXPECT_TRUE(Ask(group, r.level, r.index, r.channel) == was) << at;
+      const bool missing = c.missing && (r.channel + r.index) % 5 == 0;
+      EXPECT_EQ(was.tile == nullptr, missing) << at;
+      const uint64_t cols = r.level == 0 ? c.cols : (c.cols + 1) / 2;
+      const int32_t col = static_cast<int32_t>(r.index % cols), row = static_cast<int32_t>(r.index / cols);
+      if (r.level == 0) {
+        const std::tuple<uint64_t, uint64_t, uint64_t, uint64_t> cell{col * 16, row * 16, 16, 16};
+        EXPECT_EQ(was.areaRect, cell) << at;
+        if (was.tile != nullptr) {
+          EXPECT_EQ(was.tileRect, cell) << at;
+        }
+      }
+      if (was.tile == nullptr || !c.missing)
+        continue;
+      const bool replaced = r.level == 0 && col == 1 && row == 1 && r.channel == 1;
+      EXPECT_EQ(was.bytes, replaced ? std::string(16 * 16, '\x5a')
+                                    : Tile16(col, row, static_cast<int32_t>(r.channel), r.level).bytes)
+          << at;
+    }
+  }
 }
 
 // The walk from the first stored tile of level 0 visits every other stored

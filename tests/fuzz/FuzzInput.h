@@ -18,8 +18,14 @@
 #include "ZylExercise.h"
 
 namespace zylfuzz {
-// A folder in memory where the system offers a memory file system.
-inline const char* ScratchBase() { return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp"; }
+// The folder that ZYL_FUZZ_SCRATCH names (the fuzzing script's, which it
+// removes however the target ended: an abort runs no exit handler), else one
+// in memory where the system offers a memory file system.
+inline const char* ScratchBase() {
+  if (const char* folder = std::getenv("ZYL_FUZZ_SCRATCH"); folder != nullptr && *folder != '\0')
+    return folder;
+  return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
 
 inline bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
   FILE* file = std::fopen(path.c_str(), "wb");

@@ -232,10 +232,10 @@ private:
   std::map<CDeepZoomTileIdx, Tile*> made_;
 };
 
-class Tile : public CDeepZoomTile {
+class Tile : public CDeepZoomTileAtCell {
 public:
   Tile(TileKey key, size_t storedAt, CDeepZoomPyramidLevel& level, Frame& frame, Image& image)
-      : CDeepZoomTile(static_cast<int>(key.col), static_cast<int>(key.row), level, frame),
+      : CDeepZoomTileAtCell(static_cast<int>(key.col), static_cast<int>(key.row), level, frame),
         key_(key),
         storedAt_(storedAt),
         image_(image) {}

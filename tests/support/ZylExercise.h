@@ -82,6 +82,7 @@ struct WalkCaps {
   size_t areas = 16;
   size_t tiles = 64;  // per image, over all frames
   size_t points = 4096;
+  uint32_t bytes = uint32_t{1} << 24;  // a size claimed beyond this is noted, not read
 };
 
 // What a walk reached, for tests that want it to reach the pixels.
@@ -190,7 +191,10 @@ inline void Propsets(Walk& w, const std::string& where, CNoxPropsetProvider& pro
   }
 }
 
-inline void Coords(Walk& w, const std::string& where, ObjThatHasCoords& object) {
+// Of any object with coordinates: an image, frame or level, or an area or a
+// tile (which answer through their parts).
+template <typename Object>
+void Coords(Walk& w, const std::string& where, Object& object) {
   Ask(w, where + " coords", [&] {
     std::string text;
     for (const auto& coordinate : object.Coords()) {
@@ -290,7 +294,8 @@ inline void Lens(Walk& w, const std::string& where, CMultiDimImage& image) {
 }
 
 // The host's way to bytes: the size first, then a buffer of exactly that
-// size; the bytes read (0 when none were).
+// size, as long as that is within the walk's cap; the bytes read (0 when
+// none were).
 template <typename Read>
 uint32_t SizedRead(Walk& w, const std::string& what, Read&& read) {
   uint32_t size = 0;
@@ -300,7 +305,7 @@ uint32_t SizedRead(Walk& w, const std::string& what, Read&& read) {
     size = ok ? query.size : 0;
     return Count(query.size, !ok);
   });
-  if (size == 0)
+  if (size == 0 || size > w.caps.bytes)
     return 0;
   uint32_t filled = 0;
   Ask(w, what, [&] {
@@ -346,7 +351,7 @@ inline void Tile(Walk& w, const std::string& where, CDeepZoomTile& tile) {
   Coords(w, where, tile);
   Ask(w, where + " channel", [&] { return Of(tile.Channel()); });
   TileBytes(w, where, tile);
-  Propsets(w, where, tile, ValidTilePropsetKeys);
+  Propsets(w, where, tile.Propsets(), ValidTilePropsetKeys);
 }
 
 // The areas of a level and the tiles a host finds through them.
@@ -364,7 +369,7 @@ inline void Areas(Walk& w, const std::string& where, CDeepZoomPyramidLevel& leve
     if (area == nullptr)
       continue;
     Coords(w, at, *area);
-    Propsets(w, at, *area, ValidMultiDimTilePropsetKeys);
+    Propsets(w, at, area->Propsets(), ValidMultiDimTilePropsetKeys);
     std::vector<unsigned int> channels;
     Ask(w, at + " channels", [&] {
       for (const auto& channel : image.Channels())
