@@ -56,7 +56,10 @@ T& Lazily(T& member, T unset, Init&& init, Check&& check) {
     return member;
   }
   check(member);
-  errno = before;
+  // A hook that answered without a value (true, the member still unset)
+  // leaves errno as it set it.
+  if (!isUnset())
+    errno = before;
   return member;
 }
 
