@@ -544,7 +544,7 @@ TEST_F(ZylBitsInUseThreads, ATileRequestIsServedWhileTheBitsAreMeasured) {
   EXPECT_EQ(bytes, s.kbt.records[2 * 8 + 3].bytes);
 }
 
-TEST_F(ZylBitsInUseThreads, AThreadThatAsksMeanwhileTakesTheMeasuringThreadsAnswer) {
+TEST_F(ZylBitsInUseThreads, TwoThreadsThatAskAtOnceFindTheSame) {
   const MeasuredStack s = Large();
   CZylMultiDimImage& image = Open(StackDocument(s.stack, {}), &s.kbt);
   CPixelFormat& format = FormatOf(image, 0);
