@@ -35,7 +35,7 @@ inline bool RecordFailure(int kind) {
 // tell its failure from one the file decided, and leave it to be tried
 // again rather than keep it.
 inline unsigned long& EnvironmentFailureCount() {
-  thread_local unsigned long count = 0;
+  thread_local unsigned long count __attribute__((tls_model("initial-exec"))) = 0;
   return count;
 }
 inline void NoteEnvironmentFailure() { ++EnvironmentFailureCount(); }
