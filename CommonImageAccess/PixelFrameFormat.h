@@ -37,5 +37,6 @@ private:
   CMultiDimImage& image_;
   CPixelFormat* pixelFormat_ = nullptr;
   PixelFrameCompressionType::E compressionType_ = PixelFrameCompressionType::Unset;
-  unsigned int compressionQuality_ = kUnset;
+  // Kept with its hook for formats that state it; no request asks for it.
+  [[maybe_unused]] unsigned int compressionQuality_ = kUnset;
 };

@@ -41,7 +41,7 @@ private:
 // errno as the call found it.
 template <typename T, typename Init, typename Check>
 T& Lazily(T& member, T unset, Init&& init, Check&& check) {
-  const auto isUnset = [&member, &unset] {
+  const auto isUnset = [&] {
     if constexpr (std::is_floating_point_v<T>)
       return std::isnan(member);
     else

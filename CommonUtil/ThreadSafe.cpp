@@ -74,26 +74,20 @@ CUnlock::~CUnlock() {
     mutex_->Taken();
 }
 
-void CCallsInFlight::Enter() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++count_;
-}
-
-// The last call out wakes the waiter while it still holds the count's
-// mutex: the waiter, which frees the count with its object, cannot return
-// before this call is done with it.
+// The last call out wakes the waiter while it holds the mutex: the waiter,
+// which frees this object, cannot return before that call is done with it.
+// A call that leaves while nobody waits touches nothing after its count.
 void CCallsInFlight::Leave() {
+  if (state_.fetch_sub(1) != (kWaiting | 1))
+    return;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (--count_ == 0)
-    none_.notify_all();
-}
-
-unsigned CCallsInFlight::Count() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return count_;
+  released_ = true;
+  none_.notify_all();
 }
 
 void CCallsInFlight::WaitUntilNone() {
+  if ((state_.fetch_or(kWaiting) & ~kWaiting) == 0)
+    return;
   std::unique_lock<std::mutex> lock(mutex_);
-  none_.wait(lock, [this] { return count_ == 0; });
+  none_.wait(lock, [this] { return released_; });
 }

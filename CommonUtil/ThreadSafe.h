@@ -147,19 +147,24 @@ private:
 
 // The calls in flight on one object, which a thread that frees the object
 // waits for. A call counts itself in before it touches the object and out
-// when it touches it no more.
+// when it touches it no more. Counting in and out is one atomic step each,
+// so calls on the hot path cost no lock; only the last call out while a
+// waiter is there takes the mutex, to wake it.
 class CCallsInFlight {
 public:
-  void Enter();
+  void Enter() { state_.fetch_add(1); }
   void Leave();
-  unsigned Count() const;
-  // Returns once no call is in flight.
+  unsigned Count() const { return state_.load() & ~kWaiting; }
+  // Returns once no call is in flight. One thread waits, once: the one that
+  // frees the object.
   void WaitUntilNone();
 
 private:
-  mutable std::mutex mutex_;
+  static constexpr unsigned kWaiting = 1u << 31;
+  std::atomic<unsigned> state_{0};
+  std::mutex mutex_;
   std::condition_variable none_;
-  unsigned count_ = 0;
+  bool released_ = false;
 };
 
 // Counts one call in for its scope.
