@@ -367,9 +367,10 @@ NOX_Result GetFileVersion(NOX_HANDLE acc, NOX_HANDLE doc, NOX_FILE_VERSION* vers
   CRecord("GetFileVersion").Handle("acc", acc).Handle("doc", doc);
   if (acc == kAccPlugin) {
     tagAC_FILE_VERSION got{};
-    const int32_t result = Loaded().GetFileVersion(doc, &got);
-    *version = {static_cast<uint32_t>(got.base.unMajor), static_cast<uint32_t>(got.base.unMinor),
-                static_cast<uint32_t>(got.product.unMajor), static_cast<uint32_t>(got.product.unMinor)};
+    const int32_t result = Loaded().GetFileVersion(doc, version ? &got : nullptr);
+    if (result == 0)
+      *version = {static_cast<uint32_t>(got.base.unMajor), static_cast<uint32_t>(got.base.unMinor),
+                  static_cast<uint32_t>(got.product.unMajor), static_cast<uint32_t>(got.product.unMinor)};
     return result;
   }
   if (!KnownAcc(acc) || doc != kDoc)
@@ -421,7 +422,7 @@ NOX_Result GetLevelImageSize(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, NO
   CRecord("GetLevelImageSize").Handle("acc", acc).Handle("group", group).Int("level", level);
   if (acc == kAccPlugin) {
     tagAC_RECT got{};
-    const int32_t result = Loaded().GetLevelImageSize(group, level, &got);
+    const int32_t result = Loaded().GetLevelImageSize(group, level, rect ? &got : nullptr);
     if (result == 0)
       *rect = HostRect(got);
     return result;
@@ -463,7 +464,7 @@ NOX_Result GetAreaPosition(NOX_HANDLE acc, NOX_HANDLE area, NOX_RECT* rect) {
   CRecord("GetAreaPosition").Handle("acc", acc).Handle("area", area);
   if (acc == kAccPlugin) {
     tagAC_RECT got{};
-    const int32_t result = Loaded().GetAreaPosition(area, &got);
+    const int32_t result = Loaded().GetAreaPosition(area, rect ? &got : nullptr);
     if (result == 0)
       *rect = HostRect(got);
     return result;
@@ -605,11 +606,14 @@ NOX_Result GetImageBody(NOX_HANDLE acc, NOX_HANDLE image, const NOX_RECT* rect, 
       .Pointer("buffer", buffer)
       .Int("capacity", capacity);
   if (acc == kAccPlugin) {
-    tagAC_RECT wanted = PluginRect(*rect);
+    // Null records reach the plug-in as null, for it to refuse.
+    tagAC_RECT wanted = rect ? PluginRect(*rect) : tagAC_RECT{};
     uint64_t got = 0;
-    const int32_t result = Loaded().GetImageBody(image, &wanted, static_cast<uint8_t*>(buffer),
-                                                 static_cast<uint64_t>(std::max<int64_t>(capacity, 0)), &got);
-    *size = static_cast<int64_t>(got);
+    const int32_t result =
+        Loaded().GetImageBody(image, rect ? &wanted : nullptr, static_cast<uint8_t*>(buffer),
+                              static_cast<uint64_t>(std::max<int64_t>(capacity, 0)), size ? &got : nullptr);
+    if (size)
+      *size = static_cast<int64_t>(got);
     return result;
   }
   if (!KnownAcc(acc) || !IsImage(image))
@@ -624,7 +628,7 @@ NOX_Result GetImageSize(NOX_HANDLE acc, NOX_HANDLE image, NOX_RECT* rect) {
   CRecord("GetImageSize").Handle("acc", acc).Handle("image", image);
   if (acc == kAccPlugin) {
     tagAC_RECT got{};
-    const int32_t result = Loaded().GetImageSize(image, &got);
+    const int32_t result = Loaded().GetImageSize(image, rect ? &got : nullptr);
     if (result == 0)
       *rect = HostRect(got);
     return result;
@@ -748,8 +752,9 @@ NOX_Result GetCustomData(NOX_HANDLE acc, NOX_HANDLE doc, const wchar_t* key, con
     uint64_t got = 0;
     const int32_t result =
         Loaded().GetCustomData(doc, key, CPluginParams(params).Always(), static_cast<uint8_t*>(buffer),
-                               static_cast<uint64_t>(std::max<int64_t>(capacity, 0)), &got);
-    *size = static_cast<int64_t>(got);
+                               static_cast<uint64_t>(std::max<int64_t>(capacity, 0)), size ? &got : nullptr);
+    if (size)
+      *size = static_cast<int64_t>(got);
     return result;
   }
   if (!KnownAcc(acc) || doc != kDoc)

@@ -105,18 +105,19 @@ bool CZylDeepZoomTile::PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf,
                                          CDeferredTileRead& later) {
   const uint32_t capacity = buf.size;
   const bool partial = !rect.IsAllZero() && PartialTileNeedsToBeRead(rect);
-  if (Container().Records().IsOme(m_Record))
-    return ReadOme(buf, rect, partial, capacity);
-  return ReadNative(buf, rect, partial, capacity, later);
+  CKbtFile& kbt = Container();
+  if (kbt.Records().IsOme(m_Record))
+    return ReadOme(kbt, buf, rect, partial, capacity);
+  return ReadNative(kbt, buf, rect, partial, capacity, later);
 }
 
 // A whole tile is one read of the record's bytes straight into the caller's
 // buffer. A rectangle of an uncompressed tile is read row by row from the
 // record, whose bytes must hold the whole tile of W x H pixels. Either read
 // is left to the caller.
-bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
-                                  uint32_t capacity, CDeferredTileRead& later) {
-  CKbtFile* kbt = &Container();
+bool CZylDeepZoomTile::ReadNative(CKbtFile& container, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                                  bool partial, uint32_t capacity, CDeferredTileRead& later) {
+  CKbtFile* kbt = &container;
   const uint64_t recordOffset = kbt->Records().Offset(m_Record);
   const uint32_t recordSize = kbt->Records().ByteCount(m_Record);
   // A record whose bytes run past the end of the container fails as its
@@ -150,9 +151,9 @@ bool CZylDeepZoomTile::ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixel
 // Tiles and strips are handed out with their stored byte counts, a short last
 // strip padded; a read that does not deliver the stored bytes is a failure,
 // not a short tile.
-bool CZylDeepZoomTile::ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
-                               uint32_t capacity) {
-  CKbtFile* kbt = &Container();
+bool CZylDeepZoomTile::ReadOme(CKbtFile& container, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                               bool partial, uint32_t capacity) {
+  CKbtFile* kbt = &container;
   const uint16_t directory = kbt->Records().TiffIfd(m_Record);
   TIFF* tif = kbt->TiffFilePtr();
   if (tif == nullptr)

@@ -42,9 +42,11 @@ private:
   CKbtDeepZoomPyramidLevel& KbtLevel() const;
   CKbtFile& Container();
   bool BytesPerPixel(uint64_t& bpp);
-  bool ReadNative(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity,
-                  CDeferredTileRead& later);
-  bool ReadOme(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial, uint32_t capacity);
+  // The tile's container is looked up once per request and handed on.
+  bool ReadNative(CKbtFile& container, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
+                  uint32_t capacity, CDeferredTileRead& later);
+  bool ReadOme(CKbtFile& container, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
+               uint32_t capacity);
 
   uint32_t m_Record;
   uint16_t m_Level;

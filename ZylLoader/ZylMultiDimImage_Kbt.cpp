@@ -31,11 +31,16 @@ bool FileExists(const std::wstring& name, const wchar_t* folder) {
 bool CZylMultiDimImage::UsesKbtFile() {
   if (m_UsesKbtFileComputed)
     return m_UsesKbtFile;
-  CErrnoKeeper keeper(CErrnoKeeper::StartClean, CErrnoKeeper::OnReturnOnly);
+  const int before = errno;
+  errno = 0;
   bool uses = false;
-  ZYL_ASSERT(UsesKbtFile_init(uses), kSource, 45);
+  if (!UsesKbtFile_init(uses)) {
+    ZYL_ASSERT(errno != 0, kSource, 45);
+    return false;
+  }
   m_UsesKbtFile = uses;
   m_UsesKbtFileComputed = true;
+  errno = before;
   return m_UsesKbtFile;
 }
 

@@ -47,15 +47,17 @@ Model& AcModel(void* handle) {
 template <typename Model>
 class CAcInFlight {
 public:
-  explicit CAcInFlight(void* handle) : model_(AcModel<Model>(handle)), counted_(Document().CallsInFlight()) {}
+  explicit CAcInFlight(void* handle)
+      : model_(AcModel<Model>(handle)), document_(DocumentOf(model_)), counted_(document_.CallsInFlight()) {}
   CAcInFlight(const CAcInFlight&) = delete;
   CAcInFlight& operator=(const CAcInFlight&) = delete;
   Model& operator*() const { return model_; }
   Model* operator->() const { return &model_; }
-  CImgDoc& Document() const { return DocumentOf(model_); }
+  CImgDoc& Document() const { return document_; }
 
 private:
   Model& model_;
+  CImgDoc& document_;
   CInFlight counted_;
 };
 
