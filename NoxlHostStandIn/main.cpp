@@ -1,21 +1,24 @@
 // A minimal stand-in for the host: loads a build of the plug-in by path,
 // opens one document and prints what a host sees of it; optionally writes
 // the stored bytes of one tile to a file. Every result is shown with its
-// name, and a failure with the plug-in's own last error text where it left
-// one; a request that fails is told on stderr as well, after the line of the
-// listing it belongs to, and the exit status says whether any did (see
-// Usage).
+// name and what it means for the request that gave it, a failure with the
+// plug-in's own last error text where it left one, and a file that cannot
+// be read or written with the system's reason; a request that fails is told
+// on stderr as well, after the line of the listing it belongs to, and the
+// exit status says whether any did (see Usage).
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <iostream>
 #include <limits>
@@ -68,42 +71,84 @@ Api Load(const std::string& path) {
   return api;
 }
 
-// The plug-in's result codes by the model's names, with what each means to
-// someone reading the listing.
-struct ResultName {
+// The requests whose codes mean something of their own: a code's
+// explanation is that of the request that gave it.
+enum class Request { Any, JpegTables };
+
+// A result code, by the model's name, with what it means to someone reading
+// the listing, and whether it tells a failure or only that the data is not
+// there.
+struct Explanation {
   int32_t code;
+  Request request;  // Any: every request without an entry of its own
   const char* name;
   const char* meaning;
+  bool failure;
 };
-#define STANDIN_RESULT(name, meaning) \
-  { AcResult::name, #name, meaning }
-constexpr ResultName kResultNames[] = {
-    STANDIN_RESULT(Success, "success"),
-    STANDIN_RESULT(InvalidParameter, "the plug-in does not take this request or one of its values"),
-    STANDIN_RESULT(FileNotOpened, "a file cannot be opened"),
-    STANDIN_RESULT(NoData, "the document holds no such data"),
-    STANDIN_RESULT(NoLookupTable, "the channel has no lookup table"),
-    STANDIN_RESULT(NotImplemented, "the plug-in does not implement this request"),
-    STANDIN_RESULT(InternalFailure, "an internal error of the plug-in"),
-    STANDIN_RESULT(NoFurtherTile, "there is no further tile"),
-    STANDIN_RESULT(MetadataMissing, "the document or a file it names is damaged"),
-    STANDIN_RESULT(NoCurrentTile, "no current tile, or a tile without JPEG tables"),
-    STANDIN_RESULT(ThumbnailCompressed, "the thumbnail is stored compressed"),
+#define STANDIN_RESULT(name, meaning, failure) \
+  { AcResult::name, Request::Any, #name, meaning, failure }
+// A request's own entry comes before the code's entry for any request.
+constexpr Explanation kExplanations[] = {
+    {AcResult::NoCurrentTile, Request::JpegTables, "NotStoredAsJpeg", "this frame is not stored as JPEG", false},
+    STANDIN_RESULT(Success, "success", false),
+    STANDIN_RESULT(InvalidParameter, "the plug-in does not take this request or one of its values", true),
+    STANDIN_RESULT(FileNotOpened, "a file cannot be opened", true),
+    STANDIN_RESULT(NoData, "the document holds no such data", false),
+    STANDIN_RESULT(NoLookupTable, "the channel has no lookup table", false),
+    STANDIN_RESULT(NotImplemented, "the plug-in does not implement this request", true),
+    STANDIN_RESULT(InternalFailure, "an internal error of the plug-in", true),
+    STANDIN_RESULT(NoFurtherTile, "there is no further tile", false),
+    STANDIN_RESULT(MetadataMissing, "the document or a file it names is damaged", true),
+    STANDIN_RESULT(NoCurrentTile, "a next-tile step without a current tile", true),
+    STANDIN_RESULT(ThumbnailCompressed, "the thumbnail is stored compressed", true),
 };
 #undef STANDIN_RESULT
 
-// "result 25 (MetadataMissing: the document or a file it names is damaged)"
-std::string Described(int32_t result) {
-  std::string text = "result " + std::to_string(result) + " (";
-  for (const ResultName& known : kResultNames)
-    if (known.code == result)
-      return text + known.name + ": " + known.meaning + ")";
-  return text + "a code the plug-in does not define)";
+// Null for a code the plug-in does not define.
+const Explanation* ExplanationOf(int32_t result, Request request) {
+  for (const Explanation& known : kExplanations)
+    if (known.code == result && (known.request == request || known.request == Request::Any))
+      return &known;
+  return nullptr;
 }
 
-// Answers that mean the document simply holds no such thing.
-bool MeansAbsent(int32_t result) {
-  return result == AcResult::NoData || result == AcResult::NoLookupTable || result == AcResult::NoFurtherTile;
+// "result 25 (MetadataMissing: the document or a file it names is damaged)"
+std::string Described(int32_t result, Request request) {
+  const Explanation* known = ExplanationOf(result, request);
+  return "result " + std::to_string(result) + " (" +
+         (known != nullptr ? std::string(known->name) + ": " + known->meaning : "a code the plug-in does not define") +
+         ")";
+}
+
+bool IsFailure(int32_t result, Request request) {
+  const Explanation* known = ExplanationOf(result, request);
+  return known == nullptr || known->failure;
+}
+
+// Why the system does not let the file be read, as the C library says it;
+// empty when it can be read.
+std::string UnreadableBecause(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0)
+    return std::strerror(errno);
+  char byte = 0;
+  const bool read = ::read(file, &byte, 1) >= 0;
+  const int error = errno;
+  close(file);
+  return read ? std::string() : std::strerror(error);
+}
+
+// Writes the bytes, replacing the file; empty when written, else why not, as
+// the C library says it.
+std::string WrittenOrWhyNot(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr)
+    return std::strerror(errno);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int error = errno;
+  if (std::fclose(file) != 0 && written)
+    return std::strerror(errno);
+  return written ? std::string() : std::strerror(error);
 }
 
 // The requests that failed: each is told on stderr, once the line of the
@@ -112,25 +157,29 @@ class CFailures {
 public:
   explicit CFailures(std::string* errMsg = nullptr) : m_errMsg(errMsg) {}
 
-  // The result as the listing shows it; counted and told on stderr unless it
-  // is success, an absence, or one of the request's own answers of absence.
-  std::string Answer(const std::string& where, int32_t result, std::initializer_list<int32_t> alsoAbsent = {}) {
-    bool failed = result != AcResult::Success && !MeansAbsent(result);
-    for (int32_t absent : alsoAbsent)
-      failed = failed && result != absent;
-    if (!failed) {
+  // The result as the listing shows it; counted and told on stderr when it
+  // is a failure of that request.
+  std::string Answer(const std::string& where, int32_t result, Request request = Request::Any) {
+    if (!IsFailure(result, request)) {
       TakeErrMsg();
-      return Described(result);
+      return Described(result, request);
     }
-    return Fail(where, result);
+    return Fail(where, result, request);
   }
   // A result that fails whatever it is, with the plug-in's last error text
-  // when the request left one.
-  std::string Fail(const std::string& where, int32_t result) {
-    std::string text = Described(result);
+  // when the request left one and what the caller adds.
+  std::string Fail(const std::string& where, int32_t result, Request request = Request::Any,
+                   const std::string& added = std::string()) {
+    std::string text = Described(result, request);
     const std::string said = TakeErrMsg();
     if (!said.empty())
       text += "; the plug-in says: " + said;
+    if (!added.empty())
+      text += "; " + added;
+    return Failed(where, text);
+  }
+  // A failure of the command line's own, told as given.
+  std::string Failed(const std::string& where, const std::string& text) {
     ++m_count;
     m_pending.push_back(where + ": " + text);
     return text;
@@ -200,6 +249,41 @@ std::vector<std::wstring> TextsOf(const FieldValues& fields, const wchar_t* fiel
   return texts;
 }
 
+// The axes a tile's plane is named on: on the command line, in the
+// group's "Axes" set and in an axis record.
+struct AxisName {
+  const char* option;
+  const wchar_t* set;
+  tagAC_AxisType type;
+};
+constexpr AxisName kAxisNames[] = {
+    {"z", L"ZSTACK", AC_AT_Z}, {"t", L"TIMELAPSE", AC_AT_TIME}, {"l", L"LAMBDA", AC_AT_LAMBDA}};
+
+const AxisName* AxisByOption(const std::string& option) {
+  for (const AxisName& axis : kAxisNames)
+    if (option == axis.option)
+      return &axis;
+  return nullptr;
+}
+
+const AxisName* AxisBySet(const wchar_t* name) {
+  for (const AxisName& axis : kAxisNames)
+    if (std::wcscmp(name, axis.set) == 0)
+      return &axis;
+  return nullptr;
+}
+
+const AxisName& AxisByType(tagAC_AxisType type) {
+  for (const AxisName& axis : kAxisNames)
+    if (axis.type == type)
+      return axis;
+  throw std::logic_error("an axis record of a type the command line does not make");
+}
+
+bool HasAxis(const std::vector<tagAC_AXIS_INFO>& axes, tagAC_AxisType type) {
+  return std::any_of(axes.begin(), axes.end(), [type](const tagAC_AXIS_INFO& axis) { return axis.type == type; });
+}
+
 // What to write for --tile: where the tile lies and the file it goes to.
 struct TileRequest {
   int32_t group = 0;
@@ -240,9 +324,14 @@ std::string ContainerFolderReport(const std::string& document) {
     if (!entry.is_directory(error) || stack.rfind("stack", 0) != 0)
       continue;
     std::string held;
-    for (const char* file : kContainerNames)
-      if (std::filesystem::exists(entry.path() / file, error))
-        held += std::string(held.empty() ? "" : ", ") + file;
+    for (const char* file : kContainerNames) {
+      const std::filesystem::path container = entry.path() / file;
+      if (!std::filesystem::exists(container, error))
+        continue;
+      const std::string unreadable = UnreadableBecause(container.string());
+      held += std::string(held.empty() ? "" : ", ") + file +
+              (unreadable.empty() ? "" : " (which cannot be read: " + unreadable + ")");
+    }
     found += (found.empty() ? "" : "; ") + stack + ": " + (held.empty() ? "none of " + names : held);
   }
   return "the container folder " + folder + " holds " + (found.empty() ? "no stack<ID> folder" : found);
@@ -261,11 +350,11 @@ public:
 
   // Prints one property set: its fields in the host's order, with values.
   FieldValues PrintSet(const std::string& where, const std::string& indent, const wchar_t* key, void* set,
-                       int32_t result, const std::string& param, std::initializer_list<int32_t> alsoAbsent = {}) {
+                       int32_t result, const std::string& param, Request request = Request::Any) {
     FieldValues fields;
     const std::string name = "property set " + Narrow(key) + param;
     if (result != AC_OK) {
-      Line(indent + name + ": " + failures_.Answer(where + name, result, alsoAbsent));
+      Line(indent + name + ": " + failures_.Answer(where + name, result, request));
       return fields;
     }
     Line(indent + name);
@@ -429,49 +518,98 @@ public:
 
   // Writes the stored bytes of one tile.
   void WriteTile(void* doc, const TileRequest& request) {
+    const std::string where = "tile at group " + std::to_string(request.group) + ", level " +
+                              std::to_string(request.level) + ", area " + std::to_string(request.area);
     void* group = nullptr;
     void* area = nullptr;
     void* tile = nullptr;
     int32_t result = api_.GetGroup(doc, request.group, &group);
     if (result == AC_OK)
       result = api_.GetArea(group, request.level, request.area, &area);
-    if (result == AC_OK)
-      result = api_.GetImage(area, request.channel.c_str(), const_cast<tagAC_AXIS_INFO*>(request.axes.data()),
-                             static_cast<int32_t>(request.axes.size()), &tile);
-    if (result == AC_OK && tile == nullptr) {
-      Line("tile: none stored at this position");
-      return;
+    std::vector<tagAC_AXIS_INFO> axes;
+    if (result == AC_OK) {
+      axes = AxesAsked(where, area, request.axes);
+      result = api_.GetImage(area, request.channel.c_str(), axes.data(), static_cast<int32_t>(axes.size()), &tile);
     }
-    tagAC_RECT whole{};
-    uint64_t size = 0;
-    if (result == AC_OK)
-      result = api_.GetImageBody(tile, &whole, nullptr, 0, &size);
-    std::vector<uint8_t> bytes(result == AC_OK ? size : 0);
-    if (result == AC_OK)
-      result = api_.GetImageBody(tile, &whole, bytes.data(), size, &size);
+    std::vector<uint8_t> bytes;
     tagAC_RECT rect{};
-    if (result == AC_OK)
-      result = api_.GetImageSize(tile, &rect);
-    if (result != AC_OK) {
-      const std::string where = "tile at group " + std::to_string(request.group) + ", level " +
-                                std::to_string(request.level) + ", area " + std::to_string(request.area);
+    if (result == AC_OK && tile != nullptr)
+      result = ReadTile(tile, bytes, rect);
+    if (result != AC_OK)
       Line("tile: " + failures_.Answer(where, result));
+    else if (tile == nullptr)
+      Line("tile: none stored at this position");
+    else
+      Line("tile: " + Written(where, request.output, bytes, rect));
+    PrintPlane(request.axes, axes);
+    if (result != AC_OK || tile == nullptr)
       return;
-    }
-    std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-      throw std::runtime_error("cannot write " + request.output);
-    Line("tile: " + Rect(rect) + ", " + std::to_string(size) + " bytes written to " + request.output);
     void* set = nullptr;
     const int32_t tables = api_.GetFrameProperty(tile, L"JpegTables", nullptr, &set);
-    // A tile not stored as JPEG has no tables: that answer is an absence.
-    PrintSet("tile: ", "  ", L"JpegTables", set, tables, "", {AcResult::NoCurrentTile});
+    PrintSet("tile: ", "  ", L"JpegTables", set, tables, "", Request::JpegTables);
   }
 
   static constexpr int32_t kMaxListedAreas = 256;
 
 private:
+  // The axis records a tile is asked with: those given, then each other
+  // axis the group has ("Axes") at 0.
+  std::vector<tagAC_AXIS_INFO> AxesAsked(const std::string& where, void* area,
+                                         const std::vector<tagAC_AXIS_INFO>& given) {
+    std::vector<tagAC_AXIS_INFO> axes = given;
+    void* set = nullptr;
+    int32_t result = api_.GetAreaProperty(area, L"Axes", nullptr, &set);
+    int32_t count = 0;
+    if (result == AC_OK)
+      result = api_.GetPropertyValue(set, L"axisName", nullptr, 0, &count);
+    std::vector<tagAC_VALUE> names(result == AC_OK && count > 0 ? static_cast<size_t>(count) : 0);
+    if (!names.empty())
+      result = api_.GetPropertyValue(set, L"axisName", names.data(), count, &count);
+    if (result != AC_OK) {
+      Line("tile: property set Axes: " + failures_.Answer(where + ", property set Axes", result));
+      return axes;
+    }
+    names.resize(std::min(names.size(), static_cast<size_t>(std::max(count, 0))));
+    for (const tagAC_VALUE& name : names) {
+      const AxisName* axis =
+          name.type == AC_VT_STRING && name.value.text != nullptr ? AxisBySet(name.value.text) : nullptr;
+      if (axis != nullptr && !HasAxis(axes, axis->type))
+        axes.push_back(tagAC_AXIS_INFO{axis->type, 0});
+    }
+    return axes;
+  }
+
+  // The tile's stored bytes and its rectangle.
+  int32_t ReadTile(void* tile, std::vector<uint8_t>& bytes, tagAC_RECT& rect) {
+    tagAC_RECT whole{};
+    uint64_t size = 0;
+    int32_t result = api_.GetImageBody(tile, &whole, nullptr, 0, &size);
+    if (result == AC_OK) {
+      bytes.resize(size);
+      result = api_.GetImageBody(tile, &whole, bytes.data(), size, &size);
+      bytes.resize(std::min<uint64_t>(size, bytes.size()));
+    }
+    return result == AC_OK ? api_.GetImageSize(tile, &rect) : result;
+  }
+
+  std::string Written(const std::string& where, const std::string& output, const std::vector<uint8_t>& bytes,
+                      const tagAC_RECT& rect) {
+    const std::string whyNot = WrittenOrWhyNot(output, bytes);
+    if (!whyNot.empty())
+      return failures_.Failed(where, "cannot write " + output + ": " + whyNot);
+    return Rect(rect) + ", " + std::to_string(bytes.size()) + " bytes written to " + output;
+  }
+
+  // "  at: z 1, t 0 (not given)": the plane the tile was asked at.
+  void PrintPlane(const std::vector<tagAC_AXIS_INFO>& given, const std::vector<tagAC_AXIS_INFO>& asked) {
+    std::string text;
+    for (size_t i = 0; i < asked.size(); ++i)
+      text += std::string(text.empty() ? "" : ", ") + AxisByType(asked[i].type).option + " " +
+              std::to_string(asked[i].number) + (i < given.size() ? "" : " (not given)");
+    if (!text.empty())
+      Line("  at: " + text);
+  }
+
   const Api& api_;
   CFailures& failures_;
   std::string document_;
@@ -481,10 +619,12 @@ const char kUsage[] = "usage: NoxlHostStandIn <plug-in library> <document> [--le
                       "       [--tile <group> <level> <area> <channel> <output file> [--at z|t|l <index>]...]\n"
                       "       NoxlHostStandIn -h | --help\n"
                       "Prints what a host sees of the document and, with --tile, writes the stored\n"
-                      "bytes of one tile to the output file. A plug-in named without a slash is a\n"
-                      "file in the current folder. Each result is shown with its name, a failure\n"
-                      "with the plug-in's own last error text where it has one; a request that\n"
-                      "fails is told on stderr too.\n"
+                      "bytes of one tile to the output file. The plug-in library and the document\n"
+                      "come first, the options after them (a file whose name begins with \"-\" is\n"
+                      "given as ./NAME); a plug-in named without a slash is a file in the current\n"
+                      "folder. Each result is shown with its name, a failure with the plug-in's own\n"
+                      "last error text where it has one, and a file that cannot be read or written\n"
+                      "with the system's reason; a request that fails is told on stderr too.\n"
                       "Options:\n"
                       "  --lenient  open the document leniently: a data field that cannot be parsed\n"
                       "             is dropped instead of failing the open, in the document and in\n"
@@ -498,10 +638,13 @@ const char kUsage[] = "usage: NoxlHostStandIn <plug-in library> <document> [--le
                       "             with --tile: the tile's plane on the Z axis (z), the time axis\n"
                       "             (t) or the wavelength axis (l), counted from 0; an axis not\n"
                       "             given is at 0; once per axis\n"
-                      "Exit status: 0 when the document opened and every request answered success\n"
-                      "or that the data is not there; 1 when any other answer came (the last line\n"
-                      "on stderr counts the failed requests) or the plug-in cannot be loaded;\n"
-                      "2 for a usage error, which stderr names before the usage.\n";
+                      "Exit status:\n"
+                      "  0  the document opened, every request answered success or that the data\n"
+                      "     is not there, and the tile asked for was written (or none is stored)\n"
+                      "  1  the document did not open, another answer came or the tile's file\n"
+                      "     cannot be written: each is told on stderr, whose last line counts\n"
+                      "     them; or the plug-in cannot be loaded, told on stderr in one line\n"
+                      "  2  a usage error, which stderr names before the usage\n";
 
 // An index as typed: decimal digits only, within the range of its type.
 template <class T>
@@ -511,18 +654,6 @@ bool ParseIndex(const std::string& text, T& value) {
   const char* end = text.data() + text.size();
   const auto parsed = std::from_chars(text.data(), end, value);
   return parsed.ec == std::errc() && parsed.ptr == end;
-}
-
-bool AxisOf(const std::string& name, tagAC_AxisType& type) {
-  if (name == "z")
-    type = AC_AT_Z;
-  else if (name == "t")
-    type = AC_AT_TIME;
-  else if (name == "l")
-    type = AC_AT_LAMBDA;
-  else
-    return false;
-  return true;
 }
 
 struct Options {
@@ -581,12 +712,55 @@ void ParseTile(int argc, char** argv, int& i, Options& options) {
 
 void ParseAt(int argc, char** argv, int& i, Options& options) {
   const std::vector<std::string> values = ValuesOf(argc, argv, i, 2);
-  tagAC_AXIS_INFO axis{};
-  if (!AxisOf(values[0], axis.type))
+  const AxisName* axis = AxisByOption(values[0]);
+  if (axis == nullptr)
     throw UsageError{"--at: the axis \"" + values[0] + "\" is none of z, t and l"};
-  axis.number = IndexOf<int64_t>("--at", "index", values[1]);
-  options.tile.axes.push_back(axis);
+  if (HasAxis(options.tile.axes, axis->type))
+    throw UsageError{"--at: the axis " + values[0] + " is given twice; a tile lies at one plane of each axis"};
+  options.tile.axes.push_back(tagAC_AXIS_INFO{axis->type, IndexOf<int64_t>("--at", "index", values[1])});
   i += 2;
+}
+
+const char kOrder[] = "the plug-in library and the document come first, then the options";
+const char kNoEndOfOptions[] = "\"--\" ends no options here: the plug-in library and the document come first, "
+                               "then the options (a file whose name begins with \"-\" is given as ./NAME)";
+
+// The order mistakes of the first two places: an option there, or "--".
+void CheckPlaces(int argc, char** argv) {
+  for (int i = 1; i < argc && i < 3; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--")
+      throw UsageError{kNoEndOfOptions};
+    if (arg.rfind('-', 0) == 0)
+      throw UsageError{"\"" + arg + "\" is given before " + (i == 1 ? "the plug-in library and " : "") +
+                       "the document: " + kOrder + " (a file whose name begins with \"-\" is given as ./NAME)"};
+  }
+}
+
+// True when the file opens and begins otherwise than a shared library does;
+// a file that cannot be read is left to the loader, which says why.
+bool IsReadableNonLibrary(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0)
+    return false;
+  char magic[4] = {};
+  const ssize_t got = ::read(file, magic, sizeof magic);
+  close(file);
+  return got >= 0 && (got < 4 || std::memcmp(magic,
+                                             "\x7f"
+                                             "ELF",
+                                             4) != 0);
+}
+
+// A document where the plug-in library goes.
+void CheckPlugin(const std::string& plugin) {
+  const std::string given = "\"" + plugin + "\" is ";
+  const std::string mistake = ", given where the plug-in library goes: the plug-in library comes first, then the "
+                              "document";
+  if (EndsWith(plugin, ".zyl"))
+    throw UsageError{given + "a document" + mistake};
+  if (IsReadableNonLibrary(PluginPath(plugin)))
+    throw UsageError{given + "no shared library" + mistake};
 }
 
 // True when the run is asked for; false for help.
@@ -596,16 +770,20 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc && i < 3; ++i)
     if (IsHelp(argv[i]))
       return false;
+  CheckPlaces(argc, argv);
   if (argc < 3)
     throw UsageError{argc == 1 ? "a plug-in library and a document are needed"
                                : "a document is needed after the plug-in library"};
   options.plugin = argv[1];
   options.document = argv[2];
+  CheckPlugin(options.plugin);
   bool atGiven = false;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (IsHelp(arg))
       return false;
+    if (arg == "--")
+      throw UsageError{kNoEndOfOptions};
     if (arg == "--lenient") {
       options.mode |= AC_MODE_LENIENT;
     } else if (arg == "--tile") {
@@ -652,7 +830,11 @@ int main(int argc, char** argv) {
     StandIn standIn(api, failures, options.document);
     standIn.Line("document: " + options.document);
     if (opened != AC_OK) {
-      standIn.Line("open: " + failures.Fail("open", opened));
+      // The plug-in's code tells no reason the system gave (a file that
+      // cannot be read for lack of permission is an internal failure to it).
+      const std::string unreadable = UnreadableBecause(options.document);
+      standIn.Line("open: " + failures.Fail("open", opened, Request::Any,
+                                            unreadable.empty() ? "" : "the document cannot be read: " + unreadable));
       return Finish(failures);
     }
     standIn.PrintDocument(doc);

@@ -85,7 +85,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DI
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${PROJECT_BINARY_DIR}/install/copyright @ONLY)
 set(_gzipped)
 foreach(_pair "install/changelog;install/changelog.gz"
-              "${PROJECT_SOURCE_DIR}/NoxlHostStandIn/NoxlHostStandIn.1;install/NoxlHostStandIn.1.gz")
+              "NoxlHostStandIn/NoxlHostStandIn.1;install/NoxlHostStandIn.1.gz")
   list(GET _pair 0 _from)
   list(GET _pair 1 _to)
   get_filename_component(_from ${_from} ABSOLUTE BASE_DIR ${PROJECT_BINARY_DIR})

@@ -1,7 +1,10 @@
 // The command-line stand-in for the host, run on a fake document and on the
 // sample document, as a user runs it from the shell.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -10,6 +13,7 @@
 #include "FakeFormat.h"
 #include "PluginHost.h"
 #include "SampleDocument.h"
+#include "ZylStackDocument.h"
 
 namespace {
 std::vector<std::string> Lines(const std::string& text) {
@@ -25,6 +29,16 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+bool CanRead(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY);
+  if (file < 0)
+    return false;
+  char byte = 0;
+  const bool read = ::read(file, &byte, 1) >= 0;
+  close(file);
+  return read;
+}
 }  // namespace
 
 TEST(HostStandIn, PrintsWhatAHostSeesAndWritesOneTile) {
@@ -71,10 +85,11 @@ TEST(HostStandIn, OpensASlideByItsBareNameFromItsFolder) {
   EXPECT_EQ(testsupport::ReadFile(dir.File("tile.bin")), zylsample::Container().records[1].bytes);
 }
 
-// What the command line answers, on stdout, on stderr and in its exit
-// status: 0 when every request answered success or "not there", 1 when one
-// failed (told on stderr too, the last line counting them), 2 for a usage
-// error, 0 for help.
+// What the command line (and the sample maker beside it) answers, on
+// stdout, on stderr and in its exit status: 0 when every request answered
+// success or "not there", 1 when one failed or a file cannot be written
+// (told on stderr too, the last line counting them), 2 for a usage error, 0
+// for help.
 TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
   testsupport::TempDir dir;
   const std::string sample = dir.File("sample.zyl");
@@ -91,6 +106,21 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
   zylsample::Write(cut);
   const std::string container = zylsample::ContainerPath(cut, zylsample::kStackId);
   testsupport::WriteFile(container, testsupport::ReadFile(container).substr(0, 100));
+  // The sample with a folder where its container goes.
+  testsupport::TempDir unreadableDir;
+  const std::string folderContainer = unreadableDir.File("folder.zyl");
+  zylsample::Write(folderContainer);
+  const std::string containerFile = zylsample::ContainerPath(folderContainer, zylsample::kStackId);
+  ASSERT_EQ(std::remove(containerFile.c_str()), 0);
+  ASSERT_EQ(mkdir(containerFile.c_str(), 0755), 0);
+  // Two Z planes by two time points by two channels; the tile of channel c
+  // at z and t is record c * 4 + t * 2 + z, whose bytes its index seeds.
+  const std::string zt = dir.File("zt.zyl");
+  int made = -1;
+  RunStandIn(std::string(ZYL_FIXTURE_MAKER) + " z-t-frames " + zt, made);
+  ASSERT_EQ(made, 0);
+  const std::string notALibrary = dir.File("notes.txt");
+  testsupport::WriteFile(notALibrary, "not a library\n");
 
   const std::string plugin = ZYL_SHIPPED_PLUGIN;
   const std::string usage = "usage: NoxlHostStandIn <plug-in library> <document> [--lenient]";
@@ -102,6 +132,10 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
                                dir.File("_lonely_") +
                                "/stack<ID>/ as frame_t.kbt, frame_t_0.kbt, frame_t.tif, frame_t.tiff, frame_t_0.tif "
                                "or frame_t_0.tiff";
+  const std::string order = "the plug-in library and the document come first, then the options (a file whose "
+                            "name begins with \"-\" is given as ./NAME)";
+  const std::string notHere = ", given where the plug-in library goes: the plug-in library comes first, then the "
+                              "document";
   auto refused = [&](const std::string& what) { return std::vector<std::string>{"NoxlHostStandIn: " + what, usage}; };
   struct Case {
     const char* what;
@@ -111,9 +145,17 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
     std::vector<std::string> out;  // lines stdout holds; none with status 2: stdout stays empty
     std::vector<std::string> err;  // lines stderr holds; none at all: stderr stays empty
     std::string lastErr;           // stderr's last line
+    std::vector<std::pair<std::string, std::string>> files = {};  // files written, with their bytes
+    const char* program = ZYL_HOST_STAND_IN;
   };
   const std::string tileTo = " --tile 0 0 1 0 " + dir.File("tile.bin");
-  const std::vector<Case> cases = {
+  const std::string ztTile = " --tile 0 0 0 1 " + dir.File("zt.bin");
+  // The z-t-frames document holds no creation time: its listing fails that
+  // one request, whatever the tile.
+  const std::string noCreationTime =
+      "NoxlHostStandIn: group 0: property set CreationDateTime: result 25 " + damagedText;
+  const std::string madeSample = dir.File("new/deeper/sample.zyl");
+  std::vector<Case> cases = {
       {"the sample",
        dir.Path(),
        plugin + " " + sample,
@@ -129,7 +171,7 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
        plugin + " " + sample + tileTo,
        0,
        {"tile: 256,0 256x256, 65536 bytes written to " + dir.File("tile.bin"),
-        "  property set JpegTables: result 27 (NoCurrentTile: no current tile, or a tile without JPEG tables)"},
+        "  property set JpegTables: result 27 (NotStoredAsJpeg: this frame is not stored as JPEG)"},
        {},
        ""},
       {"a tile at a plane the sample does not have",
@@ -144,16 +186,119 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
        dir.Path(),
        plugin + " " + dir.File("missing.zyl"),
        1,
-       {"open: result 2 (FileNotOpened: a file cannot be opened)"},
-       {"NoxlHostStandIn: open: result 2 (FileNotOpened: a file cannot be opened)"},
+       {"open: result 2 (FileNotOpened: a file cannot be opened); the document cannot be read: No such file or "
+        "directory"},
+       {"NoxlHostStandIn: open: result 2 (FileNotOpened: a file cannot be opened); the document cannot be read: No "
+        "such file or directory"},
        oneFailed},
       {"a folder",
        dir.Path(),
        plugin + " " + dir.Path(),
        1,
-       {"open: result 1 (InvalidParameter: the plug-in does not take this request or one of its values)"},
+       {"open: result 1 (InvalidParameter: the plug-in does not take this request or one of its values); the "
+        "document cannot be read: Is a directory"},
        {},
        oneFailed},
+      {"a tile of a document with Z and T axes, none given",
+       dir.Path(),
+       plugin + " " + zt + ztTile,
+       1,
+       {"tile: 0,0 16x16, 256 bytes written to " + dir.File("zt.bin"), "  at: z 0 (not given), t 0 (not given)"},
+       {noCreationTime},
+       oneFailed,
+       {{dir.File("zt.bin"), zylframes::Pattern(256, 4)}}},
+      {"a tile of a document with Z and T axes, Z given",
+       dir.Path(),
+       plugin + " " + zt + ztTile + " --at z 1",
+       1,
+       {"tile: 0,0 16x16, 256 bytes written to " + dir.File("zt.bin"), "  at: z 1, t 0 (not given)"},
+       {noCreationTime},
+       oneFailed,
+       {{dir.File("zt.bin"), zylframes::Pattern(256, 5)}}},
+      {"an axis given twice",
+       dir.Path(),
+       plugin + " " + zt + ztTile + " --at z 1 --at t 0 --at z 0",
+       2,
+       {},
+       refused("--at: the axis z is given twice; a tile lies at one plane of each axis"),
+       ""},
+      {"a missing output folder",
+       dir.Path(),
+       plugin + " " + sample + " --tile 0 0 1 0 " + dir.File("missing/tile.bin"),
+       1,
+       {"tile: cannot write " + dir.File("missing/tile.bin") + ": No such file or directory",
+        "  property set JpegTables: result 27 (NotStoredAsJpeg: this frame is not stored as JPEG)"},
+       {"NoxlHostStandIn: tile at group 0, level 0, area 1: cannot write " + dir.File("missing/tile.bin") +
+        ": No such file or directory"},
+       oneFailed},
+      {"a folder where the container goes",
+       dir.Path(),
+       plugin + " " + folderContainer,
+       1,
+       {"  (the container folder " + unreadableDir.File("_folder_") +
+        " holds stack1: frame_t.kbt (which cannot be read: Is a directory))"},
+       {},
+       oneFailed},
+      {"an option before the plug-in and the document",
+       dir.Path(),
+       "--lenient " + plugin + " " + sample,
+       2,
+       {},
+       refused("\"--lenient\" is given before the plug-in library and the document: " + order),
+       ""},
+      {"an option before the document",
+       dir.Path(),
+       plugin + " --tile 0 0 1 0 out.bin " + sample,
+       2,
+       {},
+       refused("\"--tile\" is given before the document: " + order),
+       ""},
+      {"the document where the plug-in goes",
+       dir.Path(),
+       sample + " " + plugin,
+       2,
+       {},
+       refused("\"" + sample + "\" is a document" + notHere),
+       ""},
+      {"a file that is no library where the plug-in goes",
+       dir.Path(),
+       notALibrary + " " + sample,
+       2,
+       {},
+       refused("\"" + notALibrary + "\" is no shared library" + notHere),
+       ""},
+      {"-- first",
+       dir.Path(),
+       "-- " + plugin + " " + sample,
+       2,
+       {},
+       refused("\"--\" ends no options here: " + order),
+       ""},
+      {"-- among the options",
+       dir.Path(),
+       plugin + " " + sample + " -- --lenient",
+       2,
+       {},
+       refused("\"--\" ends no options here: " + order),
+       ""},
+      {"the sample maker into a folder not yet there",
+       dir.Path(),
+       madeSample,
+       0,
+       {madeSample, dir.File("new/deeper/_sample_/stack1/frame_t.kbt")},
+       {},
+       "",
+       {{madeSample, bytes}},
+       ZYL_SAMPLE_MAKER},
+      {"the sample maker where no folder can be made",
+       dir.Path(),
+       notALibrary + "/sample.zyl",
+       1,
+       {},
+       {},
+       "make_sample_zyl: cannot make the folder " + notALibrary + ": Not a directory",
+       {},
+       ZYL_SAMPLE_MAKER},
       {"a damaged document",
        dir.Path(),
        plugin + " " + damaged,
@@ -309,12 +454,26 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
         "file or directory"},
        ""},
   };
+  // Root reads a file whatever its mode: there the case cannot be shown.
+  const std::string locked = dir.File("locked.zyl");
+  testsupport::WriteFile(locked, bytes);
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  if (!CanRead(locked))
+    cases.push_back({"a document without read permission",
+                     dir.Path(),
+                     plugin + " " + locked,
+                     1,
+                     {"open: result 8 " + internalText + "; the document cannot be read: Permission denied"},
+                     {},
+                     oneFailed});
+  else
+    std::cout << "not shown here, since this user reads a file of mode 000: a document without read permission\n";
   const std::string errFile = dir.File("stderr.txt");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int status = -1;
-    const std::string out = RunStandIn(
-        "cd '" + c.folder + "' && " + ZYL_HOST_STAND_IN + " " + c.arguments + " 2>'" + errFile + "'", status);
+    const std::string out =
+        RunStandIn("cd '" + c.folder + "' && " + c.program + " " + c.arguments + " 2>'" + errFile + "'", status);
     const std::string err = testsupport::ReadFile(errFile);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status) << out << err;
@@ -333,6 +492,8 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
     if (c.err.empty() && c.lastErr.empty()) {
       EXPECT_EQ(err, "");
     }
+    for (const auto& file : c.files)
+      EXPECT_TRUE(testsupport::ReadFile(file.first) == file.second) << file.first;
   }
 }
 
