@@ -13,10 +13,12 @@
 // An accessor named by the path of a plug-in library (ending in ".so") serves
 // real documents instead: the stand-in loads that plug-in and hands it every
 // call that has a counterpart among the plug-in's functions, with the
-// plug-in's handles and result codes unchanged. Records are copied field by
-// field between the host's layout and the plug-in's; a parameter's value goes
-// to the plug-in as the wide text the host was given, which is how the
-// plug-in reads every parameter it takes.
+// plug-in's handles unchanged. The plug-in numbers its results apart from
+// the host, so each of its codes is answered as the host code that names
+// what happened (kResults). Records are copied field by field between the
+// host's layout and the plug-in's; a parameter's value goes to the plug-in as
+// the wide text the host was given, which is how the plug-in reads every
+// parameter it takes.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "Noxldll.h"
+#include "PlatformAbstractionLayer/PAL_Text.h"
 #include "PluginForNoxl/_Accessor.h"
 
 namespace {
@@ -46,44 +49,63 @@ const auto kImage = reinterpret_cast<NOX_HANDLE>(0x9001);
 const auto kImageFlaky = reinterpret_cast<NOX_HANDLE>(0x9002);
 const auto kAccPlugin = reinterpret_cast<NOX_HANDLE>(0xA13);
 
-const int32_t kInvalid = 1, kIllegal = 2, kAccessorNotFound = 3, kFileNotFound = 4, kPropertyNotFound = 5,
-              kChannelNotFound = 6, kFailure = 13, kNoMoreImage = 17;
+// The host's result codes.
+const NOX_Result kSuccess = 0, kInvalid = 1, kIllegal = 2, kAccessorNotFound = 3, kFileNotFound = 4,
+                 kPropertyNotFound = 5, kChannelNotFound = 6, kNoLut = 8, kUnsupported = 9, kNoImage = 10,
+                 kFileCorrupt = 12, kFailure = 13, kNoMoreImage = 17, kDataNotSupported = 21;
+
+// Each result code of the plug-in and the host code it is answered as. "No
+// such data" names what was asked for: a property set or custom data that
+// the document does not hold, when a property-set or custom-data call gave
+// it; a missing image (a level without data) when any other call did.
+struct CResultTranslation {
+  int32_t plugin;
+  NOX_Result host;
+  NOX_Result hostOfPropertyCall;
+};
+constexpr CResultTranslation kResults[] = {
+    {AC_OK, kSuccess, kSuccess},
+    {AC_ERR_INVALID_PARAMETER, kInvalid, kInvalid},
+    {AC_ERR_FILE_NOT_OPENED, kFileNotFound, kFileNotFound},
+    {AC_ERR_NO_DATA, kNoImage, kPropertyNotFound},
+    {AC_ERR_NO_LOOKUP_TABLE, kNoLut, kNoLut},
+    {AC_ERR_NOT_IMPLEMENTED, kUnsupported, kUnsupported},
+    {AC_ERR_INTERNAL, kFailure, kFailure},
+    {AC_ERR_NO_FURTHER_TILE, kNoMoreImage, kNoMoreImage},
+    {AC_ERR_CORRUPT_CONTENT, kFileCorrupt, kFileCorrupt},
+    {AC_ERR_NO_CURRENT_TILE, kIllegal, kIllegal},
+    {AC_ERR_COMPRESSED_THUMBNAIL, kDataNotSupported, kDataNotSupported},
+};
+
+// The property-set calls (GetAreaProperty, GetFrameProperty,
+// GetPropertyValue, GetPropertyKeyList) and the custom-data calls
+// (GetSupportedCustomData, GetCustomData) are kProperty.
+enum class CCallKind { kOther, kProperty };
+
+// The host code of a plug-in's result; one the plug-in does not define is a
+// failure.
+NOX_Result Host(int32_t plugin, CCallKind call = CCallKind::kOther) {
+  for (const CResultTranslation& row : kResults)
+    if (row.plugin == plugin)
+      return call == CCallKind::kProperty ? row.hostOfPropertyCall : row.host;
+  return kFailure;
+}
 
 std::mutex g_lock;
 std::string g_last = "#0";
 uint64_t g_seq = 0;
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
+// The recorded text in UTF-8, made by the project's codec; a unit that has
+// no UTF-8 form (a surrogate half) shows as "\uXXXX".
 std::string Utf8(const wchar_t* text) {
   if (!text)
     return "(null)";
   std::string out;
-  // A unit that is no code point (a surrogate half) shows as "\uXXXX".
   for (; *text; ++text) {
-    const auto c = static_cast<uint32_t>(*text);
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+    if (!PAL_EncodeUtf8(text, 1, out)) {
       char hex[16];
-      std::snprintf(hex, sizeof hex, "\\u%04X", c);
+      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<uint32_t>(*text));
       out += hex;
-    } else {
-      AppendUtf8(out, c);
     }
   }
   return out;
@@ -154,15 +176,17 @@ bool IsPluginPath(const wchar_t* name) {
   return length > 3 && std::wcscmp(name + length - 3, L".so") == 0;
 }
 
-// Null when the library cannot be loaded or lacks a function.
+// The loader is given the path in UTF-8, made by the project's codec; a path
+// without a UTF-8 form names no library. A library that lacks one of the
+// functions is released again. Null when no plug-in was loaded.
 const CPlugin* LoadPlugin(const wchar_t* path) {
   std::lock_guard<std::mutex> lock(g_lock);
   if (const CPlugin* loaded = g_plugin.load())
     return loaded;
-  std::string narrow;
-  for (const wchar_t* c = path; *c; ++c)
-    narrow += static_cast<char>(*c);
-  void* library = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string utf8;
+  if (!PAL_EncodeUtf8(path, std::wcslen(path), utf8))
+    return nullptr;
+  void* library = dlopen(utf8.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library)
     return nullptr;
   auto* plugin = new CPlugin;
@@ -174,6 +198,7 @@ const CPlugin* LoadPlugin(const wchar_t* path) {
 #undef ZYL_RESOLVE
   if (!complete) {
     delete plugin;
+    dlclose(library);
     return nullptr;
   }
   g_plugin.store(plugin);
@@ -331,21 +356,21 @@ NOX_Result ReleaseAccessor(NOX_HANDLE acc) {
 NOX_Result Connect(NOX_HANDLE acc) {
   CRecord("Connect").Handle("acc", acc);
   if (acc == kAccPlugin)
-    return Loaded().Connect();
+    return Host(Loaded().Connect());
   return acc == kAccRemote ? 0 : acc == kAccLocal ? 9 : kIllegal;
 }
 
 NOX_Result Disconnect(NOX_HANDLE acc) {
   CRecord("Disconnect").Handle("acc", acc);
   if (acc == kAccPlugin)
-    return Loaded().Disconnect();
+    return Host(Loaded().Disconnect());
   return acc == kAccRemote ? 0 : acc == kAccLocal ? 9 : kIllegal;
 }
 
 NOX_Result Open(NOX_HANDLE acc, const wchar_t* path, int32_t mode, NOX_HANDLE* doc) {
   CRecord("Open").Handle("acc", acc).Text("path", path).Int("mode", mode);
   if (acc == kAccPlugin)
-    return Loaded().Open(path, mode, doc);
+    return Host(Loaded().Open(path, mode, doc));
   if (!KnownAcc(acc))
     return kIllegal;
   if (std::wcsncmp(path, L"?result=", 8) == 0)
@@ -359,7 +384,7 @@ NOX_Result Open(NOX_HANDLE acc, const wchar_t* path, int32_t mode, NOX_HANDLE* d
 NOX_Result Close(NOX_HANDLE acc, NOX_HANDLE doc) {
   CRecord("Close").Handle("acc", acc).Handle("doc", doc);
   if (acc == kAccPlugin)
-    return Loaded().Close(doc);
+    return Host(Loaded().Close(doc));
   return KnownAcc(acc) && doc == kDoc ? 0 : kIllegal;
 }
 
@@ -371,7 +396,7 @@ NOX_Result GetFileVersion(NOX_HANDLE acc, NOX_HANDLE doc, NOX_FILE_VERSION* vers
     if (result == 0)
       *version = {static_cast<uint32_t>(got.base.unMajor), static_cast<uint32_t>(got.base.unMinor),
                   static_cast<uint32_t>(got.product.unMajor), static_cast<uint32_t>(got.product.unMinor)};
-    return result;
+    return Host(result);
   }
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
@@ -382,7 +407,7 @@ NOX_Result GetFileVersion(NOX_HANDLE acc, NOX_HANDLE doc, NOX_FILE_VERSION* vers
 NOX_Result GetNumOfGroups(NOX_HANDLE acc, NOX_HANDLE doc, int32_t* n) {
   CRecord("GetNumOfGroups").Handle("acc", acc).Handle("doc", doc);
   if (acc == kAccPlugin)
-    return Loaded().GetNumOfGroups(doc, n);
+    return Host(Loaded().GetNumOfGroups(doc, n));
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
   *n = 1;
@@ -392,7 +417,7 @@ NOX_Result GetNumOfGroups(NOX_HANDLE acc, NOX_HANDLE doc, int32_t* n) {
 NOX_Result GetGroup(NOX_HANDLE acc, NOX_HANDLE doc, int32_t index, NOX_HANDLE* group) {
   CRecord("GetGroup").Handle("acc", acc).Handle("doc", doc).Int("index", index);
   if (acc == kAccPlugin)
-    return Loaded().GetGroup(doc, index, group);
+    return Host(Loaded().GetGroup(doc, index, group));
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
   if (index != 0)
@@ -404,14 +429,14 @@ NOX_Result GetGroup(NOX_HANDLE acc, NOX_HANDLE doc, int32_t index, NOX_HANDLE* g
 NOX_Result ReleaseGroup(NOX_HANDLE acc, NOX_HANDLE group) {
   CRecord("ReleaseGroup").Handle("acc", acc).Handle("group", group);
   if (acc == kAccPlugin)
-    return Loaded().ReleaseGroup(group);
+    return Host(Loaded().ReleaseGroup(group));
   return KnownAcc(acc) && group == kGroup ? 0 : kIllegal;
 }
 
 NOX_Result GetNumOfLevels(NOX_HANDLE acc, NOX_HANDLE group, int32_t* n) {
   CRecord("GetNumOfLevels").Handle("acc", acc).Handle("group", group);
   if (acc == kAccPlugin)
-    return Loaded().GetNumOfLevels(group, n);
+    return Host(Loaded().GetNumOfLevels(group, n));
   if (!KnownAcc(acc) || group != kGroup)
     return kIllegal;
   *n = 2;
@@ -425,7 +450,7 @@ NOX_Result GetLevelImageSize(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, NO
     const int32_t result = Loaded().GetLevelImageSize(group, level, rect ? &got : nullptr);
     if (result == 0)
       *rect = HostRect(got);
-    return result;
+    return Host(result);
   }
   if (!KnownAcc(acc) || group != kGroup)
     return kIllegal;
@@ -439,7 +464,7 @@ NOX_Result GetLevelImageSize(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, NO
 NOX_Result GetNumOfArea(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, int32_t* n) {
   CRecord("GetNumOfArea").Handle("acc", acc).Handle("group", group).Int("level", level);
   if (acc == kAccPlugin)
-    return Loaded().GetNumOfArea(group, static_cast<uint32_t>(level), n);
+    return Host(Loaded().GetNumOfArea(group, static_cast<uint32_t>(level), n));
   if (!KnownAcc(acc) || group != kGroup)
     return kIllegal;
   if (AreasOfLevel(level) < 0)
@@ -451,7 +476,7 @@ NOX_Result GetNumOfArea(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, int32_t
 NOX_Result GetArea(NOX_HANDLE acc, NOX_HANDLE group, int32_t level, int64_t index, NOX_HANDLE* area) {
   CRecord("GetArea").Handle("acc", acc).Handle("group", group).Int("level", level).Int("index", index);
   if (acc == kAccPlugin)
-    return Loaded().GetArea(group, level, static_cast<uint64_t>(index), area);
+    return Host(Loaded().GetArea(group, level, static_cast<uint64_t>(index), area));
   if (!KnownAcc(acc) || group != kGroup)
     return kIllegal;
   if (index < 0 || index >= AreasOfLevel(level))
@@ -467,7 +492,7 @@ NOX_Result GetAreaPosition(NOX_HANDLE acc, NOX_HANDLE area, NOX_RECT* rect) {
     const int32_t result = Loaded().GetAreaPosition(area, rect ? &got : nullptr);
     if (result == 0)
       *rect = HostRect(got);
-    return result;
+    return Host(result);
   }
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
@@ -479,7 +504,7 @@ NOX_Result GetAreaPosition(NOX_HANDLE acc, NOX_HANDLE area, NOX_RECT* rect) {
 NOX_Result ReleaseArea(NOX_HANDLE acc, NOX_HANDLE area) {
   CRecord("ReleaseArea").Handle("acc", acc).Handle("area", area);
   if (acc == kAccPlugin)
-    return Loaded().ReleaseArea(area);
+    return Host(Loaded().ReleaseArea(area));
   return KnownAcc(acc) && IsArea(area) ? 0 : kIllegal;
 }
 
@@ -487,7 +512,7 @@ NOX_Result GetAreaProperty(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* key, 
                            NOX_HANDLE* prop) {
   CRecord("GetAreaProperty").Handle("acc", acc).Handle("area", area).Text("key", key).Params(params);
   if (acc == kAccPlugin)
-    return Loaded().GetAreaProperty(area, key, CPluginParams(params).OrNull(), prop);
+    return Host(Loaded().GetAreaProperty(area, key, CPluginParams(params).OrNull(), prop), CCallKind::kProperty);
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
   if (std::wcscmp(key, L"Image") != 0)
@@ -500,7 +525,7 @@ NOX_Result GetFrameProperty(NOX_HANDLE acc, NOX_HANDLE image, const wchar_t* key
                             NOX_HANDLE* prop) {
   CRecord("GetFrameProperty").Handle("acc", acc).Handle("image", image).Text("key", key).Params(params);
   if (acc == kAccPlugin)
-    return Loaded().GetFrameProperty(image, key, CPluginParams(params).OrNull(), prop);
+    return Host(Loaded().GetFrameProperty(image, key, CPluginParams(params).OrNull(), prop), CCallKind::kProperty);
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
   if (std::wcscmp(key, L"Tile") != 0)
@@ -522,7 +547,7 @@ NOX_Result GetPropertyValue(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t* key,
     const int32_t result = Loaded().GetPropertyValue(prop, key, values ? records.data() : nullptr, capacity, n);
     if (result == 0 && values)
       CopyValues(records.data(), values, std::min(*n, capacity));
-    return result;
+    return Host(result, CCallKind::kProperty);
   }
   if (!KnownAcc(acc) || prop != kProp)
     return kIllegal;
@@ -536,7 +561,7 @@ NOX_Result GetPropertyValue(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t* key,
 NOX_Result GetPropertyKeyList(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t** keys, int32_t capacity, int32_t* n) {
   CRecord("GetPropertyKeyList").Handle("acc", acc).Handle("prop", prop).Pointer("keys", keys).Int("capacity", capacity);
   if (acc == kAccPlugin)
-    return Loaded().GetPropertyKeyList(prop, keys, capacity, n);
+    return Host(Loaded().GetPropertyKeyList(prop, keys, capacity, n), CCallKind::kProperty);
   if (!KnownAcc(acc) || prop != kProp)
     return kIllegal;
   const int32_t count = 4;
@@ -549,7 +574,7 @@ NOX_Result GetPropertyKeyList(NOX_HANDLE acc, NOX_HANDLE prop, const wchar_t** k
 NOX_Result ReleaseProperty(NOX_HANDLE acc, NOX_HANDLE prop) {
   CRecord("ReleaseProperty").Handle("acc", acc).Handle("prop", prop);
   if (acc == kAccPlugin)
-    return Loaded().ReleaseProperty(prop);
+    return Host(Loaded().ReleaseProperty(prop));
   return KnownAcc(acc) && prop == kProp ? 0 : kIllegal;
 }
 
@@ -563,7 +588,7 @@ NOX_Result GetImage(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, con
       .Int("axisCount", axisCount);
   if (acc == kAccPlugin) {
     std::vector<tagAC_AXIS_INFO> records = PluginAxes(axes, axisCount);
-    return Loaded().GetImage(area, channel, axes ? records.data() : nullptr, axisCount, image);
+    return Host(Loaded().GetImage(area, channel, axes ? records.data() : nullptr, axisCount, image));
   }
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
@@ -586,8 +611,8 @@ NOX_Result GetNextImage(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* const* c
       .Int("axisCount", axisCount);
   if (acc == kAccPlugin) {
     std::vector<tagAC_AXIS_INFO> records = PluginAxes(axes, axisCount);
-    return Loaded().GetNextImage(area, const_cast<const wchar_t**>(channels), channelCount,
-                                 axes ? records.data() : nullptr, axisCount, image);
+    return Host(Loaded().GetNextImage(area, const_cast<const wchar_t**>(channels), channelCount,
+                                      axes ? records.data() : nullptr, axisCount, image));
   }
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
@@ -614,7 +639,7 @@ NOX_Result GetImageBody(NOX_HANDLE acc, NOX_HANDLE image, const NOX_RECT* rect, 
                               static_cast<uint64_t>(std::max<int64_t>(capacity, 0)), size ? &got : nullptr);
     if (size)
       *size = static_cast<int64_t>(got);
-    return result;
+    return Host(result);
   }
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
@@ -631,7 +656,7 @@ NOX_Result GetImageSize(NOX_HANDLE acc, NOX_HANDLE image, NOX_RECT* rect) {
     const int32_t result = Loaded().GetImageSize(image, rect ? &got : nullptr);
     if (result == 0)
       *rect = HostRect(got);
-    return result;
+    return Host(result);
   }
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
@@ -646,7 +671,7 @@ NOX_Result GetImageAxis(NOX_HANDLE acc, NOX_HANDLE image, NOX_AXIS* axes, int32_
     const int32_t result = Loaded().GetImageAxis(image, axes ? records.data() : nullptr, capacity, n);
     for (int32_t i = 0; result == 0 && axes && i < std::min(*n, capacity); ++i)
       axes[i] = {records[static_cast<size_t>(i)].type, records[static_cast<size_t>(i)].number};
-    return result;
+    return Host(result);
   }
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
@@ -666,7 +691,7 @@ NOX_Result GetImageChannelId(NOX_HANDLE acc, NOX_HANDLE image, wchar_t* text, in
       .Pointer("text", text)
       .Int("capacity", capacity);
   if (acc == kAccPlugin)
-    return Loaded().GetImageChannelId(image, text, capacity, n);
+    return Host(Loaded().GetImageChannelId(image, text, capacity, n));
   if (!KnownAcc(acc) || !IsImage(image))
     return kIllegal;
   if (image == kImageFlaky && text)
@@ -677,7 +702,7 @@ NOX_Result GetImageChannelId(NOX_HANDLE acc, NOX_HANDLE image, wchar_t* text, in
 NOX_Result ReleaseImage(NOX_HANDLE acc, NOX_HANDLE image) {
   CRecord("ReleaseImage").Handle("acc", acc).Handle("image", image);
   if (acc == kAccPlugin)
-    return Loaded().ReleaseImage(image);
+    return Host(Loaded().ReleaseImage(image));
   return KnownAcc(acc) && IsImage(image) ? 0 : kIllegal;
 }
 
@@ -692,8 +717,8 @@ NOX_Result GetLUT(NOX_HANDLE acc, NOX_HANDLE area, const wchar_t* channel, uint3
       .Pointer("blue", blue)
       .Int("capacity", capacity);
   if (acc == kAccPlugin)
-    return Loaded().GetLUT(area, channel, reinterpret_cast<int32_t*>(red), reinterpret_cast<int32_t*>(green),
-                           reinterpret_cast<int32_t*>(blue), capacity, n);
+    return Host(Loaded().GetLUT(area, channel, reinterpret_cast<int32_t*>(red), reinterpret_cast<int32_t*>(green),
+                                reinterpret_cast<int32_t*>(blue), capacity, n));
   if (!KnownAcc(acc) || !IsArea(area))
     return kIllegal;
   if (std::wcscmp(channel, L"Ch1") != 0)
@@ -720,7 +745,7 @@ NOX_Result GetSupportedCustomData(NOX_HANDLE acc, NOX_HANDLE doc, NOX_CUSTOM_DAT
     const int32_t result = Loaded().GetSupportedCustomData(doc, infos ? records.data() : nullptr, capacity, n);
     for (int32_t i = 0; result == 0 && infos && i < std::min(*n, capacity); ++i)
       infos[i] = {records[static_cast<size_t>(i)].key, records[static_cast<size_t>(i)].description};
-    return result;
+    return Host(result, CCallKind::kProperty);
   }
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
@@ -755,7 +780,7 @@ NOX_Result GetCustomData(NOX_HANDLE acc, NOX_HANDLE doc, const wchar_t* key, con
                                static_cast<uint64_t>(std::max<int64_t>(capacity, 0)), size ? &got : nullptr);
     if (size)
       *size = static_cast<int64_t>(got);
-    return result;
+    return Host(result, CCallKind::kProperty);
   }
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
@@ -768,7 +793,7 @@ NOX_Result GetCustomData(NOX_HANDLE acc, NOX_HANDLE doc, const wchar_t* key, con
 NOX_Result GetAxisName(NOX_HANDLE acc, int32_t axisType, wchar_t* text, int32_t capacity, int32_t* n) {
   CRecord("GetAxisName").Handle("acc", acc).Int("axisType", axisType).Pointer("text", text).Int("capacity", capacity);
   if (acc == kAccPlugin)
-    return Loaded().GetAxisName(axisType, text, capacity, n);
+    return Host(Loaded().GetAxisName(axisType, text, capacity, n));
   if (!KnownAcc(acc))
     return kIllegal;
   const wchar_t* const names[] = {L"Time", L"Z", L"\u03BB"};
@@ -780,7 +805,7 @@ NOX_Result GetAxisName(NOX_HANDLE acc, int32_t axisType, wchar_t* text, int32_t 
 NOX_Result GetThumbnailData(NOX_HANDLE acc, NOX_HANDLE doc, void* buffer, int32_t capacity, int32_t* n) {
   CRecord("GetThumbnailData").Handle("acc", acc).Handle("doc", doc).Pointer("buffer", buffer).Int("capacity", capacity);
   if (acc == kAccPlugin)
-    return Loaded().GetThumbnailData(doc, static_cast<uint8_t*>(buffer), capacity, n);
+    return Host(Loaded().GetThumbnailData(doc, static_cast<uint8_t*>(buffer), capacity, n));
   if (!KnownAcc(acc) || doc != kDoc)
     return kIllegal;
   *n = static_cast<int32_t>(CopyBytes(kThumbnail, sizeof kThumbnail, buffer, capacity));

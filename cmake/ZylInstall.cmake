@@ -9,10 +9,15 @@
 #           its classes as /usr/share/java/nox-jnilayer-VERSION.jar with the
 #           unversioned link nox-jnilayer.jar;
 #   tool    noxl-host-stand-in: the command-line stand-in for the host, with
-#           its manual page.
-# Each package holds its copyright file and the changelog (gzip -9n). The
-# host library that the bridge links against belongs to the host; its
-# stand-in (NoxldllStandIn) serves the tests and is not installed.
+#           its manual page;
+#   host    noxldll-stand-in: the stand-in for the host library that the
+#           bridge links against (NoxldllStandIn), in a folder of its own in
+#           the library folder, so that it never takes the place of a real
+#           host's library: a program finds it only when LD_LIBRARY_PATH names
+#           that folder.
+# Each package holds its copyright file and the changelog (gzip -9n). Its
+# binaries are stripped as Debian strips them; scripts/package.sh builds the
+# packages with Debian's hardening flags.
 
 # Debian's multiarch library folder whatever the prefix (GNUInstallDirs
 # chooses it by itself only for /usr), so that `cmake --install` and the
@@ -33,6 +38,7 @@ include(GNUInstallDirs)
 set(ZYL_PLUGIN_PACKAGE zyl-plugin-for-noxl)
 set(ZYL_JAVA_PACKAGE libnox-jnilayer-java)
 set(ZYL_TOOL_PACKAGE noxl-host-stand-in)
+set(ZYL_HOST_PACKAGE noxldll-stand-in)
 set(ZYL_JAR_NAME nox-jnilayer)
 
 # The maintainer of the packages, for their control fields and changelog:
@@ -45,19 +51,33 @@ else()
 endif()
 set(ZYL_PACKAGE_MAINTAINER "${_maintainer}" CACHE STRING "Maintainer of the Debian packages: Name <address>")
 
+# A binary installed at file (below the prefix) is stripped as Debian's
+# dh_strip strips, by `cmake --install --strip` and for the packages: of the
+# symbols only those it needs, and without the .comment and .note sections.
+function(zyl_install_strip file component)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\" COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT ${component})
+endfunction()
+
 # ---- the plug-in ----
-# One file under the name a host loads; stripped as install(TARGETS) strips
-# (`cmake --install --strip`, and the packages).
+# One file under the name a host loads.
 set(_pluginDir ${CMAKE_INSTALL_LIBDIR}/${ZYL_PLUGIN_PACKAGE})
 install(FILES $<TARGET_FILE:ZylPluginForNoxl> DESTINATION ${_pluginDir}
         RENAME $<TARGET_LINKER_FILE_NAME:ZylPluginForNoxl> COMPONENT plugin)
-install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-  execute_process(COMMAND \"${CMAKE_STRIP}\"
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_pluginDir}/$<TARGET_LINKER_FILE_NAME:ZylPluginForNoxl>\")
-endif()" COMPONENT plugin)
+zyl_install_strip(${_pluginDir}/$<TARGET_LINKER_FILE_NAME:ZylPluginForNoxl> plugin)
 
-# ---- the Java bridge and its classes ----
+# ---- the stand-in for the host library ----
+set(_hostDir ${CMAKE_INSTALL_LIBDIR}/${ZYL_HOST_PACKAGE})
+install(TARGETS Noxldll LIBRARY DESTINATION ${_hostDir} COMPONENT host)
+zyl_install_strip(${_hostDir}/$<TARGET_FILE_NAME:Noxldll> host)
+
+# ---- the Java bridge, its classes and the smallest program ----
 install(TARGETS NOX_CPPWrapperForJNI LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/jni COMPONENT java)
+zyl_install_strip(${CMAKE_INSTALL_LIBDIR}/jni/$<TARGET_FILE_NAME:NOX_CPPWrapperForJNI> java)
+install(FILES ${PROJECT_SOURCE_DIR}/tests/NOX_CPPWrapperForJNI/ReadTile.java
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${ZYL_JAVA_PACKAGE}/examples COMPONENT java)
 get_target_property(_jar NOX_JNILayerJar JAR_FILE)
 set(_versionedJar ${ZYL_JAR_NAME}-${PROJECT_VERSION}.jar)
 install(FILES ${_jar} DESTINATION ${CMAKE_INSTALL_DATADIR}/java RENAME ${_versionedJar} COMPONENT java)
@@ -68,6 +88,7 @@ install(FILES ${_jarLink} DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT ja
 
 # ---- the command-line host and its manual page ----
 install(TARGETS NoxlHostStandIn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+zyl_install_strip(${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:NoxlHostStandIn> tool)
 
 # ---- documents of every package: copyright, changelog, manual page ----
 # The changelog's date is the last commit's, so that a package made again
@@ -94,7 +115,7 @@ foreach(_pair "install/changelog;install/changelog.gz"
   list(APPEND _gzipped ${_to})
 endforeach()
 add_custom_target(ZylPackageDocuments ALL DEPENDS ${_gzipped})
-foreach(_component plugin java tool)
+foreach(_component plugin java tool host)
   string(TOUPPER ${_component} _upper)
   set(_doc ${CMAKE_INSTALL_DATADIR}/doc/${ZYL_${_upper}_PACKAGE})
   install(FILES ${PROJECT_BINARY_DIR}/install/copyright ${PROJECT_BINARY_DIR}/install/changelog.gz
@@ -106,7 +127,7 @@ install(FILES ${PROJECT_BINARY_DIR}/install/NoxlHostStandIn.1.gz DESTINATION ${C
 # ---- the Debian packages ----
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL plugin java tool)
+set(CPACK_COMPONENTS_ALL plugin java tool host)
 set(CPACK_PACKAGE_NAME ${ZYL_PLUGIN_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${ZYL_PACKAGE_MAINTAINER}")
@@ -115,8 +136,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The dependencies of each package are those of its libraries and program,
 # as dpkg-shlibdeps finds them. The bridge links against the host's
-# library, which no Debian package holds: the stand-in in the build tells
-# dpkg-shlibdeps what it is.
+# library, which the real host provides: the stand-in in the build tells
+# dpkg-shlibdeps what it is, and the bridge's package only suggests the
+# stand-in's.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ZYL_JNI_OUTPUT_DIR})
 
@@ -133,11 +155,11 @@ wavelength axes, stage position, objective lens, regions of interest).
 Every byte of a document and of its Kbt containers is treated as untrusted:
 a damaged file gets a result code.
 The plug-in is installed as a loadable module in its own folder,
-/usr/lib/<triplet>/zyl-plugin-for-noxl/libZylPluginForNoxl.so.")
+${CPACK_PACKAGING_INSTALL_PREFIX}/${_pluginDir}/libZylPluginForNoxl.so.")
 
 set(CPACK_DEBIAN_JAVA_PACKAGE_NAME ${ZYL_JAVA_PACKAGE})
 set(CPACK_DEBIAN_JAVA_PACKAGE_SECTION java)
-set(CPACK_DEBIAN_JAVA_PACKAGE_SUGGESTS ${ZYL_PLUGIN_PACKAGE})
+set(CPACK_DEBIAN_JAVA_PACKAGE_SUGGESTS "${ZYL_PLUGIN_PACKAGE}, ${ZYL_HOST_PACKAGE}")
 set(CPACK_DEBIAN_JAVA_DESCRIPTION
     "Java native bridge to the Noxl image-access host library
 The Java class NOX_JNILayer and its holder classes in nox-jnilayer.jar, and
@@ -145,7 +167,9 @@ the native library libNOX_CPPWrapperForJNI that carries out its 36 native
 methods: each converts its Java arguments, calls the host library function
 of its name and writes the answers back into the caller's holder objects.
 At run time the bridge needs the host's library libNoxldll, which the host
-provides; a Zyl document is read through it with the Zyl plug-in.")
+provides (the package noxldll-stand-in holds a stand-in for it); a Zyl
+document is read through it with the Zyl plug-in. The smallest program that
+reads a tile is in /usr/share/doc/libnox-jnilayer-java/examples/ReadTile.java.")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME ${ZYL_TOOL_PACKAGE})
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION science)
@@ -157,4 +181,18 @@ and prints what a host sees of it: groups, pyramid levels, areas, property
 sets, each answer with the name of its result code and, for a failure, the
 plug-in's own error text. It also writes the stored bytes of one tile to a
 file.")
+
+set(CPACK_DEBIAN_HOST_PACKAGE_NAME ${ZYL_HOST_PACKAGE})
+set(CPACK_DEBIAN_HOST_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_HOST_PACKAGE_RECOMMENDS ${ZYL_PLUGIN_PACKAGE})
+set(CPACK_DEBIAN_HOST_DESCRIPTION
+    "stand-in for the Noxl host library, to run the Java bridge without the host
+A libNoxldll that serves the Java bridge of libnox-jnilayer-java without the
+real host: an accessor named by the path of a format plug-in (such as
+${CPACK_PACKAGING_INSTALL_PREFIX}/${_pluginDir}/libZylPluginForNoxl.so)
+opens documents through that plug-in, each of its result codes answered as
+the host's. It is installed in a folder of its own,
+${CPACK_PACKAGING_INSTALL_PREFIX}/${_hostDir}, and so never takes the place of
+a real host's library: a program finds it only when LD_LIBRARY_PATH names
+that folder.")
 include(CPack)

@@ -13,7 +13,9 @@ import java.util.function.Consumer;
  * plug-in, and compares every answer with the C host's walk of the same
  * document (the walk_zyl program, which prints the same lines from the
  * plug-in's own functions). The host library's accessor is named by the
- * plug-in's path.
+ * plug-in's path. The C host prints the plug-in's own result codes; each is
+ * compared as the NOX_Result the host library answers it with
+ * (PluginResults).
  *
  *   java -Dzyl.plugin=PLUGIN -Dzyl.walkTool=WALK_ZYL NoxWalkTest DOCUMENT_OR_FOLDER...
  *
@@ -321,15 +323,12 @@ public class NoxWalkTest {
         return lines;
     }
 
-    /** The constant the bridge hands back for a host code: by name, and FAILURE for a code without one. */
-    static String constantOf(int code) {
-        NOX_Result[] all = NOX_Result.values();
-        if (code >= 0 && code <= 13) return all[code].name();
-        if (code >= 15 && code <= 21) return all[code - 1].name();
-        return NOX_Result.NOX_RESULT_FAILURE.name();
+    /** The walk's lines of the property-set and custom-data calls. */
+    static boolean isPropertyCall(String what) {
+        return what.startsWith("set ") || what.startsWith("custom data");
     }
 
-    /** The C host's walk, each result code as the constant the bridge makes of it. */
+    /** The C host's walk, each of the plug-in's result codes as the NOX_Result a Java program is told. */
     static List<String> cWalk(String tool, String plugin, String path) throws IOException, InterruptedException {
         Process process = new ProcessBuilder(tool, plugin, path).redirectError(ProcessBuilder.Redirect.INHERIT).start();
         List<String> out = new ArrayList<>();
@@ -339,8 +338,8 @@ public class NoxWalkTest {
                 int arrow = line.indexOf(" -> ");
                 int end = line.indexOf(' ', arrow + 4);
                 String code = end < 0 ? line.substring(arrow + 4) : line.substring(arrow + 4, end);
-                out.add(line.substring(0, arrow + 4) + constantOf(Integer.parseInt(code))
-                        + (end < 0 ? "" : line.substring(end)));
+                NOX_Result told = PluginResults.of(Integer.parseInt(code), isPropertyCall(line));
+                out.add(line.substring(0, arrow + 4) + told + (end < 0 ? "" : line.substring(end)));
             }
         }
         if (process.waitFor() != 0) throw new IOException(tool + " exited with " + process.exitValue());

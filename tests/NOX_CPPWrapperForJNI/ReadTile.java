@@ -3,7 +3,8 @@ import java.nio.ByteBuffer;
 /**
  * The smallest program that reads a tile through the bridge: opens the
  * document, takes the first area of level 0 of the first group and reads
- * the stored bytes of its tile of channel "0".
+ * the stored bytes of its tile of the first channel, at plane 0 of every
+ * axis (Z, time, wavelength) the image has.
  *
  *   java -Djava.library.path=JNI_FOLDER -cp NOX_JNILayer.jar:. ReadTile ACCESSOR DOCUMENT
  */
@@ -16,7 +17,15 @@ public class ReadTile {
         check(nox.Open(acc, args[1], 0, doc));
         check(nox.GetGroup(acc, doc, 0, group));
         check(nox.GetArea(acc, group, 0, 0, area));
-        check(nox.GetImage(acc, area, "0", new NOX_AXIS[0], 0, tile));
+        String channel = texts(nox, acc, area, "EnabledChannelIdList", "id")[0];
+        String[] axisNames = texts(nox, acc, area, "Axes", "axisName");
+        NOX_AXIS[] planes = new NOX_AXIS[axisNames.length];
+        for (int i = 0; i < planes.length; i++) {
+            NOX_AxisType type = axisNames[i].equals("ZSTACK") ? NOX_AxisType.NOX_AT_Z
+                : axisNames[i].equals("TIMELAPSE") ? NOX_AxisType.NOX_AT_TIME : NOX_AxisType.NOX_AT_LAMBDA;
+            planes[i] = new NOX_AXIS(type, 0);
+        }
+        check(nox.GetImage(acc, area, channel, planes, planes.length, tile));
         NOX_RECT whole = new NOX_RECT();  // all zeros: the whole tile
         NOX_SIZE64 size = new NOX_SIZE64();
         check(nox.GetImageBody(acc, tile, whole, null, 0, size));  // the size first
@@ -24,6 +33,20 @@ public class ReadTile {
         check(nox.GetImageBody(acc, tile, whole, bytes, size.size, size));
         System.out.println("tile of " + size.size + " bytes, the first " + (bytes.get(0) & 0xFF));
         check(nox.Close(acc, doc));
+    }
+
+    /** The texts of one field of a property set of the image. */
+    static String[] texts(NOX_JNILayer nox, NOX_HANDLE acc, NOX_HANDLE area, String key, String field) {
+        NOX_HANDLE set = new NOX_HANDLE();
+        NOX_SIZE count = new NOX_SIZE();
+        check(nox.GetAreaProperty(acc, area, key, null, set));
+        check(nox.GetPropertyValue(acc, set, field, null, 0, count));  // the count first
+        NOX_VALUE[] values = new NOX_VALUE[count.size];
+        for (int i = 0; i < values.length; i++) values[i] = new NOX_VALUE();
+        check(nox.GetPropertyValue(acc, set, field, values, values.length, count));
+        String[] texts = new String[values.length];
+        for (int i = 0; i < texts.length; i++) texts[i] = values[i].value.szString;
+        return texts;
     }
 
     static void check(NOX_Result result) {

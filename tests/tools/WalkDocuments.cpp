@@ -1,5 +1,7 @@
 #include "WalkDocuments.h"
 
+#include <filesystem>
+
 #include "KbtWriter.h"
 #include "SampleDocument.h"
 #include "ZylFixtures.h"
@@ -23,14 +25,18 @@ void WriteKbt(const std::string& path, const Stack& stack, const std::vector<kbt
   zylsample::WriteContainer(path, zylframes::kStackId, kbt);
 }
 
-// Records: column, row, channel, level; a container keeps the records of a
-// level together, levels in order.
-void Channels(const std::string& path) {
+Stack ChannelsStack() {
   Stack stack;
   stack.dimensions = {CAxis(3)};
   stack.counts = {3};
   for (int c = 0; c < 3; ++c)
     stack.frames.push_back(KbtFrame(32, 32));
+  return stack;
+}
+
+// Records: column, row, channel, level; a container keeps the records of a
+// level together, levels in order.
+void Channels(const std::string& path) {
   std::vector<kbtwriter::Record> records;
   for (int32_t c = 0; c < 3; ++c)
     for (int32_t row = 0; row < 2; ++row)
@@ -38,7 +44,13 @@ void Channels(const std::string& path) {
         records.push_back(Tile({col, row, c, 0}, static_cast<unsigned>(records.size())));
   for (int32_t c = 0; c < 3; ++c)
     records.push_back(Tile({0, 0, c, 1}, static_cast<unsigned>(records.size())));
-  WriteKbt(path, stack, records);
+  WriteKbt(path, ChannelsStack(), records);
+}
+
+// The file header alone is 100 bytes short of whole.
+void ContainerCut(const std::string& path) {
+  Channels(path);
+  std::filesystem::resize_file(zylsample::ContainerPath(path, zylframes::kStackId), 100);
 }
 
 // Records: column, row, z, t, channel, level.
@@ -63,9 +75,15 @@ void DocumentStrips(const std::string& path) {
 
 std::vector<std::string> Names() { return {"channels", "z-t-frames", "tiff-container", "document-strips", "sample"}; }
 
+std::vector<std::string> DamagedNames() { return {"container-missing", "container-cut"}; }
+
 bool Write(const std::string& name, const std::string& path) {
   if (name == "channels")
     Channels(path);
+  else if (name == "container-missing")
+    StackDocument(ChannelsStack(), {}).Write(path);
+  else if (name == "container-cut")
+    ContainerCut(path);
   else if (name == "z-t-frames")
     ZtFrames(path);
   else if (name == "tiff-container")

@@ -15,6 +15,12 @@ namespace zylwalkdocs {
 // sample document.
 std::vector<std::string> Names();
 
+// Documents whose container is not what they need, which a walk does not
+// get far into: "container-missing", the document of "channels" alone;
+// "container-cut", that of "channels" with its container cut inside the file
+// header (its first 100 bytes).
+std::vector<std::string> DamagedNames();
+
 // Writes the document of that name to path; false for a name not listed.
 bool Write(const std::string& name, const std::string& path);
 

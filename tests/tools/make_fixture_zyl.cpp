@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
       std::cout << fixture.first << "\n";
     for (const std::string& name : zylwalkdocs::Names())
       std::cout << name << "\n";
+    for (const std::string& name : zylwalkdocs::DamagedNames())
+      std::cout << name << "\n";
     return 0;
   }
   if (argc != 3 || (std::string(argv[1]).rfind("-", 0) == 0 && std::string(argv[1]) != "--walk-documents"))

@@ -6,7 +6,10 @@
 // its size, axes, channel ID and bytes (by length and digest), the next-tile
 // walk of each area, the property sets a host asks for, lookup tables,
 // thumbnail and custom data. Each line is "<what> -> <result>" followed, on
-// success, by the value; handles are shown only as set or null.
+// success, by the value; handles are shown only as set or null. The result is
+// the plug-in's own code; the lines of the property-set and custom-data calls,
+// whose code 3 a host names apart, are the ones that begin with "set " or
+// "custom data".
 //
 //   walk_zyl <plug-in library> <document>
 #include <dlfcn.h>
