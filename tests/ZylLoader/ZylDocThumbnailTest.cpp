@@ -147,7 +147,8 @@ TEST(ZylThumbnail, AHeaderThatClaimsMoreThanItsBytesIsDamaged) {
       {"the colour masks past the end", compressed(Dib(48, 16), 3, 0)},
       {"rows past the end", sized(Dib(1200, 24), 4, 100)},
       {"top-down rows past the end", sized(Dib(1200, 24), 4, -100)},
-      {"rows whose bytes pass 64 bits", sized(Dib(1200, 0xFFFF), 0x7FFFFFFF, INT32_MIN)},
+      // Rows of 2^33 bytes, 2^31 of them: 2^64 bytes, 0 when wrapped.
+      {"rows whose bytes pass 64 bits", sized(Dib(1200, 64), 1 << 30, INT32_MIN)},
       {"a negative width", sized(Dib(1200, 24), -4, 4)},
       {"a compressed image larger than its bytes", compressed(Dib(1200, 8, 16), 1, 2000)},
   };

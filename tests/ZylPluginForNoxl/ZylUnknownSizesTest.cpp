@@ -7,10 +7,10 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -104,8 +104,8 @@ void ClaimTag(const std::string& path, uint16_t tag, uint32_t value, int directo
 // tiles of 16.
 void WriteTwoLevels(const Slide& slide, int damaged) {
   const std::string path = slide.Folder() + "/frame_t.tif";
-  kbtwriter::WriteOmeTiff(path, {kbtwriter::Directory{32, 32, true, 16, 16}, kbtwriter::Directory{16, 16, true, 16, 16}},
-                          "");
+  kbtwriter::WriteOmeTiff(path,
+                          {kbtwriter::Directory{32, 32, true, 16, 16}, kbtwriter::Directory{16, 16, true, 16, 16}}, "");
   ClaimTag(path, TIFFTAG_TILEWIDTH, 0xFFFFFFFF, damaged);
 }
 
@@ -217,8 +217,8 @@ private:
     tagAC_PARAM params{2, elements};
     int32_t rect[4] = {};
     uint64_t filled = 0;
-    const int32_t result = p_.GetCustomData(doc, L"CroppedLevelImageSize", &params,
-                                            reinterpret_cast<uint8_t*>(rect), sizeof rect, &filled);
+    const int32_t result = p_.GetCustomData(doc, L"CroppedLevelImageSize", &params, reinterpret_cast<uint8_t*>(rect),
+                                            sizeof rect, &filled);
     Note(level + " cropped", result,
          std::to_string(filled) + ": " + std::to_string(rect[0]) + "," + std::to_string(rect[1]) + " " +
              std::to_string(rect[2]) + "x" + std::to_string(rect[3]),
@@ -295,7 +295,8 @@ std::vector<DamagedHeader> DamagedHeaders() {
       {"TIFF-form TileWidth 0xFFFFFFFF of level 1's directory", [](const Slide& slide) { WriteTwoLevels(slide, 1); },
        SoundThumbnail(), Level(1), "level 0 area 1 position -> 0 16,0 16x16"},
       {"a thumbnail of 1102 bytes whose header names 0x40000000 colours",
-       [](const Slide& slide) { WriteNative(slide, NativeContainer()); }, Dib(1102, 2, 2, 8, 0x40000000),
+       [](const Slide& slide) { WriteNative(slide, NativeContainer()); },
+       Dib(1102, 2, 2, 8, 0x40000000),
        {"thumbnail needed"}},
   };
 }
@@ -338,8 +339,7 @@ TEST(ZylUnknownSizes, TheSameDocumentsUndamagedAnswerEverySize) {
       {"native", [](const Slide& slide) { WriteNative(slide, NativeContainer()); }, "16,0 16x16"},
       {"TIFF-form, stripped", [](const Slide& slide) { WriteTiffForm(slide, false, TIFFTAG_IMAGEWIDTH, 32); },
        "0,16 32x16"},
-      {"TIFF-form, tiled", [](const Slide& slide) { WriteTiffForm(slide, true, TIFFTAG_TILEWIDTH, 16); },
-       "16,0 16x16"},
+      {"TIFF-form, tiled", [](const Slide& slide) { WriteTiffForm(slide, true, TIFFTAG_TILEWIDTH, 16); }, "16,0 16x16"},
   };
   for (const auto& c : sound) {
     SCOPED_TRACE(c.what);
