@@ -78,35 +78,13 @@ void WriteNative(const Slide& slide, const kbtwriter::Native& kbt) {
   testsupport::WriteFile(slide.Folder() + "/frame_t.kbt", kbtwriter::NativeBytes(kbt));
 }
 
-// The entry of tag in directory `directory` made a LONG of the given value.
-void ClaimTag(const std::string& path, uint16_t tag, uint32_t value, int directory = 0) {
-  std::string bytes = testsupport::ReadFile(path);
-  auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
-  size_t first = u16(4) | u16(6) << 16;
-  for (int d = 0; d < directory; ++d) {
-    const size_t next = first + 2 + 12 * size_t{u16(first)};
-    first = u16(next) | u16(next + 2) << 16;
-  }
-  bool patched = false;
-  for (size_t entry = first + 2; entry < first + 2 + 12 * size_t{u16(first)}; entry += 12)
-    if (u16(entry) == tag) {
-      const char type[2] = {TIFF_LONG, 0};
-      bytes.replace(entry + 2, 2, type, 2);
-      for (int i = 0; i < 4; ++i)
-        bytes[entry + 8 + i] = static_cast<char>(value >> (8 * i));
-      patched = true;
-    }
-  ASSERT_TRUE(patched) << tag;
-  testsupport::WriteFile(path, bytes);
-}
-
 // Without OME-XML each directory is a level of its own: 32 x 32 and 16 x 16,
 // tiles of 16.
-void WriteTwoLevels(const Slide& slide, int damaged) {
+void WriteTwoLevels(const Slide& slide, unsigned damaged) {
   const std::string path = slide.Folder() + "/frame_t.tif";
   kbtwriter::WriteOmeTiff(path,
                           {kbtwriter::Directory{32, 32, true, 16, 16}, kbtwriter::Directory{16, 16, true, 16, 16}}, "");
-  ClaimTag(path, TIFFTAG_TILEWIDTH, 0xFFFFFFFF, damaged);
+  kbtwriter::ClaimTiffTag(path, TIFFTAG_TILEWIDTH, 0xFFFFFFFF, damaged);
 }
 
 // A TIFF-form container of one 32 x 32 directory, one tag of it claimed.
@@ -115,7 +93,7 @@ void WriteTiffForm(const Slide& slide, bool tiled, uint16_t tag, uint32_t value)
   kbtwriter::Directory directory{32, 32, tiled, 16, 16};
   directory.rowsPerStrip = 16;
   kbtwriter::WriteOmeTiff(path, {directory}, "");
-  ClaimTag(path, tag, value);
+  kbtwriter::ClaimTiffTag(path, tag, value);
 }
 
 // Every request of a host that hands out a size, a count or a rectangle,
