@@ -22,7 +22,25 @@ CDeepZoomPyramidLevel::~CDeepZoomPyramidLevel() {}
 
 // A count whose checks raised after the hook wrote it stays unknown.
 unsigned int CDeepZoomPyramidLevel::Count(unsigned int& cell, bool rows) {
-  return Lazily(cell, kUnset, [&](unsigned int& out) { return rows ? NumOfRows_init(out) : NumOfCols_init(out); });
+  return Lazily(cell, kUnset, [&](unsigned int& out) {
+    return TileSizesKnown() && (rows ? NumOfRows_init(out) : NumOfCols_init(out));
+  });
+}
+
+// A grid is laid in tiles of the level's size and placed in level 0's tile
+// steps: while either cannot be had the level has no grid, so that no area
+// of it is handed out with a place or a size the file cannot give, and every
+// request that needs the grid fails with the kind the size recorded.
+bool CDeepZoomPyramidLevel::TileSizesKnown() {
+  const auto known = [this](unsigned short ifd) {
+    return image_->DeepZoomTilePixelWidth(ifd) != kUnset && image_->DeepZoomTilePixelHeight(ifd) != kUnset;
+  };
+  const unsigned short own = getTiffIfd();
+  if (known(own) && (own == 0 || known(0)))
+    return true;
+  if (errno == FailureKind::None)
+    errno = FailureKind::MetadataMissing;
+  return false;
 }
 
 bool CDeepZoomPyramidLevel::KnowDimensions() {
@@ -66,8 +84,9 @@ CMultiDimTile* CDeepZoomPyramidLevel::MultiDimTile(int index) {
     errno = FailureKind::InvalidParameter;
     return nullptr;
   }
+  // The table holds the areas themselves, one slot of an area's size a cell.
   if (areas_.Size() != numOfAreas &&
-      (numOfAreas > SIZE_MAX / sizeof(CMultiDimTile*) || !areas_.Allocate(static_cast<size_t>(numOfAreas)))) {
+      (numOfAreas > SIZE_MAX / sizeof(CMultiDimTile) || !areas_.Allocate(static_cast<size_t>(numOfAreas)))) {
     errno = FailureKind::NoMemory;
     return nullptr;
   }

@@ -53,7 +53,8 @@ public:
   // The level property sets.
   bool NoxPropset_init(const wchar_t* key, tagAC_PARAM* params, CPropsetFields& fields) override;
 
-  // kUnset while unknown (asked again next time).
+  // kUnset while unknown (asked again next time), also while the tile size
+  // of the level or of level 0 cannot be had.
   unsigned int NumOfCols();
   unsigned int NumOfRows();
   // rows x columns in 64 bits; 0 while either count is unknown.
@@ -95,6 +96,7 @@ public:
 private:
   bool KnowDimensions();
   unsigned int Count(unsigned int& cell, bool rows);
+  bool TileSizesKnown();
   bool LevelSize(double& out, bool height);
 
   CMultiDimImage* image_;

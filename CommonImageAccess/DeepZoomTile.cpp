@@ -87,8 +87,9 @@ bool CDeepZoomTile::IsInRawFormat() {
 CPixelFrameFormat* CDeepZoomTile::Channel() { return frame_->Channel(); }
 
 // Moves the frame's X (Y) coordinate to this tile's origin: cell x step
-// pixels further, in 64 bits; an unknown step or a position past the 32-bit
-// pixel space fails (ENOEXEC) instead of wrapping.
+// pixels further, in 64 bits; an unknown step (for the first cell too, as
+// for an area) or a position past the 32-bit pixel space fails (ENOEXEC)
+// instead of wrapping.
 bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type, unsigned int step, int cell,
                                         int notBelowCountLine, ObjThatHasCoords& creator) {
   auto it = coords.find(type);
@@ -96,9 +97,9 @@ bool CDeepZoomTile::ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type
   CDimension& dim = it->second->Dimension();
   const unsigned int base = it->second->Index();
   ZYL_ASSERT(base < dim.NumOfPoints(), "DeepZoomTile", notBelowCountLine);
-  if ((step == kUnset && cell != 0) || cell < 0)
+  if (step == kUnset || cell < 0)
     return RecordFailure(FailureKind::MetadataMissing);
-  const uint64_t index = cell == 0 ? base : base + static_cast<uint64_t>(step) * static_cast<uint64_t>(cell);
+  const uint64_t index = base + static_cast<uint64_t>(step) * static_cast<uint64_t>(cell);
   if (index >= UINT32_MAX)
     return RecordFailure(FailureKind::MetadataMissing);
   it->second = new CCoordinate(static_cast<unsigned int>(index), dim, &creator);

@@ -37,6 +37,7 @@ public:
   unsigned int PixelX() { return Self().Parts().PixelX(); }
   unsigned int PixelY() { return Self().Parts().PixelY(); }
   CPixelRect PixelRect() { return Self().Parts().PixelRect(); }
+  bool PixelRect(CPixelRect& rect) { return Self().Parts().PixelRect(rect); }
   // Asked of the hook on every call, without the parts being made (a tile's
   // read asks for them); kUnset while the hook fails.
   unsigned int PixelWidth() { return PixelSize(false); }

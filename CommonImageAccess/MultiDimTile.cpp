@@ -137,12 +137,13 @@ CDeepZoomTile* CMultiDimTile::NextDeepZoomTile(const CAxisIndices& wanted, const
 
 namespace {
 // Position of a tile origin along one axis, refused (ENOEXEC) when the tile
-// size is unknown (the first cell needs none) or the position leaves the
-// 32-bit pixel space.
+// size is unknown or the position leaves the 32-bit pixel space. The first
+// cell is refused alike: its place is 0 whatever the size, but an area
+// placed without one would be handed out with the unknown size as its own.
 bool TileOrigin(unsigned int tileSize, unsigned int cell, unsigned int& out) {
-  if (tileSize == kUnset && cell != 0)
+  if (tileSize == kUnset)
     return RecordFailure(FailureKind::MetadataMissing);
-  const uint64_t origin = cell == 0 ? 0 : static_cast<uint64_t>(tileSize) * cell;
+  const uint64_t origin = static_cast<uint64_t>(tileSize) * cell;
   if (origin >= UINT32_MAX)
     return RecordFailure(FailureKind::MetadataMissing);
   out = static_cast<unsigned int>(origin);

@@ -4,6 +4,7 @@
 #include "CaiToZoz.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/TextHelpers.h"
+#include "CommonUtil/Unset.h"
 #include "DeepZoomPyramidLevel.h"
 #include "MultiDimImage.h"
 #include "MultiDimTile.h"
@@ -58,22 +59,23 @@ bool NoxPropset_AnalysisRoiInfo(CMultiDimTile& area, tagAC_PARAM* params, CProps
   return true;
 }
 
-void NoxPropset_DeepZoomTileSize(CMultiDimTile& area, tagAC_PARAM* params, CPropsetFields& fields) {
+// A tile size the image cannot give fails the set with the kind it
+// recorded, rather than a point of -1.
+bool NoxPropset_DeepZoomTileSize(CMultiDimTile& area, tagAC_PARAM* params, CPropsetFields& fields) {
   ZYL_ASSERT(fields.empty() && !HasParams(params), "MultiDimTile", 371);
   CDeepZoomPyramidLevel& level = area.Level();
   CMultiDimImage& image = level.ParentMultiDimImg();
   const unsigned int width = image.DeepZoomTilePixelWidth(level.getTiffIfd());
   const unsigned int height = image.DeepZoomTilePixelHeight(level.getTiffIfd());
+  if (width == kUnset || height == kUnset)
+    return RecordFailure(errno != FailureKind::None ? errno : FailureKind::MetadataMissing);
   fields[L"size"] = {AcPoint(static_cast<int32_t>(width), static_cast<int32_t>(height))};
+  return true;
 }
 
 constexpr CPropsetProducer<CMultiDimTile> kAreaPropsets[] = {
     {L"AnalysisROIInfo", NoxPropset_AnalysisRoiInfo},
-    {L"ImageSize",
-     [](CMultiDimTile& area, tagAC_PARAM* params, CPropsetFields& fields) {
-       NoxPropset_DeepZoomTileSize(area, params, fields);
-       return true;
-     }},
+    {L"ImageSize", NoxPropset_DeepZoomTileSize},
 };
 }  // namespace
 

@@ -147,3 +147,14 @@ CPixelRect ObjThatHasCoords::PixelRect() {
   const uint64_t height = PixelHeight();
   return CPixelRect(x, y, width, height);
 }
+
+bool ObjThatHasCoords::PixelRect(CPixelRect& rect) {
+  if (Coords().empty())
+    return false;
+  const unsigned int width = PixelWidth();
+  const unsigned int height = PixelHeight();
+  if (width == kUnset || height == kUnset)
+    return false;
+  rect = CPixelRect(PixelX(), PixelY(), width, height);
+  return true;
+}

@@ -48,6 +48,10 @@ public:
   double RealWorldWidth();
   double RealWorldHeight();
   CPixelRect PixelRect();
+  // The same, or false with the kind its hooks recorded while the place or a
+  // side cannot be had: what a host is handed, which never carries kUnset
+  // as a size.
+  bool PixelRect(CPixelRect& rect);
 
   bool IsInitialisingCoords() const { return initialising_; }
   bool SizeInRealWorldUnits() const { return sizeInRealWorldUnits_; }

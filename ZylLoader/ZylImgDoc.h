@@ -172,7 +172,7 @@ private:
 
 // The byte size of the colour table of a stored bitmap, by its header (40
 // bytes, or the 12-byte core header). The caller ensures the header is there.
-uint32_t PaletteSize(const char* bitmap);
+uint64_t PaletteSize(const char* bitmap);
 
 // The document factory: never null; the open failed when errno is set.
 CImgDoc* NewImgDoc(const wchar_t* fileName, bool strict);

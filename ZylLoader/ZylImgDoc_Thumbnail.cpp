@@ -2,11 +2,9 @@
 // the custom data "SlideImage" and "CroppedLevelImageSize". Each follows the
 // interface's buffer rule: the size needed is always written back, the bytes
 // only when they fit; a small or missing buffer is no failure.
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "CommonImageAccess/CaiToZoz.h"
@@ -55,31 +53,74 @@ const CArrayStartAndSize<unsigned char>* StoredThumbNew(CZylImgDocMetaData& root
   return thumb != nullptr ? thumb->DocThumbArray() : nullptr;
 }
 
+// The bytes of the stored bitmap behind its info header: the three 32-bit
+// colour masks of a bitfields bitmap, then its colour table, then its
+// pixels. Every count comes from the file and is summed in 64 bits; the
+// pixel rows of a product that could pass 64 bits are compared by division.
+struct CStoredLayout {
+  uint64_t masks = 0;
+  uint64_t palette = 0;
+};
+
+// The pixel rows of an uncompressed bitmap (rows of whole 32-bit words), or
+// the image size a compressed one states, must lie in the bytes that follow
+// its colour table.
+bool PixelsFit(const unsigned char* header, uint64_t available) {
+  const int32_t width = static_cast<int32_t>(LoadU32(header + 4));
+  const int32_t height = static_cast<int32_t>(LoadU32(header + 8));
+  const uint32_t compression = LoadU32(header + 16);
+  if (width < 0)
+    return false;
+  if (compression != 0 && compression != kBitFields)
+    return LoadU32(header + 20) <= available;
+  const uint64_t stride = (uint64_t{LoadU16(header + 14)} * static_cast<uint64_t>(width) + 31) / 32 * 4;
+  const uint64_t rows = height < 0 ? -static_cast<int64_t>(height) : static_cast<uint64_t>(height);
+  return rows == 0 || stride <= available / rows;
+}
+
+// A header that claims more than the array holds (a colour table or pixel
+// rows past its end) is damaged: a host that follows the file header's
+// pixel offset would read past the bytes it was handed.
+bool StoredLayout(const CArrayStartAndSize<unsigned char>& stored, CStoredLayout& layout) {
+  if (stored.start == nullptr || stored.size < 4)
+    return ZYL_FAIL(FailureKind::MetadataMissing, L"Error: the stored thumbnail of %u bytes has no header!",
+                    stored.size);
+  ZYL_ASSERT(LoadU32(stored.start) == kInfoHeaderSize, kSource, 85);
+  if (stored.size < kInfoHeaderSize)
+    return ZYL_FAIL(FailureKind::MetadataMissing,
+                    L"Error: the stored thumbnail of %u bytes is shorter than its header!", stored.size);
+  layout.masks = LoadU32(stored.start + 16) == kBitFields ? kColourMasksSize : 0;
+  layout.palette = PaletteSize(reinterpret_cast<const char*>(stored.start));
+  const uint64_t behind = uint64_t{stored.size} - kInfoHeaderSize;
+  if (layout.masks + layout.palette > behind || !PixelsFit(stored.start, behind - layout.masks - layout.palette))
+    return ZYL_FAIL(FailureKind::MetadataMissing,
+                    L"Error: the stored thumbnail's header claims more than its %u bytes!", stored.size);
+  return true;
+}
+
 // The stored bitmap with a file header in front. Only a bitmap with the
-// 40-byte info header is handed out; any other fails its size query as its
-// write would, so that no host allocates for bytes it never gets.
+// 40-byte info header whose parts lie in its bytes is handed out; any other
+// fails its size query as its write would, so that no host allocates for
+// bytes it never gets.
 bool WriteStoredThumb(const CArrayStartAndSize<unsigned char>& stored, CArrayStartAndSize<unsigned char>& out) {
   const uint32_t capacity = out.size;
   const uint64_t fileSize = uint64_t{stored.size} + kFileHeaderSize;
   if (fileSize > kMaxBmpFileSize)
     return ZYL_FAIL(FailureKind::TooLarge, L"Error: the stored thumbnail of %u bytes is too large!", stored.size);
-  ZYL_ASSERT(stored.start != nullptr && stored.size >= kInfoHeaderSize, kSource, 84);
-  ZYL_ASSERT(LoadU32(stored.start) == kInfoHeaderSize, kSource, 85);
+  CStoredLayout layout;
+  if (!StoredLayout(stored, layout))
+    return false;
   out.size = static_cast<uint32_t>(fileSize);
   if (out.start == nullptr || capacity < fileSize)
     return true;
-  // The three 32-bit colour masks of a bitfields bitmap lie between its
-  // header and its colour table. A colour count no bitmap can have points
-  // past the file rather than wrapping to a small offset.
-  const uint64_t masks = LoadU32(stored.start + 16) == kBitFields ? kColourMasksSize : 0;
-  const uint64_t pixelOffset =
-      uint64_t{kFileHeaderSize} + kInfoHeaderSize + masks + PaletteSize(reinterpret_cast<const char*>(stored.start));
+  // Within the file, so within 32 bits.
+  const uint64_t pixelOffset = uint64_t{kFileHeaderSize} + kInfoHeaderSize + layout.masks + layout.palette;
   unsigned char* at = out.start;
   at[0] = 'B';
   at[1] = 'M';
   StoreU32(at + 2, static_cast<uint32_t>(fileSize));
   StoreU32(at + 6, 0);
-  StoreU32(at + 10, static_cast<uint32_t>(std::min<uint64_t>(pixelOffset, UINT32_MAX)));
+  StoreU32(at + 10, static_cast<uint32_t>(pixelOffset));
   std::memcpy(at + kFileHeaderSize, stored.start, stored.size);
   return true;
 }
@@ -146,13 +187,15 @@ bool IntParam(const tagAC_PARAM_ELEMENT& element, const wchar_t* key, int& value
 }
 }  // namespace
 
-uint32_t PaletteSize(const char* bitmap) {
+// The count a header names is taken as it is, in 64 bits: a count whose
+// table would pass 32 bits is not cut to a small one.
+uint64_t PaletteSize(const char* bitmap) {
   const unsigned char* header = reinterpret_cast<const unsigned char*>(bitmap);
   const uint32_t headerSize = LoadU32(header);
   if (headerSize == kInfoHeaderSize) {
     const uint32_t used = LoadU32(header + 32);
     if (used != 0)
-      return used > std::numeric_limits<uint32_t>::max() / 4 ? std::numeric_limits<uint32_t>::max() : used * 4;
+      return uint64_t{used} * 4;
   }
   const uint16_t bitsPerPixel = LoadU16(header + (headerSize == kInfoHeaderSize ? 14 : 10));
   uint32_t colours = 0;

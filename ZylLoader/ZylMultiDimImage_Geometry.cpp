@@ -1,6 +1,7 @@
 // The stack's size and position, its pyramid levels and its tile sizes.
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 
 #include "CommonImageAccess/Coordinate.h"
 #include "CommonImageAccess/Dimension.h"
@@ -215,8 +216,21 @@ bool CZylMultiDimImage::TopCroppingOfLevel0TileMatrixInPixels_init(int& top) { r
 
 // --- Tile sizes: asked of the source on every call ---
 
-// A container that states a tile size of 0 is damaged: no grid can be laid
-// with it.
+namespace {
+// A size the file states is taken only when it is one: 4294967295 is the
+// model's marker for a size that cannot be had, so a file that states it
+// gives no size, and a container's own 0 lays no grid either. A size beyond
+// what the interface's signed sizes carry ("ImageSize" is a point of two
+// int32) is no tile's either. Each is damage (ENOEXEC), decided by the
+// bytes, the same on every request.
+bool StatedTileSize(unsigned int stated, unsigned int& out) {
+  if (stated == 0 || stated > INT32_MAX)
+    return RecordFailure(FailureKind::MetadataMissing);
+  out = stated;
+  return true;
+}
+}  // namespace
+
 bool CZylMultiDimImage::DeepZoomTilePixelWidth_init(unsigned int& width, unsigned short ifd) {
   ZYL_ASSERT(width == kUnset, kSource, 260);
   TIFF* tif = nullptr;
@@ -224,12 +238,8 @@ bool CZylMultiDimImage::DeepZoomTilePixelWidth_init(unsigned int& width, unsigne
     CKbtFile* file = KbtFile();
     if (file == nullptr)
       return false;
-    if (!m_IsKbtFileTiff) {
-      if (file->TilePixelWidth() == 0)
-        return RecordFailure(FailureKind::MetadataMissing);
-      width = file->TilePixelWidth();
-      return true;
-    }
+    if (!m_IsKbtFileTiff)
+      return StatedTileSize(file->TilePixelWidth(), width);
     tif = file->TiffFilePtr();
     ZYL_ASSERT(tif != nullptr, kSource, 274);
     ZOZ::TIFFSetDirectory(tif, ifd);
@@ -240,8 +250,7 @@ bool CZylMultiDimImage::DeepZoomTilePixelWidth_init(unsigned int& width, unsigne
   }
   unsigned int value = TiffTag32(tif, ZOZ::TIFFIsTiled(tif) ? TIFFTAG_TILEWIDTH : TIFFTAG_IMAGEWIDTH);
   ZYL_ASSERT(value != 0, kSource, 282);
-  width = value;
-  return true;
+  return StatedTileSize(value, width);
 }
 
 namespace {
@@ -285,12 +294,8 @@ bool CZylMultiDimImage::DeepZoomTilePixelHeight_init(unsigned int& height, unsig
     CKbtFile* file = KbtFile();
     if (file == nullptr)
       return false;
-    if (!m_IsKbtFileTiff) {
-      if (file->TilePixelHeight() == 0)
-        return RecordFailure(FailureKind::MetadataMissing);
-      height = file->TilePixelHeight();
-      return true;
-    }
+    if (!m_IsKbtFileTiff)
+      return StatedTileSize(file->TilePixelHeight(), height);
     tif = file->TiffFilePtr();
     ZYL_ASSERT(tif != nullptr, kSource, 274);
     ZOZ::TIFFSetDirectory(tif, ifd);
@@ -303,6 +308,5 @@ bool CZylMultiDimImage::DeepZoomTilePixelHeight_init(unsigned int& height, unsig
   unsigned int value = ZOZ::TIFFIsTiled(tif) ? TiffTag32(tif, TIFFTAG_TILELENGTH)
                                              : (container ? ContainerStripHeight(tif) : DocumentStripHeight(tif));
   ZYL_ASSERT(value != 0, kSource, 339);
-  height = value;
-  return true;
+  return StatedTileSize(value, height);
 }

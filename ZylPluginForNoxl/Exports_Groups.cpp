@@ -109,7 +109,9 @@ AC_EXPORT int32_t _AC_GetLevelImageSize(void* hMultiDimImg, int32_t levelID, tag
     if (level == nullptr)
       return AC_FAIL(FailureKind::NoData, L"Error: Data for the specified level %u does not exist!",
                      static_cast<unsigned int>(levelID));
-    const CPixelRect rect = level->PixelRect();
+    CPixelRect rect;
+    if (!level->PixelRect(rect))
+      return AcFailure();
     *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
     ZYL_ASSERT(rect.width != 0 && rect.height != 0, "CaiToZoz", 1592);
     return AcResult::Success;
@@ -196,7 +198,9 @@ AC_EXPORT int32_t _AC_GetAreaPosition(void* hMultiDimTile, tagAC_RECT* pRect) {
     if (hMultiDimTile == nullptr || pRect == nullptr)
       return AcResult::InvalidParameter;
     CAcLocked<CMultiDimTile> area(hMultiDimTile);
-    const CPixelRect rect = area->PixelRect();
+    CPixelRect rect;
+    if (!area->PixelRect(rect))
+      return AcFailure();
     *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
     return AcResult::Success;
   });

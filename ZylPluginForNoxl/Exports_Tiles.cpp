@@ -222,7 +222,9 @@ AC_EXPORT int32_t _AC_GetImageSize(void* hImage, tagAC_RECT* pRect) {
       return AcResult::InvalidParameter;
     }
     CAcLocked<CDeepZoomTile> tile(hImage);
-    const CPixelRect rect = tile->PixelRect();
+    CPixelRect rect;
+    if (!tile->PixelRect(rect))
+      return AcFailure();
     *pRect = tagAC_RECT{rect.x, rect.y, rect.width, rect.height};
     return AcResult::Success;
   });

@@ -99,13 +99,15 @@ TEST(DeepZoomTile, RectangleOfARawTileReadsThoseRows) {
   EXPECT_EQ(bytes[5], static_cast<unsigned char>(stored[21 * 512 + 12]));
 }
 
+// A tile size that can no longer be had after the tile was made (a level
+// has no grid, and so no tiles, while it cannot be had at first).
 TEST(DeepZoomTile, UnknownTileSizeRefusesEveryPartialRectangle) {
   fake::ImagePlan plan;
-  plan.tileWidth = 0xFFFFFFFFu;
   plan.levels = {{1, 1}};
   plan.bytes = [](const fake::TileKey&) { return std::string(16, 'x'); };
   fake::Document doc({plan});
   fake::Tile& tile = TileAt(doc, {});
+  doc.FakeImage(0).failing["DeepZoomTilePixelWidth_init"] = ENOEXEC;
   CArrayStartAndSize<unsigned char> buf(nullptr, 0);
   CPixelRect rect(0, 0, 1000000, 1);
   errno = 0;
@@ -113,6 +115,12 @@ TEST(DeepZoomTile, UnknownTileSizeRefusesEveryPartialRectangle) {
   EXPECT_EQ(errno, ENOEXEC);
   EXPECT_TRUE(tile.PixelBuf(buf)) << "the whole tile needs no size";
   EXPECT_EQ(buf.size, 16u);
+  // Nor has it a place: the first cell is placed in tile steps as any other.
+  errno = 0;
+  EXPECT_TRUE(tile.Coords().empty());
+  EXPECT_EQ(errno, ENOEXEC);
+  CPixelRect place;
+  EXPECT_FALSE(tile.PixelRect(place));
 }
 
 TEST(DeepZoomTile, ReaderFailurePassesThrough) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "CommonImageAccess/AcResult.h"
 #include "FakeFormat.h"
 
 namespace {
@@ -44,15 +45,50 @@ TEST(MultiDimTile, CoordinatesCountInLevelZeroTileSteps) {
   EXPECT_EQ(upper->ZoomoutFactor(), 2.0);
 }
 
-TEST(MultiDimTile, UnknownTileSizeGivesNoPosition) {
-  fake::ImagePlan plan;
-  plan.tileWidth = 0xFFFFFFFFu;
-  fake::Document doc({plan});
-  CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(1);
-  errno = 0;
-  EXPECT_TRUE(area->Coords().empty());
-  EXPECT_EQ(errno, ENOEXEC);
-  EXPECT_EQ(area->PixelWidth(), 0xFFFFFFFFu);
+// A level whose tiles' size cannot be had lays no grid, so no area is
+// made whose place or size would be the unknown marker: the first cell is
+// refused as the others are, every time.
+TEST(MultiDimTile, UnknownTileSizeGivesNoArea) {
+  for (bool height : {false, true}) {
+    fake::ImagePlan plan;
+    (height ? plan.tileHeight : plan.tileWidth) = 0xFFFFFFFFu;
+    fake::Document doc({plan});
+    for (int round = 0; round < 2; ++round)
+      for (int index : {0, 1, 2}) {
+        errno = 0;
+        EXPECT_EQ(LevelOf(doc, 0).MultiDimTile(index), nullptr) << height << " " << index;
+        EXPECT_EQ(errno, ENOEXEC) << height << " " << index;
+      }
+    EXPECT_EQ(LevelOf(doc, 0).NumOfCols(), 0xFFFFFFFFu);
+    EXPECT_EQ(LevelOf(doc, 0).PixelWidth(), 0xFFFFFFFFu);
+    CPixelRect rect;
+    errno = 0;
+    EXPECT_FALSE(LevelOf(doc, 0).PixelRect(rect));
+    EXPECT_EQ(errno, ENOEXEC);
+  }
+}
+
+// A tile size that can no longer be had once an area was made: the area's
+// place is refused, its first cell too, rather than a rectangle whose side
+// is the unknown marker.
+TEST(MultiDimTile, AnAreaWhoseTileSizeGoesIsRefusedItsPlace) {
+  for (int index : {0, 1}) {
+    fake::ImagePlan plan;
+    fake::Document doc({plan});
+    CMultiDimTile* area = LevelOf(doc, 0).MultiDimTile(index);
+    ASSERT_NE(area, nullptr);
+    doc.FakeImage(0).failing["DeepZoomTilePixelWidth_init"] = ENOEXEC;
+    errno = 0;
+    EXPECT_TRUE(area->Coords().empty()) << index;
+    EXPECT_EQ(errno, ENOEXEC) << index;
+    CPixelRect rect;
+    errno = 0;
+    EXPECT_FALSE(area->PixelRect(rect)) << index;
+    EXPECT_EQ(errno, ENOEXEC) << index;
+    void* set = nullptr;
+    EXPECT_EQ(area->NoxPropset(L"ImageSize", nullptr, &set), AcResult::MetadataMissing) << index;
+    EXPECT_EQ(set, nullptr) << index;
+  }
 }
 
 TEST(MultiDimTile, ParticularRequestFindsTheFrameOfOnePointAxesByItself) {

@@ -65,7 +65,7 @@ Answer Call(CZylImgDoc& doc, std::vector<unsigned char>& buffer, bool nullStart 
 }
 
 TEST(ZylThumbnail, AStoredBitmapGetsAFileHeaderInFront) {
-  const std::string dib = Dib(1000, 8);
+  const std::string dib = Dib(1000, 4);
   const zyltest::Opened opened = Open(StoredThumb(dib, std::nullopt));
   ASSERT_TRUE(opened.Ok()) << opened.error << " " << opened.internalError;
   std::vector<unsigned char> none;
@@ -84,7 +84,7 @@ TEST(ZylThumbnail, AStoredBitmapGetsAFileHeaderInFront) {
   EXPECT_EQ(std::string(fits.begin(), fits.begin() + 2), "BM");
   EXPECT_EQ(U32At(fits, 2), 1014u);
   EXPECT_EQ(U32At(fits, 6), 0u);
-  EXPECT_EQ(U32At(fits, 10), 1078u);
+  EXPECT_EQ(U32At(fits, 10), 118u);
   EXPECT_EQ(std::string(fits.begin() + 14, fits.end()), dib);
 }
 
@@ -93,17 +93,18 @@ TEST(ZylThumbnail, PixelOffsetsFollowThePalette) {
     uint16_t bits;
     uint32_t used;
     uint32_t offset;
+    uint32_t total = 1200;
   } cases[] = {{8, 0, 1078},
                {8, 16, 118},
                {24, 0, 54},
                {1, 0, 62},
                {4, 0, 118},
                {32, 0, 54},
-               // Counts whose palette would not fit 16 or 32 bits.
-               {8, 0x4000, 65590},
-               {8, 0x40000001, 0xFFFFFFFFu}};
+               // A table of 256 colours and 4 x 4 pixels that end where the
+               // bytes do.
+               {8, 256, 1078, 40 + 1024 + 16}};
   for (const Case& c : cases) {
-    const zyltest::Opened opened = Open(StoredThumb(std::nullopt, Dib(1200, c.bits, c.used)));
+    const zyltest::Opened opened = Open(StoredThumb(std::nullopt, Dib(c.total, c.bits, c.used)));
     std::vector<unsigned char> buffer(1214);
     EXPECT_TRUE(Call(*opened.doc, buffer).ok);
     EXPECT_EQ(U32At(buffer, 10), c.offset) << c.bits << " " << c.used;
@@ -111,13 +112,73 @@ TEST(ZylThumbnail, PixelOffsetsFollowThePalette) {
 }
 
 TEST(ZylThumbnail, TheOldPlaceWinsOverTheNewOne) {
-  const zyltest::Opened opened = Open(StoredThumb(Dib(60, 24), Dib(80, 24)));
+  const zyltest::Opened opened = Open(StoredThumb(Dib(88, 24), Dib(100, 24)));
   std::vector<unsigned char> buffer(200);
-  EXPECT_EQ(Call(*opened.doc, buffer).size, 74u);
+  EXPECT_EQ(Call(*opened.doc, buffer).size, 102u);
 }
 
-// The stored bitmap is read only as far as the array holds it; one that
-// cannot be written is not sized either.
+// A header that claims more bytes than the array holds (its header, colour
+// masks, colour table or pixel rows past the end) is damaged: neither sized
+// nor written, the same every time. Every count is summed where it cannot
+// wrap: a table of 0x40000000 colours is 4 GiB, not 0 bytes.
+TEST(ZylThumbnail, AHeaderThatClaimsMoreThanItsBytesIsDamaged) {
+  // The 4 x 4 bitmap of Dib with the width and height given.
+  auto sized = [](std::string dib, int32_t width, int32_t height) {
+    dib.replace(4, 4, U32(static_cast<uint32_t>(width)));
+    dib.replace(8, 4, U32(static_cast<uint32_t>(height)));
+    return dib;
+  };
+  auto compressed = [](std::string dib, uint32_t compression, uint32_t imageSize) {
+    dib.replace(16, 4, U32(compression));
+    dib.replace(20, 4, U32(imageSize));
+    return dib;
+  };
+  const struct {
+    const char* name;
+    std::string dib;
+  } cases[] = {
+      {"shorter than its header", Dib(100, 8).substr(0, 20)},
+      {"shorter than its header size", Dib(100, 8).substr(0, 3)},
+      {"256 colours in 1000 bytes", Dib(1000, 8)},
+      {"0x4000 colours in 1200 bytes", Dib(1200, 8, 0x4000)},
+      {"0x40000000 colours, a table of 4 GiB", Dib(1102, 8, 0x40000000)},
+      {"0x40000001 colours", Dib(1200, 8, 0x40000001)},
+      {"0xFFFFFFFF colours", Dib(1200, 8, 0xFFFFFFFF)},
+      {"the colour masks past the end", compressed(Dib(48, 16), 3, 0)},
+      {"rows past the end", sized(Dib(1200, 24), 4, 100)},
+      {"top-down rows past the end", sized(Dib(1200, 24), 4, -100)},
+      // Rows of 2^33 bytes, 2^31 of them: 2^64 bytes, 0 when wrapped.
+      {"rows whose bytes pass 64 bits", sized(Dib(1200, 64), 1 << 30, INT32_MIN)},
+      {"a negative width", sized(Dib(1200, 24), -4, 4)},
+      {"a compressed image larger than its bytes", compressed(Dib(1200, 8, 16), 1, 2000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const zyltest::Opened opened = Open(StoredThumb(c.dib, std::nullopt));
+    ASSERT_TRUE(opened.Ok()) << opened.error << " " << opened.internalError;
+    for (int round = 0; round < 2; ++round) {
+      std::vector<unsigned char> none;
+      Answer a = Call(*opened.doc, none, true);
+      EXPECT_FALSE(a.ok);
+      EXPECT_EQ(a.error, ENOEXEC);
+      std::vector<unsigned char> buffer(c.dib.size() + 14, 0xEE);
+      a = Call(*opened.doc, buffer);
+      EXPECT_FALSE(a.ok);
+      EXPECT_EQ(a.error, ENOEXEC);
+      EXPECT_EQ(buffer, std::vector<unsigned char>(c.dib.size() + 14, 0xEE));
+    }
+  }
+  // What is within the bytes is handed out: a compressed image that ends
+  // where they do, rows that end where they do.
+  for (const std::string& dib : {compressed(Dib(1200, 8, 16), 1, 1200 - 40 - 64), sized(Dib(40 + 48, 24), 4, -4)}) {
+    const zyltest::Opened opened = Open(StoredThumb(dib, std::nullopt));
+    std::vector<unsigned char> buffer(dib.size() + 14);
+    EXPECT_TRUE(Call(*opened.doc, buffer).ok);
+  }
+}
+
+// A header of another size than 40 is not one the file header can be put
+// in front of: an internal error, for the size query as for the write.
 TEST(ZylThumbnail, BrokenStoredBitmapsAreNeitherSizedNorWritten) {
   struct Case {
     const char* name;
@@ -125,7 +186,6 @@ TEST(ZylThumbnail, BrokenStoredBitmapsAreNeitherSizedNorWritten) {
     int line;
   } cases[] = {
       {"core header", Dib(100, 8, 0, 12), 85},
-      {"shorter than its header", Dib(100, 8).substr(0, 20), 84},
   };
   for (const Case& c : cases) {
     const zyltest::Opened opened = Open(StoredThumb(c.dib, std::nullopt));

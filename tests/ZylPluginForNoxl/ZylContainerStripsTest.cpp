@@ -289,24 +289,6 @@ TEST_F(ZylContainerStrips, RectanglesReadTheStripsOwnRows) {
   EXPECT_EQ(Body(Tile(0), {0, 7, 1, 2}, bytes), AcResult::InvalidParameter);
 }
 
-// The first directory's ImageWidth entry made a LONG of the given value.
-void ClaimWidth(const std::string& path, uint32_t width) {
-  std::string bytes = testsupport::ReadFile(path);
-  auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
-  const size_t first = u16(4) | u16(6) << 16;
-  bool patched = false;
-  for (size_t entry = first + 2; entry < first + 2 + 12 * size_t{u16(first)}; entry += 12)
-    if (u16(entry) == TIFFTAG_IMAGEWIDTH) {
-      const char type[2] = {TIFF_LONG, 0};
-      bytes.replace(entry + 2, 2, type, 2);
-      for (int i = 0; i < 4; ++i)
-        bytes[entry + 8 + i] = static_cast<char>(width >> (8 * i));
-      patched = true;
-    }
-  ASSERT_TRUE(patched);
-  testsupport::WriteFile(path, bytes);
-}
-
 // A directory whose width claims far more than its strips store: no
 // rectangle is answered with a size the strip's bytes cannot fill, whether
 // its rows would lie in the stored bytes or not. The whole strip is still
@@ -329,7 +311,7 @@ TEST_F(ZylContainerStrips, ARectangleOfAStripWiderThanItsBytesIsRefused) {
       {"the strip's last rows as wide as the claim", {0, 6, claimed, 2}},
   };
   for (bool first : {true, false}) {
-    Open(strips, [&](const std::string& path) { ClaimWidth(path, claimed); });
+    Open(strips, [&](const std::string& path) { kbtwriter::ClaimTiffTag(path, TIFFTAG_IMAGEWIDTH, claimed); });
     void* tile = Tile(first ? 0 : 2);
     ASSERT_NE(tile, nullptr);
     for (int round = 0; round < 2; ++round)

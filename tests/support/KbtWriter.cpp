@@ -6,6 +6,8 @@
 
 #include <tiffio.h>
 
+#include "TestSupport.h"
+
 namespace kbtwriter {
 namespace {
 
@@ -228,6 +230,27 @@ void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directo
     TIFFWriteDirectory(tif);
   }
   TIFFClose(tif);
+}
+
+void ClaimTiffTag(const std::string& path, uint16_t tag, uint32_t value, unsigned directory) {
+  std::string bytes = testsupport::ReadFile(path);
+  auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes.at(at))) | uint32_t(uint8_t(bytes.at(at + 1))) << 8; };
+  auto u32 = [&](size_t at) { return size_t{u16(at)} | size_t{u16(at + 2)} << 16; };
+  size_t first = u32(4);
+  for (unsigned d = 0; d < directory; ++d)
+    first = u32(first + 2 + 12 * size_t{u16(first)});
+  bool claimed = false;
+  for (size_t entry = first + 2; entry < first + 2 + 12 * size_t{u16(first)}; entry += 12)
+    if (u16(entry) == tag) {
+      const char entryType[6] = {TIFF_LONG, 0, 1, 0, 0, 0};  // one LONG
+      bytes.replace(entry + 2, 6, entryType, 6);
+      for (int i = 0; i < 4; ++i)
+        bytes[entry + 8 + i] = static_cast<char>(value >> (8 * i));
+      claimed = true;
+    }
+  if (!claimed)
+    throw std::runtime_error("no tag " + std::to_string(tag) + " in directory " + std::to_string(directory));
+  testsupport::WriteFile(path, bytes);
 }
 
 }  // namespace kbtwriter

@@ -109,4 +109,9 @@ std::string OmeXml(const std::vector<OmeImage>& images);
 // the first directory's ImageDescription.
 void WriteOmeTiff(const std::string& path, const std::vector<Directory>& directories, const std::string& description);
 
+// The entry of tag in directory `directory` (from 0) of a little-endian TIFF
+// file made one LONG of the given value, in place: a value libtiff would not
+// write. Throws when the directory has no such entry.
+void ClaimTiffTag(const std::string& path, uint16_t tag, uint32_t value, unsigned directory = 0);
+
 }  // namespace kbtwriter
