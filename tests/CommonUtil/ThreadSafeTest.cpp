@@ -11,12 +11,7 @@ namespace {
 // True when another thread could take the mutex right now.
 bool FreeForOthers(CMyMutex& mutex) {
   bool free = false;
-  std::thread([&] {
-    if (pthread_mutex_trylock(mutex.Native()) == 0) {
-      free = true;
-      pthread_mutex_unlock(mutex.Native());
-    }
-  }).join();
+  std::thread([&] { free = mutex.Free(); }).join();
   return free;
 }
 
