@@ -19,7 +19,7 @@
 // it keeps C linkage and is never inlined. Answers the tiles that arrived
 // whole.
 extern "C" __attribute__((noinline)) uint64_t zyl_count_tile_calls(const bench::Slide& slide, uint64_t tiles,
-                                                                      uint8_t* buffer, uint64_t size) {
+                                                                   uint8_t* buffer, uint64_t size) {
   uint64_t whole = 0;
   for (uint64_t i = 0; i < tiles; ++i)
     whole += slide.Read(i, buffer, size) == size ? 1 : 0;

@@ -10,18 +10,27 @@
 #       builds in $BUILD_DIR (default build, $JOBS jobs, default the number
 #       of processors); KEEP=FILE keeps callgrind's output there, for
 #       callgrind_annotate (--inclusive=yes shows where the counts go).
+#   scripts/count-tile-calls.sh --run BIN_DIR PLUGIN [SIDE]
+#       the same with programs already built (the test suite's smoke run).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-side=${1:-200}
-build=${BUILD_DIR:-build}
-cd "$root"
 command -v valgrind >/dev/null || { echo "$0: valgrind is needed: apt-get install valgrind" >&2; exit 2; }
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja >/dev/null
+if [ "${1:-}" = "--run" ]; then
+  [ $# -ge 3 ] || { echo "usage: $0 --run BIN_DIR PLUGIN [SIDE]" >&2; exit 2; }
+  bin=$2 plugin=$3
+  shift 3
+  side=${1:-200}
+else
+  side=${1:-200}
+  build=${BUILD_DIR:-build}
+  cd "$root"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja >/dev/null
+  fi
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target make_bench_files count_tile_calls ZylPluginForNoxl >/dev/null
+  bin="$build/benchmarks" plugin="$build/ZylPluginForNoxl/libZylPluginForNoxl.so"
 fi
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target make_bench_files count_tile_calls ZylPluginForNoxl >/dev/null
-bin="$build/benchmarks" plugin="$build/ZylPluginForNoxl/libZylPluginForNoxl.so"
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/zyl-count-XXXXXX")
 trap 'rm -rf "$folder"' EXIT
