@@ -46,7 +46,7 @@ bool ReadIdInAnyBase(const wchar_t* text, uint32_t& id) {
 // The canonical decimal form read character by character: a host names a
 // channel on every tile it asks for, and no text conversion (with its
 // process-wide lock) is needed to tell the form.
-bool ReadPlainDecimalId(const wchar_t* text, uint32_t& id) {
+bool ReadPlainDecimalIdOfAnyLength(const wchar_t* text, uint32_t& id) {
   if (text == nullptr || *text == L'\0' || (text[0] == L'0' && text[1] != L'\0'))
     return false;
   uint64_t value = 0;

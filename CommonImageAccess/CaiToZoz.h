@@ -58,7 +58,23 @@ inline int32_t AcFailure(int kind) { return RecordFailure(kind), AcFailure(); }
 bool ReadIdInAnyBase(const wchar_t* text, uint32_t& id);
 // Only the plain decimal form of a number 0 .. 4294967295: no sign, blank,
 // leading zero, prefix or trailing character. errno is kept.
-bool ReadPlainDecimalId(const wchar_t* text, uint32_t& id);
+bool ReadPlainDecimalIdOfAnyLength(const wchar_t* text, uint32_t& id);
+// The same, one or two digits (the channel IDs a host names on every tile
+// request) read inline.
+inline bool ReadPlainDecimalId(const wchar_t* text, uint32_t& id) {
+  const auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+  if (text != nullptr && digit(text[0])) {
+    if (text[1] == L'\0') {
+      id = static_cast<uint32_t>(text[0] - L'0');
+      return true;
+    }
+    if (text[0] != L'0' && digit(text[1]) && text[2] == L'\0') {
+      id = static_cast<uint32_t>((text[0] - L'0') * 10 + (text[1] - L'0'));
+      return true;
+    }
+  }
+  return ReadPlainDecimalIdOfAnyLength(text, id);
+}
 // The decimal text of a non-negative number of at most ten digits that fits
 // int32; false for anything else.
 bool ReadBoundedDecimal(const std::string& digits, int32_t& value);

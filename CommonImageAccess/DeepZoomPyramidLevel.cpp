@@ -1,6 +1,8 @@
 #include "DeepZoomPyramidLevel.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "CommonUtil/ContainerHelpers.h"
 #include "CommonUtil/FailureKind.h"
@@ -57,6 +59,22 @@ bool CDeepZoomPyramidLevel::KnowDimensions() {
   }
   dimensionsKnown_ = true;
   return true;
+}
+
+void CDeepZoomPyramidLevel::KnowChannels() {
+  CDimension* c = ImageDimension(DimensionType::C);
+  if (c == nullptr)
+    return;
+  const double first = c->FirstPoint();
+  const double last = c->LastPoint();
+  const unsigned int count = c->NumOfPoints();
+  const double low = std::min(first, last);
+  const double high = std::max(first, last);
+  // Numbers from 0 on only: an axis whose points begin above 0 is asked
+  // every time.
+  if (std::isnan(first) || std::isnan(last) || count == kUnset || low > 0 || high < 0)
+    return;
+  numOfKnownChannels_ = static_cast<unsigned int>(std::min(static_cast<double>(count), std::floor(high) + 1));
 }
 
 unsigned int CDeepZoomPyramidLevel::NumOfCols() { return Count(numOfCols_, false); }

@@ -78,6 +78,14 @@ public:
     count = dimensionsKnown_ || KnowDimensions() ? numOfPlaneAxes_ : 0;
     return planeAxes_;
   }
+  // Whether a tile request may name this channel number without asking the
+  // image's C axis again: every request names one. Known from the first
+  // request whose number passed both checks (within the axis's first and
+  // last point, and below its number of points), which leave those values
+  // made, and they stand once made.
+  bool IsKnownChannel(unsigned int number) const { return number < numOfKnownChannels_; }
+  // Learns, after such a request, the numbers from 0 on that pass both.
+  void KnowChannels();
   // The area of that index when it was made already, else null.
   CMultiDimTile* MadeArea(unsigned int index) const { return index < areas_.Size() ? areas_.Get(index) : nullptr; }
   // The parts of one of its areas or tiles (a tile by its base), made on
@@ -104,6 +112,7 @@ private:
   DimensionType::E planeAxes_[DimensionType::Count] = {};
   unsigned int numOfPlaneAxes_ = 0;
   bool dimensionsKnown_ = false;
+  unsigned int numOfKnownChannels_ = 0;
   unsigned int numOfCols_ = kUnset;
   unsigned int numOfRows_ = kUnset;
   unsigned short level_;

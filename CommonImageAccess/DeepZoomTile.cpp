@@ -33,6 +33,9 @@ bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf) {
 }
 
 bool CDeferredTileRead::Run() const {
+  // A whole tile, as almost every request asks, is one read.
+  if (rows == 1)
+    return file->ReadAt(into, rowBytes, offset) || RecordFailure(FailureKind::ReadFailed);
   for (uint64_t r = 0; r < rows; ++r)
     if (!file->ReadAt(into + r * rowBytes, rowBytes, offset + r * fileStride))
       return RecordFailure(FailureKind::ReadFailed);
@@ -50,23 +53,21 @@ bool CDeepZoomTile::PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CP
   return PixelBuf_rValidated(buf, rect);
 }
 
-bool CDeepZoomTile::PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later) {
-  // The whole tile, as almost every request asks, needs no check.
-  if (!rect.IsAllZero()) {
-    if (PartialTileNeedsToBeRead(rect) && !IsInRawFormat()) {
-      pw_flf(false, "DeepZoomTile.h", "PixelBuf", L"Error: partial tile cannot be read for non-RAW formats!", 58);
-      return RecordFailure(FailureKind::InvalidParameter);
-    }
-    // Without a known tile size no rectangle can be checked against it.
-    if (PixelWidth() == kUnset || PixelHeight() == kUnset)
-      return RecordFailure(FailureKind::MetadataMissing);
-    const uint64_t x = rect.X();
-    const uint64_t width = rect.Width();
-    ZYL_ASSERT(x + width <= PixelWidth(), "DeepZoomTile", 62);
-    const uint64_t y = rect.Y();
-    const uint64_t height = rect.Height();
-    ZYL_ASSERT(y + height <= PixelHeight(), "DeepZoomTile", 63);
+bool CDeepZoomTile::CheckedPixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                                    CDeferredTileRead& later) {
+  if (PartialTileNeedsToBeRead(rect) && !IsInRawFormat()) {
+    pw_flf(false, "DeepZoomTile.h", "PixelBuf", L"Error: partial tile cannot be read for non-RAW formats!", 58);
+    return RecordFailure(FailureKind::InvalidParameter);
   }
+  // Without a known tile size no rectangle can be checked against it.
+  if (PixelWidth() == kUnset || PixelHeight() == kUnset)
+    return RecordFailure(FailureKind::MetadataMissing);
+  const uint64_t x = rect.X();
+  const uint64_t width = rect.Width();
+  ZYL_ASSERT(x + width <= PixelWidth(), "DeepZoomTile", 62);
+  const uint64_t y = rect.Y();
+  const uint64_t height = rect.Height();
+  ZYL_ASSERT(y + height <= PixelHeight(), "DeepZoomTile", 63);
   return PixelBuf_rPlanned(buf, rect, later);
 }
 

@@ -88,8 +88,11 @@ public:
   bool PixelBuf(CArrayStartAndSize<unsigned char>& buf);
   // PixelBuf whose reader may leave the bytes in `later` instead of reading
   // them, when they can be read without the document's lock; the caller
-  // runs it after releasing the lock.
-  bool PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later);
+  // runs it after releasing the lock. The whole tile, as almost every
+  // request asks, needs no check and goes straight to the reader.
+  bool PixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later) {
+    return rect.IsAllZero() ? PixelBuf_rPlanned(buf, rect, later) : CheckedPixelBuf(buf, rect, later);
+  }
   // PixelBuf_rValidated that may leave the bytes in `later`; the base reads
   // them at once.
   virtual bool PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later);
@@ -99,6 +102,7 @@ public:
   CPixelFrameFormat* Channel();
 
 private:
+  bool CheckedPixelBuf(CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, CDeferredTileRead& later);
   bool ReplaceByTileOrigin(CCoordMap& coords, DimensionType::E type, unsigned int step, int cell, int notBelowCountLine,
                            ObjThatHasCoords& creator);
 

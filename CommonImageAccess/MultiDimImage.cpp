@@ -112,7 +112,7 @@ std::map<unsigned int, CPixelFrameFormat*>& CMultiDimImage::Channels() {
 
 // The levels and frames are built once: a failed build keeps its kind, so
 // that every later request fails the same way without building again.
-std::vector<CDeepZoomPyramidLevel*>& CMultiDimImage::DeepZoomPyramidLevels() {
+std::vector<CDeepZoomPyramidLevel*>& CMultiDimImage::BuiltDeepZoomPyramidLevels() {
   Dimensions();
   if (!levelsBuild_.Ready())
     levelsBuild_.Run([this] { return FillOwned(levels_, [this] { return DeepZoomPyramidLevels_init(levels_); }); });

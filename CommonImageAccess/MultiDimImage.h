@@ -82,7 +82,11 @@ public:
   CDimensionMap& SignificantDimensions();
   std::map<CFrameIdx, CFrame*>& Frames();
   std::map<unsigned int, CPixelFrameFormat*>& Channels();
-  std::vector<CDeepZoomPyramidLevel*>& DeepZoomPyramidLevels();
+  // Asked on every tile request: once the axes and the levels stand, the
+  // kept levels are the answer, with no call.
+  std::vector<CDeepZoomPyramidLevel*>& DeepZoomPyramidLevels() {
+    return dimensionsBuild_.Ready() && levelsBuild_.Ready() ? levels_ : BuiltDeepZoomPyramidLevels();
+  }
   std::vector<CVectorGraphicsImage*>& VectorGraphicsImages();
   // Null (after the log line) while the hook fails.
   CObjectiveLens* ObjectiveLens();
@@ -100,6 +104,8 @@ public:
                              std::vector<CDimension*>& dims);
 
 private:
+  // The axes, then the levels, built on the first request.
+  std::vector<CDeepZoomPyramidLevel*>& BuiltDeepZoomPyramidLevels();
   bool FrameCountFitsFiles(const std::vector<CDimension*>& dims);
   bool MakeFrame(std::map<CFrameIdx, CFrame*>& frames, std::vector<unsigned int>& idx, std::vector<CDimension*>& dims);
 

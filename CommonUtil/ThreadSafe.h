@@ -12,40 +12,114 @@
 #include <mutex>
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#define ZYL_TSAN_ANNOTATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZYL_TSAN_ANNOTATIONS 1
+#endif
+#endif
+#ifndef ZYL_TSAN_ANNOTATIONS
+#define ZYL_TSAN_ANNOTATIONS 0
+#endif
+#if ZYL_TSAN_ANNOTATIONS
+#include <sanitizer/tsan_interface.h>
+#endif
+
+// Recursive: a thread that holds it may take it again, and another thread
+// waits until every level is given back. Every request of a host takes a
+// document's mutex once per call, so taking and giving back a free one is a
+// few instructions inline: one atomic exchange each way, the holder and its
+// depth kept here rather than in a recursive POSIX mutex, whose generic
+// lock and unlock cost many times that. A thread that finds it held tries a
+// few times, then sleeps on the lock word (a futex) until the holder gives
+// it back.
 class CMyMutex {
 public:
-  CMyMutex();
+  constexpr CMyMutex() noexcept = default;
   // For process-wide locks that must be usable before any dynamic
   // initialisation has run and until every other static has been destroyed:
-  // the mutex is set up as a constant, with no code at load.
+  // the mutex is all constants, with no code at load and none at unload.
   struct StaticInit {};
-  constexpr explicit CMyMutex(StaticInit) noexcept : mutex_(PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP) {}
-  ~CMyMutex();
+  constexpr explicit CMyMutex(StaticInit) noexcept {}
   CMyMutex(const CMyMutex&) = delete;
   CMyMutex& operator=(const CMyMutex&) = delete;
-  pthread_mutex_t* Native() { return &mutex_; }
   // Whether the calling thread holds exactly one level, through CLock.
-  bool HeldOnceByThisThread() const;
+  bool HeldOnceByThisThread() const {
+    return pthread_equal(owner_.load(std::memory_order_relaxed), pthread_self()) && depth_ == 1;
+  }
+  // Whether no thread holds it at this moment (for checks from another
+  // thread; the answer may be old by the time it is used).
+  bool Free() const { return word_.load(std::memory_order_acquire) == kFree; }
 
 private:
   friend class CLock;
   friend class CUnlock;
-  // Kept by CLock after it takes a level and before it gives one up, so the
-  // depth is only touched by the holder.
-  void Taken();
-  void Giving();
+  // One level, taken and given back by the holder.
+  void Lock() {
+    const pthread_t self = pthread_self();
+    // Only the holder finds itself here: every other thread reads another
+    // thread's handle or none.
+    if (pthread_equal(owner_.load(std::memory_order_relaxed), self)) {
+      ++depth_;
+      return;
+    }
+    Take();
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void Unlock() {
+    if (--depth_ != 0)
+      return;
+    owner_.store(pthread_t{}, std::memory_order_relaxed);
+    Give();
+  }
+  // The lock word itself, for the first level and the last.
+  void Take() {
+    TsanPreLock();
+    uint32_t free = kFree;
+    if (!word_.compare_exchange_strong(free, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+      TakeWhenFree();
+    TsanPostLock();
+  }
+  void Give() {
+    TsanPreUnlock();
+    if (word_.exchange(kFree, std::memory_order_release) == kHeldWithSleepers)
+      WakeOne();
+    TsanPostUnlock();
+  }
+  void TakeWhenFree();
+  void WakeOne();
+#if ZYL_TSAN_ANNOTATIONS
+  // ThreadSanitizer is told the word is a mutex, so that it checks lock
+  // order and who gives back, as it does for the system's mutexes.
+  void TsanPreLock() { __tsan_mutex_pre_lock(this, 0); }
+  void TsanPostLock() { __tsan_mutex_post_lock(this, 0, 0); }
+  void TsanPreUnlock() { __tsan_mutex_pre_unlock(this, 0); }
+  void TsanPostUnlock() { __tsan_mutex_post_unlock(this, 0); }
+#else
+  void TsanPreLock() {}
+  void TsanPostLock() {}
+  void TsanPreUnlock() {}
+  void TsanPostUnlock() {}
+#endif
 
-  pthread_mutex_t mutex_;
+  static constexpr uint32_t kFree = 0;
+  static constexpr uint32_t kHeld = 1;
+  // Held, and a thread may be asleep on the word: the holder wakes one when
+  // it gives the mutex back.
+  static constexpr uint32_t kHeldWithSleepers = 2;
+  std::atomic<uint32_t> word_{kFree};
   std::atomic<pthread_t> owner_{};
+  // Touched only by the holder.
   unsigned depth_ = 0;
 };
 
-// Holds one level of a CMyMutex for its scope. If locking raises, the guard
-// was never constructed and nothing is unlocked.
+// Holds one level of a CMyMutex for its scope.
 class CLock {
 public:
-  explicit CLock(CMyMutex& mutex);
-  ~CLock();
+  explicit CLock(CMyMutex& mutex) : mutex_(&mutex) { mutex_->Lock(); }
+  ~CLock() { mutex_->Unlock(); }
   CLock(const CLock&) = delete;
   CLock& operator=(const CLock&) = delete;
 private:
@@ -153,13 +227,18 @@ private:
 class CCallsInFlight {
 public:
   void Enter() { state_.fetch_add(1); }
-  void Leave();
+  void Leave() {
+    if (state_.fetch_sub(1) == (kWaiting | 1))
+      WakeTheWaiter();
+  }
   unsigned Count() const { return state_.load() & ~kWaiting; }
   // Returns once no call is in flight. One thread waits, once: the one that
   // frees the object.
   void WaitUntilNone();
 
 private:
+  void WakeTheWaiter();
+
   static constexpr unsigned kWaiting = 1u << 31;
   std::atomic<unsigned> state_{0};
   std::mutex mutex_;

@@ -160,10 +160,10 @@ AC_EXPORT int32_t _AC_GetArea(void* hMultiDimImg, int32_t levelID, uint64_t area
       return AcResult::InvalidParameter;
     }
     CAcLocked<CMultiDimImage> image(hMultiDimImg);
-    int32_t failure = 0;
-    if (!LevelsOrFailure(*image, failure))
-      return failure;
+    // Asked once: a host asks for an area on every tile it reads.
     std::vector<CDeepZoomPyramidLevel*>& levels = image->DeepZoomPyramidLevels();
+    if (levels.empty() && errno != 0)
+      return AcFailure();
     const size_t numOfLevels = levels.size();
     ZYL_ASSERT(numOfLevels != 0, "CaiToZoz", 1655);
     if (static_cast<size_t>(levelID) > numOfLevels - 1) {

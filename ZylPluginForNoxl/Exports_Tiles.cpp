@@ -8,7 +8,8 @@
 
 namespace {
 // Checks one channel ID of a request and gives its number.
-int32_t CheckChannelId(const char* acName, const wchar_t* text, CDimension& channels, unsigned int& number) {
+int32_t CheckChannelId(const char* acName, const wchar_t* text, CDeepZoomPyramidLevel& level, CDimension& channels,
+                       unsigned int& number) {
   if (text == nullptr) {
     AC_LOG(L"Error: channel ID cannot be NULL!");
     return AcResult::InvalidParameter;
@@ -18,7 +19,7 @@ int32_t CheckChannelId(const char* acName, const wchar_t* text, CDimension& chan
     AC_LOG(L"Channel ID '%s' cannot be converted to integer!", A(text).c_str());
     return AcResult::InvalidParameter;
   }
-  if (!channels.IsValidCoordinate(static_cast<double>(read))) {
+  if (!level.IsKnownChannel(read) && !channels.IsValidCoordinate(static_cast<double>(read))) {
     AC_LOG(L"Channel ID lies outside the acceptable range!");
     return AcResult::InvalidParameter;
   }
@@ -97,7 +98,7 @@ int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const wc
     ZYL_ASSERT(c != nullptr, "CaiToZoz", 1721);
     CRequestedChannels channels(numOfChannelIDs);
     for (size_t i = 0; i < numOfChannelIDs; ++i) {
-      const int32_t checked = CheckChannelId(acName, channelIDs[i], *c, channels.Numbers()[i]);
+      const int32_t checked = CheckChannelId(acName, channelIDs[i], level, *c, channels.Numbers()[i]);
       if (checked != AcResult::Success)
         return checked;
     }
@@ -110,8 +111,12 @@ int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const wc
     CDeepZoomTile* tile = nullptr;
     if (particular) {
       ZYL_ASSERT(numOfChannelIDs == 1, "CaiToZoz", 1761);
-      CCoordinate::CheckIndex(channels.Numbers()[0], *c);
-      wanted.Set(DimensionType::C, channels.Numbers()[0]);
+      const unsigned int channel = channels.Numbers()[0];
+      if (!level.IsKnownChannel(channel)) {
+        CCoordinate::CheckIndex(channel, *c);
+        level.KnowChannels();
+      }
+      wanted.Set(DimensionType::C, channel);
       tile = area->DeepZoomTile(wanted);
     } else {
       tile = area->NextDeepZoomTile(wanted, channels.List());

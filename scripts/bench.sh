@@ -3,9 +3,10 @@
 # figures and those of pread and libtiff on the same tiles, as ratios with
 # the goal beside each: time to the first tile, resident bytes per record
 # (after the first tile, and added by reading every tile once), time per
-# tile, thread scaling, the bits in use of a channel measured from every
-# tile (against reading the container's tile bytes with 1 MiB preads and
-# scanning them), the resident bytes that measurement adds, the longest
+# tile, thread scaling (of eight documents against pread's own on eight
+# descriptors, in the same run), the bits in use of a channel measured from
+# every tile (against reading the container's tile bytes with 1 MiB preads
+# and scanning them), the resident bytes that measurement adds, the longest
 # tile request of another thread meanwhile, and a tile request among 256
 # channels of a cell by where the channel's record is stored there.
 #   scripts/bench.sh [--once] [SIDE [LARGE_SIDE]]
@@ -21,7 +22,9 @@
 # otherwise each is repeated $REPETITIONS times (default 3) and the median
 # is shown. The files go to a temporary folder under $TMPDIR and are
 # removed at the end. Nothing here asserts a time; the exit status is 0 when
-# every reader handed out the tiles that were written.
+# every reader handed out the tiles that were written. Times swing with what
+# else the machine does; scripts/count-tile-calls.sh counts the instructions
+# of a tile's calls instead, which do not.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -157,16 +160,23 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
         "<= " goal " x pread", at_most(per_tile(p) / per_tile(r), goal))
   }
   # Tiles per second on n threads over tiles per second on one.
-  # With a reference (pread on as many descriptors), its own scaling beside.
-  function scaling(name, label, goal, reference,  one, many, s, others) {
-    one = name ":1"; many = name ":" threads
-    if (!has(one) || !has(many)) return row(label, "n/a", "", "", "", "n/a")
-    s = per_tile(one) / per_tile(many)
-    others = "one thread " duration(per_tile(one)) " per tile"
-    if (reference != "" && has(reference ":1") && has(reference ":" threads))
-      others = others sprintf(", pread %.2f x", per_tile(reference ":1") / per_tile(reference ":" threads))
-    row(label, duration(per_tile(many)) " per tile", others,
+  function speedup(name) { return per_tile(name ":1") / per_tile(name ":" threads) }
+  function scaling(name, label, goal,  s) {
+    if (!has(name ":1") || !has(name ":" threads)) return row(label, "n/a", "", "", "", "n/a")
+    s = speedup(name)
+    row(label, duration(per_tile(name ":" threads)) " per tile", "one thread " duration(per_tile(name ":1")) " per tile",
         sprintf("%.2f x one thread", s), ">= " goal " x one thread", at_least(s, goal))
+  }
+  # The same against the scaling of a reference measured beside it in the
+  # same run (pread on as many descriptors): how far the machine itself lets
+  # reads scale is no goal a reader can beat, and it differs from machine
+  # to machine.
+  function relative_scaling(name, reference, label, goal,  s, r) {
+    if (!has(name ":1") || !has(name ":" threads) || !has(reference ":1") || !has(reference ":" threads))
+      return row(label, "n/a", "", "", "", "n/a")
+    s = speedup(name); r = speedup(reference)
+    row(label, sprintf("%.2f x one thread", s), sprintf("pread %.2f x one thread", r),
+        sprintf("%.2f x pread'"'"'s scaling", s / r), ">= " goal " x pread'"'"'s scaling", at_least(s / r, goal))
   }
   # The bits in use of channel "0", measured from every tile of level 0,
   # against reading and scanning the same bytes with 1 MiB preads.
@@ -206,9 +216,9 @@ awk -F '\t' -v first_seconds="$first_seconds" -v first_delta="$first_delta" -v f
     resident("resident memory after reading every tile once", every_delta, every_tiles, "-", 256)
     all_tiles("large", "64 KiB tiles", 1.05)
     all_tiles("small", "256-byte tiles", 1.3)
-    scaling("one_document/plugin/large", "one document, " threads " threads, 64 KiB tiles", 4, "")
-    scaling("own_documents/plugin/large", threads " documents on " threads " threads, 64 KiB tiles", 6.4,
-            "own_documents/pread/large")
+    scaling("one_document/plugin/large", "one document, " threads " threads, 64 KiB tiles", 4)
+    relative_scaling("own_documents/plugin/large", "own_documents/pread/large",
+                     threads " documents on " threads " threads, 64 KiB tiles", 0.9)
     bits_in_use()
     resident("  resident memory the measurement adds", bits_delta, bits_records, "-", 8)
     waiting()

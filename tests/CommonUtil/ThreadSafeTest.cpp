@@ -5,18 +5,14 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
 // True when another thread could take the mutex right now.
 bool FreeForOthers(CMyMutex& mutex) {
   bool free = false;
-  std::thread([&] {
-    if (pthread_mutex_trylock(mutex.Native()) == 0) {
-      free = true;
-      pthread_mutex_unlock(mutex.Native());
-    }
-  }).join();
+  std::thread([&] { free = mutex.Free(); }).join();
   return free;
 }
 
@@ -49,6 +45,34 @@ TEST(CLock, SecondThreadWaitsUntilEveryLevelIsReleased) {
   }
   other.join();
   EXPECT_TRUE(acquired);
+}
+
+// Threads that contend for the mutex, taking it nested and giving it up
+// inside, each hold it alone: the count they keep under it loses no step,
+// and none of them waits for ever (every sleeper is woken).
+TEST(CLock, ContendingThreadsEachHoldItAlone) {
+  CMyMutex mutex;
+  constexpr int kThreads = 8;
+  constexpr int kSteps = 20000;
+  long count = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kSteps; ++i) {
+        CLock outer(mutex);
+        const long seen = count;
+        if (i % 64 == 0) {
+          CUnlock unlocked(mutex);
+          std::this_thread::yield();
+        }
+        CLock inner(mutex);
+        count = (i % 64 == 0 ? count : seen) + 1;
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(count, long{kThreads} * kSteps);
+  EXPECT_TRUE(mutex.Free());
 }
 
 TEST(CLock, UnwindingReleasesTheLock) {

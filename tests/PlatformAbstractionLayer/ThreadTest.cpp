@@ -35,41 +35,43 @@ protected:
 };
 
 TEST_F(ThreadTest, RecursiveCriticalSectionBlocksOthersUntilFullyLeft) {
-  CMyMutex mutex;
-  EXPECT_EQ(EnterCriticalSection(mutex.Native()), 0);
-  EXPECT_EQ(EnterCriticalSection(mutex.Native()), 0);
+  pthread_mutex_t mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+  EXPECT_EQ(EnterCriticalSection(&mutex), 0);
+  EXPECT_EQ(EnterCriticalSection(&mutex), 0);
   std::atomic<bool> entered{false};
   std::thread other([&] {
-    EnterCriticalSection(mutex.Native());
+    EnterCriticalSection(&mutex);
     entered = true;
-    LeaveCriticalSection(mutex.Native());
+    LeaveCriticalSection(&mutex);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(LeaveCriticalSection(mutex.Native()), 0);
+  EXPECT_EQ(LeaveCriticalSection(&mutex), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(entered);
-  EXPECT_EQ(LeaveCriticalSection(mutex.Native()), 0);
+  EXPECT_EQ(LeaveCriticalSection(&mutex), 0);
   other.join();
   EXPECT_TRUE(entered);
 }
 
 TEST_F(ThreadTest, LeavingAMutexNotHeldLogsAndRaises) {
   SKIP_UNDER_TSAN();
-  CMyMutex mutex;
-  EXPECT_THROW(LeaveCriticalSection(mutex.Native()), CInternalError);
+  pthread_mutex_t mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+  EXPECT_THROW(LeaveCriticalSection(&mutex), CInternalError);
   const std::wstring expected = L"ERROR: LeaveCriticalSection Failed!!! ERRNO=" + std::to_wstring(EPERM) + L" Error=" +
                                 Utf8ToUtf16(strerror(EPERM));
   EXPECT_EQ(log_.Count(expected), 1u);
 }
 
-TEST_F(ThreadTest, AFailingLocaleLockIsRaisedWithoutRecursing) {
+TEST_F(ThreadTest, AFailingLockIsLoggedOnceAndRaised) {
   SKIP_UNDER_TSAN();
-  // A destroyed mutex refuses to be locked; the report of that failure must
-  // not loop through the conversions that need the same lock.
-  ASSERT_EQ(pthread_mutex_destroy(g_LocaleMutex.Native()), 0);
-  EXPECT_THROW(Utf8ToUtf16("x"), CInternalError);
-  EXPECT_NO_THROW(pw_flf(false, "f", "F", L"still no recursion", 1));
-  *g_LocaleMutex.Native() = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+  // A destroyed mutex refuses to be locked; the report converts its text
+  // under the locale lock, which stays usable.
+  pthread_mutex_t mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+  ASSERT_EQ(pthread_mutex_destroy(&mutex), 0);
+  EXPECT_THROW(EnterCriticalSection(&mutex), CInternalError);
+  const std::wstring expected = L"ERROR: EnterCriticalSection Failed!!! ERRNO=" + std::to_wstring(EINVAL) + L" Error=" +
+                                Utf8ToUtf16(strerror(EINVAL));
+  EXPECT_EQ(log_.Count(expected), 1u);
   EXPECT_EQ(Utf8ToUtf16("x"), L"x");
 }
 

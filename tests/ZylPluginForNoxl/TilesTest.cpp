@@ -83,9 +83,17 @@ TEST(GetImage, RefusesChannelIdsThatAreNotPlainDecimalOrOutOfRange) {
   }
   HostLog log;
   void* tile = nullptr;
-  EXPECT_EQ(FakePlugin().GetImage(area, L"2", const_cast<tagAC_AXIS_INFO*>(axes), 2, &tile),
-            AcResult::InvalidParameter);
-  EXPECT_TRUE(log.Contains(L"Channel ID lies outside the acceptable range!"));
+  // Refused before any request of the level passed, and after one did (the
+  // level then knows the channels that pass, and asks the axis no more).
+  for (const wchar_t* passed : {L"", L"1"}) {
+    if (*passed != L'\0') {
+      ASSERT_NE(file.Tile(area, passed, {Axis(AC_AT_Z, 0), Axis(AC_AT_TIME, 0)}), nullptr);
+    }
+    log.Clear();
+    EXPECT_EQ(FakePlugin().GetImage(area, L"2", const_cast<tagAC_AXIS_INFO*>(axes), 2, &tile),
+              AcResult::InvalidParameter);
+    EXPECT_TRUE(log.Contains(L"Channel ID lies outside the acceptable range!")) << passed;
+  }
   EXPECT_EQ(FakePlugin().GetImage(area, nullptr, const_cast<tagAC_AXIS_INFO*>(axes), 2, &tile),
             AcResult::InvalidParameter);
   EXPECT_TRUE(log.Contains(L"Error: channel ID cannot be NULL!"));

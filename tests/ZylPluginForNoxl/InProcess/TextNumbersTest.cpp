@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 
 #include "CommonImageAccess/CaiToZoz.h"
 #include "FakeFormat.h"
@@ -29,14 +30,16 @@ TEST(ReadIdInAnyBase, ReadsEveryBaseButOnlyWholeNumbers) {
 
 TEST(ReadPlainDecimalId, TakesOnlyTheCanonicalDecimalForm) {
   uint32_t id = 0;
-  EXPECT_TRUE(ReadPlainDecimalId(L"12", id));
-  EXPECT_EQ(id, 12u);
-  EXPECT_TRUE(ReadPlainDecimalId(L"4294967295", id));
-  EXPECT_EQ(id, 4294967295u);
-  EXPECT_TRUE(ReadPlainDecimalId(L"0", id));
-  EXPECT_EQ(id, 0u);
+  // One, two and more digits: the short ones are read apart.
+  for (const auto& [text, value] :
+       {std::pair{L"0", 0u}, std::pair{L"9", 9u}, std::pair{L"10", 10u}, std::pair{L"12", 12u}, std::pair{L"99", 99u},
+        std::pair{L"100", 100u}, std::pair{L"4294967295", 4294967295u}}) {
+    id = 7;
+    EXPECT_TRUE(ReadPlainDecimalId(text, id)) << text;
+    EXPECT_EQ(id, value) << text;
+  }
   for (const wchar_t* text : {L"01", L"+1", L" 1", L"0x1", L"1a", L"", L"4294967296", L"-0", L"00", L"1 ",
-                              L"42949672950", L"\x0661", L"\xFF11"})
+                              L"42949672950", L"\x0661", L"\xFF11", L"09", L"9a", L"99a", L"1\x0661", L":", L"/"})
     EXPECT_FALSE(ReadPlainDecimalId(text, id)) << text;
 }
 
