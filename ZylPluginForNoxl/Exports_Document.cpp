@@ -44,9 +44,11 @@ AC_EXPORT int32_t _AC_Close(void* hImgDoc) {
       AC_LOG(L"hImgDoc is NULL!");
       return AcResult::InvalidParameter;
     }
-    // Calls that a host's other threads still have in flight on the
-    // document end before it is freed; a call that starts after this one
-    // began is the host's fault, as ever.
+    // The calls in flight are those that have counted themselves in on the
+    // document (each export that reaches it does so as it starts): they end
+    // before it is freed. A call that has not counted itself in by the time
+    // this one counts them, one that starts after this one began included,
+    // is not waited for: that is the host's fault, as ever.
     CImgDoc& doc = AcModel<CImgDoc>(hImgDoc);
     CCallsInFlight& calls = doc.CallsInFlight();
     if (const unsigned inFlight = calls.Count())
