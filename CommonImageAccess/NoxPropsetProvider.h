@@ -33,11 +33,11 @@ public:
 
   // Serves the key from the cache or through the hook and writes the handle
   // on success (result 0); otherwise the result code of the recorded kind.
-  // A set made while the environment failed (FailureKind.h: a read that the
-  // system or a file cut short since the open refused) may hold a value
-  // that failure left unknown: it is handed out but not kept, so the next
-  // request makes the set again, and is answered in full once the failure
-  // is gone. The caller holds the document's lock.
+  // A set made while the environment failed (EnvironmentFailures.h: a read
+  // that the system, or a file cut short since the open, refused) may hold
+  // a value that failure left unknown: it is handed out but not kept, so
+  // the next request makes the set again, and is answered in full once the
+  // failure is gone. The caller holds the document's lock.
   int32_t NoxPropset(const wchar_t* key, tagAC_PARAM* params, void** handle);
 
   // Keeps a copy of the text for the life of the provider and returns the

@@ -30,8 +30,8 @@ enum E1 : int { FromStart = 0, FromCurrent = 1, FromEnd = 2 };
 // reader through them at once (a tile's rows and a measurement of the bits
 // in use, both with the document's lock given up). Everything else (Seek,
 // ReadData, the typed reads, the current offset) uses the stream's one
-// position and runs under the document's lock. Readers of different files
-// share nothing.
+// position, so its callers run it under the document's lock. Readers of
+// different files share nothing.
 class CBinaryFileReader {
 public:
   // mode must be false. Only a regular file is opened, and the open never

@@ -83,8 +83,8 @@ private:
 // replaces it, so a waiter that wakes late still finds one. Every asker
 // holds the mutex when it asks; the work touches nothing the mutex guards.
 // A thread that takes an outcome whose work met a failure of the
-// environment (FailureKind.h) counts that failure as its own, so that it
-// keeps nothing it builds on that outcome either.
+// environment (EnvironmentFailures.h) counts that failure as its own, so
+// that it keeps nothing it builds on that outcome either.
 template <typename T>
 class CSharedAnswer {
 public:

@@ -45,10 +45,11 @@ AC_EXPORT int32_t _AC_Close(void* hImgDoc) {
       return AcResult::InvalidParameter;
     }
     // The calls in flight are those that have counted themselves in on the
-    // document (each export that reaches it does so as it starts): they end
-    // before it is freed. A call that has not counted itself in by the time
-    // this one counts them, one that starts after this one began included,
-    // is not waited for: that is the host's fault, as ever.
+    // document (each export that reaches it counts itself in as it starts
+    // and out as it ends): the close waits until none is left before it
+    // frees the document. A call that has not counted itself in by then,
+    // one that starts after the close began for instance, is not waited
+    // for: using the document then is the host's fault, as ever.
     CImgDoc& doc = AcModel<CImgDoc>(hImgDoc);
     CCallsInFlight& calls = doc.CallsInFlight();
     if (const unsigned inFlight = calls.Count())
