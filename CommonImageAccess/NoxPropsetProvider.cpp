@@ -1,7 +1,9 @@
 #include "NoxPropsetProvider.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "AcResult.h"
 #include "CommonUtil/FailureKind.h"
@@ -34,6 +36,27 @@ std::wstring CacheKey(const wchar_t* key, tagAC_PARAM* params) {
 
 bool HasNullParameterValue(tagAC_PARAM* params) {
   return params != nullptr && params->count == 1 && params->elements != nullptr && params->elements[0].value == nullptr;
+}
+
+// Texts are compared by where they point: not every text value ends in a
+// NUL (a tile's JPEG tables are bytes), so what they hold cannot be read.
+bool SameValue(const tagAC_VALUE& a, const tagAC_VALUE& b) {
+  if (a.type != b.type)
+    return false;
+  switch (a.type) {
+    case AC_VT_INTEGER: return a.value.integer == b.value.integer;
+    case AC_VT_DOUBLE: return std::memcmp(&a.value.real, &b.value.real, sizeof a.value.real) == 0;
+    case AC_VT_STRING: return a.value.text == b.value.text;
+    case AC_VT_POINT: return a.value.point.x == b.value.point.x && a.value.point.y == b.value.point.y;
+  }
+  return false;
+}
+
+bool SameFields(const CPropsetFields& a, const CPropsetFields& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.first == y.first &&
+                  std::equal(x.second.begin(), x.second.end(), y.second.begin(), y.second.end(), SameValue);
+         });
 }
 }  // namespace
 
@@ -103,9 +126,22 @@ int32_t CNoxPropsetProvider::NoxPropset(const wchar_t* key, tagAC_PARAM* params,
     }
   }
   CPropsetFields fields;
+  const unsigned long environmentFailures = EnvironmentFailureCount();
   if (!NoxPropset_init(key, params, fields))
     return ZozResultToAC_Result();
+  if (EnvironmentFailureCount() != environmentFailures) {
+    *handle = &Unkept(cacheKey, std::move(fields));
+    return AcResult::Success;
+  }
   auto it = Store().cache.emplace(cacheKey, std::move(fields)).first;
   *handle = &it->second;
   return AcResult::Success;
+}
+
+CPropsetFields& CNoxPropsetProvider::Unkept(const std::wstring& cacheKey, CPropsetFields&& fields) {
+  std::list<CPropsetFields>& sets = Store().unkept[cacheKey];
+  if (!sets.empty() && SameFields(sets.back(), fields))
+    return sets.back();
+  sets.push_back(std::move(fields));
+  return sets.back();
 }

@@ -5,6 +5,7 @@
 // move, so handles stay valid until the object (the document) goes.
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,7 +33,11 @@ public:
 
   // Serves the key from the cache or through the hook and writes the handle
   // on success (result 0); otherwise the result code of the recorded kind.
-  // The caller holds the document's lock.
+  // A set made while the environment failed (EnvironmentFailures.h: a read
+  // that the system, or a file cut short since the open, refused) may hold
+  // a value that failure left unknown: it is handed out but not kept, so
+  // the next request makes the set again, and is answered in full once the
+  // failure is gone. The caller holds the document's lock.
   int32_t NoxPropset(const wchar_t* key, tagAC_PARAM* params, void** handle);
 
   // Keeps a copy of the text for the life of the provider and returns the
@@ -47,8 +52,16 @@ private:
   struct CStore {
     std::vector<std::unique_ptr<std::wstring>> strings;
     std::map<std::wstring, CPropsetFields> cache;
+    // By cache key, the sets handed out but not kept, which their handles
+    // still name.
+    std::map<std::wstring, std::list<CPropsetFields>> unkept;
   };
   CStore& Store();
+  // Where a set that is not kept lives: the last one handed out for the key
+  // when it holds the same values (texts by their storage), so that asking
+  // again while the failure lasts gives the same handle and costs nothing
+  // more; else a place of its own.
+  CPropsetFields& Unkept(const std::wstring& cacheKey, CPropsetFields&& fields);
 
   std::unique_ptr<CStore> store_;
 };

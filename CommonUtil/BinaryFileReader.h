@@ -25,8 +25,13 @@ namespace BfrSeekDirection {
 enum E1 : int { FromStart = 0, FromCurrent = 1, FromEnd = 2 };
 }
 
-// One reader serves one thread at a time (the document lock serialises its
-// users); readers of different files share nothing and run in parallel.
+// The reads by absolute offset (ReadAt, ReadUpTo) move no position and
+// touch nothing that changes after the open: several threads read one
+// reader through them at once (a tile's rows and a measurement of the bits
+// in use, both with the document's lock given up). Everything else (Seek,
+// ReadData, the typed reads, the current offset) uses the stream's one
+// position, so its callers run it under the document's lock. Readers of
+// different files share nothing.
 class CBinaryFileReader {
 public:
   // mode must be false. Only a regular file is opened, and the open never

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <utility>
 
+#include "CommonUtil/EnvironmentFailures.h"
+
 #if defined(__SANITIZE_THREAD__)
 #define ZYL_TSAN_ANNOTATIONS 1
 #elif defined(__has_feature)
@@ -146,10 +148,17 @@ private:
 // it out with the mutex it holds given up (as CUnlock gives it up); a
 // thread that asks meanwhile waits for that outcome, the value, a failure
 // with its errno kind or what the work raised, and takes it instead of
-// working it out again. Nothing is kept once an outcome is handed over: a
-// later request works the answer out anew (keeping it is the asker's part).
-// Every asker holds the mutex when it asks; the work touches nothing the
-// mutex guards.
+// working it out again. So does a thread that asks after the outcome is
+// handed over but before the worker holds the mutex again: until then the
+// worker cannot have kept its value, and that asker would otherwise find
+// neither a kept value nor anyone working. Once the worker holds the mutex
+// again, keeping the answer is the asker's part, and a later request works
+// it out anew. The last outcome stays in the object until the next one
+// replaces it, so a waiter that wakes late still finds one. Every asker
+// holds the mutex when it asks; the work touches nothing the mutex guards.
+// A thread that takes an outcome whose work met a failure of the
+// environment (EnvironmentFailures.h) counts that failure as its own, so
+// that it keeps nothing it builds on that outcome either.
 template <typename T>
 class CSharedAnswer {
 public:
@@ -158,7 +167,12 @@ public:
   template <typename Work, typename OnWait>
   bool Ask(CMyMutex& held, T& value, Work&& work, OnWait&& onWait) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (working_) {
+    if (state_ == State::HandingOver) {
+      const COutcome outcome = last_;
+      lock.unlock();
+      return outcome.TakeShared(value);
+    }
+    if (state_ == State::Working) {
       const uint64_t awaited = done_;
       lock.unlock();
       onWait();
@@ -169,13 +183,14 @@ public:
       finished_.wait(lock, [this, awaited] { return done_ != awaited; });
       const COutcome outcome = last_;
       lock.unlock();
-      return outcome.Take(value);
+      return outcome.TakeShared(value);
     }
-    working_ = true;
+    state_ = State::Working;
     lock.unlock();
     COutcome outcome;
     {
       CUnlock unlocked(held);
+      const unsigned long environmentFailures = EnvironmentFailureCount();
       try {
         outcome.answered = work(outcome.value);
         outcome.kind = outcome.answered ? 0 : errno;
@@ -183,21 +198,32 @@ public:
         outcome.kind = errno;
         outcome.raised = std::current_exception();
       }
+      outcome.environment = EnvironmentFailureCount() != environmentFailures;
       std::lock_guard<std::mutex> handOver(mutex_);
       last_ = outcome;
-      working_ = false;
+      state_ = State::HandingOver;
       ++done_;
       finished_.notify_all();
+    }
+    {
+      // The mutex is held again: whatever the worker keeps from here on is
+      // kept before any other asker comes.
+      std::lock_guard<std::mutex> handedOver(mutex_);
+      state_ = State::Idle;
     }
     return outcome.Take(value);
   }
 
 private:
+  enum class State : unsigned char { Idle, Working, HandingOver };
+
   struct COutcome {
     bool answered = false;
     T value{};
     int kind = 0;
     std::exception_ptr raised;
+    // Whether the work met a failure of the environment.
+    bool environment = false;
     bool Take(T& into) const {
       if (raised) {
         errno = kind;
@@ -210,11 +236,18 @@ private:
       into = value;
       return true;
     }
+    // The same on a thread other than the worker's, which did not count
+    // the work's failures of the environment itself.
+    bool TakeShared(T& into) const {
+      if (environment)
+        NoteEnvironmentFailure();
+      return Take(into);
+    }
   };
 
   std::mutex mutex_;
   std::condition_variable finished_;
-  bool working_ = false;
+  State state_ = State::Idle;
   uint64_t done_ = 0;
   COutcome last_;
 };

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "CommonImageAccess/AcResult.h"
-#include "CommonUtil/ErrnoKeeper.h"
 #include "CommonUtil/FailureKind.h"
 #include "CommonUtil/Logging.h"
 #include "CommonUtil/TextHelpers.h"
@@ -75,11 +74,9 @@ std::wstring CZylMultiDimImage::KbtFolderPath() {
 
 // frame_t.kbt alone wins; both native names together are ambiguous; a TIFF
 // file beats frame_t_0.kbt; the frame_t_0 names beat the frame_t names and
-// ".tiff" beats ".tif".
+// ".tiff" beats ".tif". The probes leave errno alone (PAL_FileExists keeps
+// it across the system's look), so the search leaves it as it was.
 std::wstring CZylMultiDimImage::KbtFileName(std::wstring folder) {
-  // The probes of absent names leave the system's reasons in errno; none is
-  // a failure of the search.
-  CErrnoKeeper keeper;
   const wchar_t* dir = folder.c_str();
   std::wstring result;
   bool foundFrame0 = false;

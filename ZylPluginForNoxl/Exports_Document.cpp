@@ -44,9 +44,12 @@ AC_EXPORT int32_t _AC_Close(void* hImgDoc) {
       AC_LOG(L"hImgDoc is NULL!");
       return AcResult::InvalidParameter;
     }
-    // Calls that a host's other threads still have in flight on the
-    // document end before it is freed; a call that starts after this one
-    // began is the host's fault, as ever.
+    // The calls in flight are those that have counted themselves in on the
+    // document (each export that reaches it counts itself in as it starts
+    // and out as it ends): the close waits until none is left before it
+    // frees the document. A call that has not counted itself in by then,
+    // one that starts after the close began for instance, is not waited
+    // for: using the document then is the host's fault, as ever.
     CImgDoc& doc = AcModel<CImgDoc>(hImgDoc);
     CCallsInFlight& calls = doc.CallsInFlight();
     if (const unsigned inFlight = calls.Count())

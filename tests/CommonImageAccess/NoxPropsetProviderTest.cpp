@@ -4,6 +4,7 @@
 
 #include "CommonImageAccess/AcResult.h"
 #include "CommonImageAccess/NoxPropsetProvider.h"
+#include "CommonUtil/FailureKind.h"
 #include "FakeFormat.h"
 #include "ResultCodes.h"
 
@@ -111,6 +112,45 @@ TEST(NoxPropsetProvider, FailuresMapTheirKindAndLeaveNoTrace) {
     EXPECT_EQ(p.NoxPropset(L"UserComment", nullptr, &h), AcResult::Success) << "a later request runs the hook again";
     EXPECT_EQ(p.calls, 2);
   }
+}
+
+// A set made while the environment failed is handed out and not kept: the
+// next request makes it again. While the failure lasts, an equal set is the
+// same handle; once it is gone, the set made is kept as any other.
+TEST(NoxPropsetProvider, ASetMadeWhileTheEnvironmentFailedIsNotKept) {
+  struct Bits : CNoxPropsetProvider {
+    bool NoxPropset_init(const wchar_t*, tagAC_PARAM*, CPropsetFields& fields) override {
+      errno = 0;
+      ++calls;
+      if (environmentFails)
+        RecordEnvironmentFailure(EIO);
+      tagAC_VALUE value{};
+      value.type = AC_VT_INTEGER;
+      value.value.integer = environmentFails ? -1 : 8;
+      fields[L"bitCount"].push_back(value);
+      return true;
+    }
+    int calls = 0;
+    bool environmentFails = true;
+  } p;
+  const auto bits = [](void* set) { return static_cast<CPropsetFields*>(set)->at(L"bitCount").at(0).value.integer; };
+  void* cut = nullptr;
+  void* stillCut = nullptr;
+  ASSERT_EQ(p.NoxPropset(L"GroupName", nullptr, &cut), AcResult::Success);
+  ASSERT_EQ(p.NoxPropset(L"GroupName", nullptr, &stillCut), AcResult::Success);
+  EXPECT_EQ(p.calls, 2);
+  EXPECT_EQ(stillCut, cut);
+  EXPECT_EQ(p.NumOfCachedPropsets(), 0u);
+  p.environmentFails = false;
+  void* whole = nullptr;
+  void* again = nullptr;
+  ASSERT_EQ(p.NoxPropset(L"GroupName", nullptr, &whole), AcResult::Success);
+  ASSERT_EQ(p.NoxPropset(L"GroupName", nullptr, &again), AcResult::Success);
+  EXPECT_EQ(p.calls, 3);
+  EXPECT_EQ(again, whole);
+  EXPECT_NE(whole, cut);
+  EXPECT_EQ(bits(cut), -1);
+  EXPECT_EQ(bits(whole), 8);
 }
 
 TEST(NoxPropsetProvider, NullParameterValueIsRefusedBeforeItIsRead) {
