@@ -64,7 +64,11 @@ runs=$([ "$once" = 1 ] && echo 1 || echo "${REPETITIONS:-3}")
 if [ "$once" = 1 ]; then
   flags=(--benchmark_min_time=0)
 else
-  flags=(--benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true)
+  # Repetitions of every benchmark are interleaved in a random order, so a
+  # machine whose speed drifts during the run moves the plug-in and the
+  # pread and libtiff it is compared with alike.
+  flags=(--benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true
+         --benchmark_report_aggregates_only=true)
 fi
 
 # One fresh process per measurement, COUNT times; sets "median" to the
