@@ -113,7 +113,11 @@ std::map<unsigned int, CPixelFrameFormat*>& CMultiDimImage::Channels() {
 // The levels and frames are built once: a failed build keeps its kind, so
 // that every later request fails the same way without building again.
 std::vector<CDeepZoomPyramidLevel*>& CMultiDimImage::BuiltDeepZoomPyramidLevels() {
-  Dimensions();
+  // The levels are the points of the pyramid axis: an image whose axes
+  // cannot be had has none, and a request for one fails as the level count
+  // does, with the axes' kind.
+  if (Dimensions().empty())
+    return levels_;
   if (!levelsBuild_.Ready())
     levelsBuild_.Run([this] { return FillOwned(levels_, [this] { return DeepZoomPyramidLevels_init(levels_); }); });
   return levels_;

@@ -36,6 +36,16 @@ TEST(ZylFailureKinds, AStackHeldInTheDocumentWhoseAxisHasNoPointCountsIsDamaged)
          tagAC_RECT rect{};
          return p.GetLevelImageSize(group, 0, &rect);
        }},
+      {"areas",
+       [&p](void* group) {
+         int32_t areas = -1;
+         return p.GetNumOfArea(group, 0, &areas);
+       }},
+      {"area",
+       [&p](void* group) {
+         void* area = nullptr;
+         return p.GetArea(group, 0, 0, &area);
+       }},
   };
   TiffDirectory directory;
   directory.width = 8;
