@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "ThreadState.h"
+
 namespace {
 
 // True when another thread could take the mutex right now.
@@ -29,18 +31,25 @@ TEST(CLock, NestedLocksOfOneThreadHoldUntilTheLastIsGone) {
   EXPECT_TRUE(FreeForOthers(mutex));
 }
 
+// The other thread is seen asleep on the mutex, not given time to take it.
 TEST(CLock, SecondThreadWaitsUntilEveryLevelIsReleased) {
   CMyMutex mutex;
   std::atomic<bool> acquired{false};
+  std::atomic<pid_t> waiter{0};
   std::thread other;
   {
     CLock outer(mutex);
-    CLock inner(mutex);
-    other = std::thread([&] {
-      CLock lock(mutex);
-      acquired = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+      CLock inner(mutex);
+      other = std::thread([&] {
+        waiter = testsupport::CurrentThreadId();
+        CLock lock(mutex);
+        acquired = true;
+      });
+      EXPECT_TRUE(testsupport::WaitUntilAsleep(waiter, acquired)) << "the other thread took a held mutex";
+    }
+    // One level given back: still held, and the other thread still waits.
+    EXPECT_FALSE(mutex.Free());
     EXPECT_FALSE(acquired);
   }
   other.join();

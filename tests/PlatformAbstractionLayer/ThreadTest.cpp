@@ -13,6 +13,7 @@
 #include "CommonUtil/ThreadSafe.h"
 #include "PlatformAbstractionLayer/PAL_LogCapture.h"
 #include "PlatformAbstractionLayer/PAL_Text.h"
+#include "ThreadState.h"
 
 namespace {
 
@@ -34,19 +35,25 @@ protected:
   PAL_LogCapture log_;
 };
 
+// The other thread is seen asleep on the mutex, not given time to enter;
+// a third one finds it still held once one of two levels is left.
 TEST_F(ThreadTest, RecursiveCriticalSectionBlocksOthersUntilFullyLeft) {
   pthread_mutex_t mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
   EXPECT_EQ(EnterCriticalSection(&mutex), 0);
   EXPECT_EQ(EnterCriticalSection(&mutex), 0);
   std::atomic<bool> entered{false};
+  std::atomic<pid_t> waiter{0};
   std::thread other([&] {
+    waiter = testsupport::CurrentThreadId();
     EnterCriticalSection(&mutex);
     entered = true;
     LeaveCriticalSection(&mutex);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(testsupport::WaitUntilAsleep(waiter, entered)) << "the other thread entered a held mutex";
   EXPECT_EQ(LeaveCriticalSection(&mutex), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  int tried = 0;
+  std::thread([&] { tried = pthread_mutex_trylock(&mutex); }).join();
+  EXPECT_EQ(tried, EBUSY);
   EXPECT_FALSE(entered);
   EXPECT_EQ(LeaveCriticalSection(&mutex), 0);
   other.join();
@@ -128,14 +135,23 @@ TEST_F(ThreadTest, WaitAssertionsAndASelfWait) {
   EXPECT_EQ(selfResult.load(), static_cast<unsigned>(EDEADLK));
 }
 
+// A thread started by a refused call would still be there, waiting for the
+// test to let it go: the process has as many threads after the calls as
+// before them.
 TEST_F(ThreadTest, CreateThreadRefusesExtrasWithoutStarting) {
-  std::atomic<int> runs{0};
+  static std::atomic<bool> letGo{false};
+  auto waitForTheTest = [](void*) -> void* {
+    while (!letGo.load())
+      std::this_thread::yield();
+    return nullptr;
+  };
+  const size_t before = testsupport::ThreadsOfThisProcess();
   unsigned long id = 0;
-  EXPECT_THROW(CreateThread(nullptr, 65536, Increment, &runs, 0, nullptr), CInternalError);
-  EXPECT_THROW(CreateThread(nullptr, 0, Increment, &runs, 4, nullptr), CInternalError);
-  EXPECT_THROW(CreateThread(nullptr, 0, Increment, &runs, 0, &id), CInternalError);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(runs, 0);
+  EXPECT_THROW(CreateThread(nullptr, 65536, waitForTheTest, nullptr, 0, nullptr), CInternalError);
+  EXPECT_THROW(CreateThread(nullptr, 0, waitForTheTest, nullptr, 4, nullptr), CInternalError);
+  EXPECT_THROW(CreateThread(nullptr, 0, waitForTheTest, nullptr, 0, &id), CInternalError);
+  EXPECT_EQ(testsupport::ThreadsOfThisProcess(), before);
+  letGo = true;
 }
 
 TEST(Ticks, CounterFrequencyAndTickCountAgree) {
