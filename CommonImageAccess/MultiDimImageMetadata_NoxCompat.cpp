@@ -102,11 +102,12 @@ bool NoxPropset_CreationDateTime(CMultiDimImage& image, tagAC_PARAM* params, CPr
     LOG_A(L"Warning: doc creation time not found, reporting multidim img creation time instead...");
     time = image.CreationTime();
   }
-  // No time at all is an answer the host cannot use; it is not kept either,
-  // so a later request asks again.
+  // No time at all is an answer the host cannot use: the document holds no
+  // such set, as it holds none for a lens or a stage position it does not
+  // record. It is not kept either, so a later request asks again.
   if (time.empty()) {
     if (errno == 0)
-      errno = FailureKind::MetadataMissing;
+      errno = FailureKind::NoData;
     return false;
   }
   fields[L"dateTime"] = {AcString(image.KeepPropsetString(time))};

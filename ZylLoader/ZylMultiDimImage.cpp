@@ -50,15 +50,17 @@ const wchar_t* CZylMultiDimImage::Name() {
 
 const wchar_t* CZylMultiDimImage::Description() { return kNoText; }
 
+// The properties volume is mandatory; a creation time in it is not: a stack
+// without one has no time to tell, and errno is left as it was.
 std::wstring CZylMultiDimImage::CreationTime() {
   CZylMetaDataForMultiDimImgProps* props = m_MetaData.MultiDimImgProps();
-  const int64_t* seconds = props != nullptr ? props->ImgCreationTime() : nullptr;
-  if (seconds == nullptr) {
+  if (props == nullptr) {
     LOG_A(L"missing mandatory tag!");
     errno = FailureKind::MetadataMissing;
     return std::wstring();
   }
-  return Utf8ToUtf16(ToUtcW3CTimeString(*seconds));
+  const int64_t* seconds = props->ImgCreationTime();
+  return seconds != nullptr ? Utf8ToUtf16(ToUtcW3CTimeString(*seconds)) : std::wstring();
 }
 
 // A stack held in a Kbt container may lack tiles; one held in the document

@@ -427,21 +427,29 @@ TEST(ZylImageStack, NameDescriptionAndCreationTime) {
   }
 }
 
+// The properties volume and its name are mandatory, a creation time is not:
+// a stack without one has no time to tell, and leaves errno as it was.
 TEST(ZylImageStack, MissingNameOrTimeIsReportedNotRead) {
   StackPlan noProps = StackOf(1);
   noProps.withProps = false;
   StackPlan noName = StackOf(1);
   noName.name.reset();
-  for (const StackPlan& stack : {noProps, noName}) {
-    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({stack})));
+  const struct {
+    const char* what;
+    StackPlan stack;
+    int timeKind;
+  } cases[] = {{"no properties", noProps, ENOEXEC}, {"no name, no time", noName, EDOM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zyltest::Opened opened = zyltest::Open(zylimg::DocumentWith(Fields({c.stack})));
     ASSERT_TRUE(opened.Ok());
     CZylMultiDimImage& image = OnlyImage(opened);
     errno = 0;
     EXPECT_STREQ(image.Name(), L"");
     EXPECT_EQ(errno, ENOEXEC);
-    errno = 0;
+    errno = EDOM;
     EXPECT_EQ(image.CreationTime(), L"");
-    EXPECT_EQ(errno, ENOEXEC);
+    EXPECT_EQ(errno, c.timeKind);
   }
 }
 

@@ -150,10 +150,10 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
   };
   const std::string tileTo = " --tile 0 0 1 0 " + dir.File("tile.bin");
   const std::string ztTile = " --tile 0 0 0 1 " + dir.File("zt.bin");
-  // The z-t-frames document holds no creation time: its listing fails that
-  // one request, whatever the tile.
+  // The z-t-frames document holds no creation time: its listing says so,
+  // which is no failure.
   const std::string noCreationTime =
-      "NoxlHostStandIn: group 0: property set CreationDateTime: result 25 " + damagedText;
+      "  property set CreationDateTime: result 3 (NoData: the document holds no such data)";
   const std::string madeSample = dir.File("new/deeper/sample.zyl");
   std::vector<Case> cases = {
       {"the sample",
@@ -202,18 +202,19 @@ TEST(HostStandIn, ExitStatusAndMessagesSayWhatHappened) {
       {"a tile of a document with Z and T axes, none given",
        dir.Path(),
        plugin + " " + zt + ztTile,
-       1,
-       {"tile: 0,0 16x16, 256 bytes written to " + dir.File("zt.bin"), "  at: z 0 (not given), t 0 (not given)"},
-       {noCreationTime},
-       oneFailed,
+       0,
+       {"tile: 0,0 16x16, 256 bytes written to " + dir.File("zt.bin"), "  at: z 0 (not given), t 0 (not given)",
+        noCreationTime},
+       {},
+       "",
        {{dir.File("zt.bin"), zylframes::Pattern(256, 4)}}},
       {"a tile of a document with Z and T axes, Z given",
        dir.Path(),
        plugin + " " + zt + ztTile + " --at z 1",
-       1,
-       {"tile: 0,0 16x16, 256 bytes written to " + dir.File("zt.bin"), "  at: z 1, t 0 (not given)"},
-       {noCreationTime},
-       oneFailed,
+       0,
+       {"tile: 0,0 16x16, 256 bytes written to " + dir.File("zt.bin"), "  at: z 1, t 0 (not given)", noCreationTime},
+       {},
+       "",
        {{dir.File("zt.bin"), zylframes::Pattern(256, 5)}}},
       {"an axis given twice",
        dir.Path(),

@@ -280,7 +280,7 @@ TEST(ZylCreationDateTime, TheDocumentsTimeElseTheImagesElseNone) {
   const Case cases[] = {
       {86399, 0, AcResult::Success, L"1970-01-01T23:59:59+00:00"},
       {std::nullopt, 86400, AcResult::Success, L"1970-01-02T00:00:00+00:00"},
-      {std::nullopt, std::nullopt, AcResult::MetadataMissing, nullptr},
+      {std::nullopt, std::nullopt, AcResult::NoData, nullptr},
 
   };
   for (const Case& c : cases) {
