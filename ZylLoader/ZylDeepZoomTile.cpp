@@ -87,9 +87,10 @@ bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
   return true;
 }
 
-// A tile is made only by the level of a run of an open container's records.
+// A tile is made only by the level of a run of an open container's records,
+// which names the container as the file of its tiles.
 CKbtFile& CZylDeepZoomTile::Container() {
-  CKbtFile* kbt = KbtLevel().Container();
+  CKbtFile* kbt = static_cast<CKbtFile*>(KbtLevel().TileFile());
   ZYL_ASSERT(kbt != nullptr, kSource, 30);
   return *kbt;
 }
