@@ -108,6 +108,12 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
     if (found != nullptr && *found == frameIdx)
       return currentTile_;
   }
+  return FrameTile(frameIdx);
+}
+
+// Apart from the request that finds the tile it found before, as a host's
+// requests mostly do: its frame holds nothing of this lookup.
+CDeepZoomTile* CMultiDimTile::FrameTile(CFrameIdx frameIdx) {
   std::map<CFrameIdx, CFrame*>& frames = level_->ParentMultiDimImg().Frames();
   auto frame = frames.find(frameIdx);
   if (frame == frames.end() || frame->second == nullptr) {

@@ -16,8 +16,10 @@ namespace {
 }
 
 // Checks one channel ID of a request and gives its number. The image's C
-// axis is asked only for a number the level does not know.
-int32_t CheckChannelId(const char* acName, const wchar_t* text, CDeepZoomPyramidLevel& level, unsigned int& number) {
+// axis is asked only for a number the level does not know. Inline: the
+// number stays in a register of the request's frame.
+inline int32_t CheckChannelId(const char* acName, const wchar_t* text, CDeepZoomPyramidLevel& level,
+                              unsigned int& number) {
   if (text == nullptr) {
     AC_LOG(L"Error: channel ID cannot be NULL!");
     return AcResult::InvalidParameter;
@@ -157,14 +159,13 @@ private:
 }
 
 // The particular lookup (_AC_GetImage) and the next-tile step
-// (_AC_GetNextImage) share their checks, the lock and the results. Not
-// inlined into the two: its body then has one caller and is inlined into
-// it, so the arguments stay in registers rather than being stored for a
-// body of its own to reach (a larger frame for every tile a host asks).
-[[gnu::noinline]] int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile,
-                                                    const wchar_t* const* channelIDs, size_t numOfChannelIDs,
-                                                    tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl,
-                                                    void** phDeepZoomTile) {
+// (_AC_GetNextImage) share their checks, the lock and the results. One
+// function for each, with one caller: each is inlined into its export,
+// whose frame then holds nothing of the other's, and whose arguments stay
+// in registers rather than being stored for a body of its own to reach.
+template <bool particular>
+int32_t GetImage_ParticularOrNext(void* hMultiDimTile, const wchar_t* const* channelIDs, size_t numOfChannelIDs,
+                                  tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl, void** phDeepZoomTile) {
   const char* acName = __func__;
   return AcCall(acName, [&]() -> int32_t {
     if (particular && numOfChannelIDs == 0) {
@@ -176,9 +177,10 @@ private:
       return AcResult::InvalidParameter;
     }
     CAcLocked<CMultiDimTile> area(hMultiDimTile);
-    return particular
-               ? ParticularTile(acName, *area, channelIDs, numOfChannelIDs, ztlCoordIndexes, numOfZtl, phDeepZoomTile)
-               : NextTile(acName, *area, channelIDs, numOfChannelIDs, ztlCoordIndexes, numOfZtl, phDeepZoomTile);
+    if constexpr (particular)
+      return ParticularTile(acName, *area, channelIDs, numOfChannelIDs, ztlCoordIndexes, numOfZtl, phDeepZoomTile);
+    else
+      return NextTile(acName, *area, channelIDs, numOfChannelIDs, ztlCoordIndexes, numOfZtl, phDeepZoomTile);
   });
 }
 
@@ -190,8 +192,8 @@ bool AllOrNone(const void* a, const void* b, const void* c) {
 AC_EXPORT int32_t _AC_GetImage(void* hMultiDimTile, const wchar_t* channelID, tagAC_AXIS_INFO* ztlCoordIndexes,
                                int32_t numOfZtlCoordIndexes, void** phDeepZoomTile) {
   // The request's own call keeps every exception inside the interface.
-  return GetImage_ParticularOrNext(true, hMultiDimTile, &channelID, 1, ztlCoordIndexes, numOfZtlCoordIndexes,
-                                   phDeepZoomTile);
+  return GetImage_ParticularOrNext<true>(hMultiDimTile, &channelID, 1, ztlCoordIndexes, numOfZtlCoordIndexes,
+                                         phDeepZoomTile);
 }
 
 AC_EXPORT int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelIDs, int32_t numOfChannelIDs,
@@ -203,8 +205,8 @@ AC_EXPORT int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelI
       return AcResult::InvalidParameter;
     errno = 0;
     ZYL_ASSERT(numOfChannelIDs != 0, "CaiToZoz", 1801);
-    return GetImage_ParticularOrNext(false, hMultiDimTile, channelIDs, static_cast<size_t>(numOfChannelIDs),
-                                     ztlCoordIndexes, numOfZtlCoordIndexes, phDeepZoomTile);
+    return GetImage_ParticularOrNext<false>(hMultiDimTile, channelIDs, static_cast<size_t>(numOfChannelIDs),
+                                            ztlCoordIndexes, numOfZtlCoordIndexes, phDeepZoomTile);
   });
 }
 

@@ -83,6 +83,10 @@ awk -v tiles="$tiles" -v side="$side" -v kind="$kind" -v cold="$cold" '
       print "count-tile-calls: callgrind counted none of the three calls" > "/dev/stderr"
       exit 1
     }
+    if (!("Ir" in column) || (cold && (!("D1mr" in column) || !("D1mw" in column)))) {
+      print "count-tile-calls: callgrind recorded none of the events asked for" > "/dev/stderr"
+      exit 1
+    }
     printf "per tile, steady state, one thread, %d x %d %s (%d tiles)\n", side, side, kind, tiles
     if (cold) printf "  %-18s %12s %13s %14s\n", "", "instructions", "L1 read miss", "L1 write miss"
     else printf "  %-18s %12s\n", "", "instructions"
