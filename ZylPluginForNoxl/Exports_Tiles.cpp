@@ -134,11 +134,9 @@ private:
 };
 
 // The next-tile step, under the lock: the next stored tile of any of the
-// channels listed. Not inlined: its list stays out of the particular
-// lookup's frame.
-[[gnu::noinline]] int32_t NextTile(const char* acName, CMultiDimTile& area, const wchar_t* const* channelIDs,
-                                   size_t numOfChannelIDs, const tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl,
-                                   void** phDeepZoomTile) {
+// channels listed.
+int32_t NextTile(const char* acName, CMultiDimTile& area, const wchar_t* const* channelIDs, size_t numOfChannelIDs,
+                 const tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl, void** phDeepZoomTile) {
   CDeepZoomPyramidLevel& level = area.Level();
   ZYL_ASSERT(level.HasImageAxis(DimensionType::C), "CaiToZoz", 1721);
   CRequestedChannels channels(numOfChannelIDs);
