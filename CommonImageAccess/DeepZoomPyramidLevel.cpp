@@ -54,8 +54,10 @@ bool CDeepZoomPyramidLevel::KnowDimensions() {
     if (type >= DimensionType::Count)
       continue;
     dimensions_[type] = entry.second;
+    if (entry.second != nullptr)
+      axes_ |= static_cast<uint8_t>(1u << type);
     if (type != DimensionType::X && type != DimensionType::Y && type != DimensionType::P)
-      planeAxes_[numOfPlaneAxes_++] = type;
+      planeAxes_ |= static_cast<uint8_t>(1u << type);
   }
   dimensionsKnown_ = true;
   return true;

@@ -20,6 +20,7 @@
 class CMultiDimImage;
 class CDeepZoomTile;
 class CDimension;
+class CImgDocFileUnit;
 
 class CDeepZoomPyramidLevel : public ObjThatHasCoords, public CNoxPropsetProvider {
 public:
@@ -72,12 +73,16 @@ public:
       return nullptr;
     return type < DimensionType::Count ? dimensions_[type] : nullptr;
   }
-  // The types of the image's axes other than X, Y and P, in type order; none
-  // while the image's dimensions cannot be made.
-  const DimensionType::E* PlaneAxes(unsigned int& count) {
-    count = dimensionsKnown_ || KnowDimensions() ? numOfPlaneAxes_ : 0;
-    return planeAxes_;
+  // Whether ImageDimension(type) is not null, asked without reading the
+  // dimensions' table.
+  bool HasImageAxis(DimensionType::E type) {
+    if (!dimensionsKnown_ && !KnowDimensions())
+      return false;
+    return type < DimensionType::Count && (axes_ >> type & 1u) != 0;
   }
+  // A bit per type (bit n for type n) of the image's axes other than X, Y
+  // and P; none while the image's dimensions cannot be made.
+  unsigned int PlaneAxes() { return dimensionsKnown_ || KnowDimensions() ? planeAxes_ : 0; }
   // Whether a tile request may name this channel number without asking the
   // image's C axis again: every request names one. Known from the first
   // request whose number passed both checks (within the axis's first and
@@ -87,7 +92,9 @@ public:
   // Learns, after such a request, the numbers from 0 on that pass both.
   void KnowChannels();
   // The area of that index when it was made already, else null.
-  CMultiDimTile* MadeArea(unsigned int index) const { return index < areas_.Size() ? areas_.Get(index) : nullptr; }
+  CMultiDimTile* MadeArea(unsigned int index) const {
+    return index < areas_.Size() ? areas_.GetByFirstWord(index) : nullptr;
+  }
   // The parts of one of its areas or tiles (a tile by its base), made on
   // the first request and kept as long as the level.
   template <class Owner>
@@ -100,6 +107,12 @@ public:
 
   unsigned short Level() const { return level_; }
   CMultiDimImage& ParentMultiDimImg() const { return *image_; }
+  // The file the level's tiles are read from, for a format that reads them
+  // from one file it names; null otherwise.
+  CImgDocFileUnit* TileFile() const { return tileFile_; }
+
+protected:
+  void SetTileFile(CImgDocFileUnit& file) { tileFile_ = &file; }
 
 private:
   bool KnowDimensions();
@@ -107,17 +120,25 @@ private:
   bool TileSizesKnown();
   bool LevelSize(double& out, bool height);
 
-  CMultiDimImage* image_;
-  CDimension* dimensions_[DimensionType::Count] = {};
-  DimensionType::E planeAxes_[DimensionType::Count] = {};
-  unsigned int numOfPlaneAxes_ = 0;
-  bool dimensionsKnown_ = false;
+  // What every tile request reads of its level, its image, its table of
+  // areas, what it knows of the image's axes and the file a tile's bytes
+  // are read from, start a cache line of their own, so that a request
+  // reads one line of the level.
+  alignas(64) CMultiDimImage* image_;
+  // One slot per cell of the grid, made with the first area asked for.
+  CLazyObjects<CMultiDimTile> areas_;
+  CImgDocFileUnit* tileFile_ = nullptr;
   unsigned int numOfKnownChannels_ = 0;
+  bool dimensionsKnown_ = false;
+  // A bit per type: the axes of non-null dimensions, and the axes other
+  // than X, Y and P the image lists.
+  static_assert(DimensionType::Count <= 8, "a bit per type fits a byte");
+  uint8_t axes_ = 0;
+  uint8_t planeAxes_ = 0;
+  CDimension* dimensions_[DimensionType::Count] = {};
   unsigned int numOfCols_ = kUnset;
   unsigned int numOfRows_ = kUnset;
   unsigned short level_;
-  // One slot per cell of the grid, made with the first area asked for.
-  CLazyObjects<CMultiDimTile> areas_;
   // By owner: the parts made for its areas and tiles.
   std::unordered_map<const void*, std::unique_ptr<ObjThatHasCoords>> parts_;
 };

@@ -32,14 +32,12 @@ bool IsPlaneAxis(DimensionType::E type) {
 }  // namespace
 
 // The frame owns what it is given from its first line, also when a check
-// raises and no destructor will run.
-CFrame::CFrame(CMultiDimImage& image, CFrameIdx& idx) : ObjThatHasCoords(false), image_(&image), frameIdx_(&idx) {
-  try {
-    DbgValidateIdx();
-  } catch (...) {
-    delete frameIdx_;
-    throw;
-  }
+// raises and no destructor will run: the index it keeps by value, and frees
+// the one it was given at once.
+CFrame::CFrame(CMultiDimImage& image, CFrameIdx& idx)
+    : ObjThatHasCoords(false), image_(&image), frameIdx_(idx), hasFrameIdx_(true) {
+  delete &idx;
+  DbgValidateIdx();
 }
 
 CFrame::CFrame(CMultiDimImage& image, CCoordMap& coords)
@@ -61,26 +59,25 @@ CFrame::~CFrame() {
   // Only the map object is the frame's: the coordinates it made for itself
   // sit in the base's map too, which deletes them.
   delete differentiatorCoords_;
-  delete frameIdx_;
 }
 
 void CFrame::DbgValidateIdx() {
-  if (differentiatorCoords_ != nullptr && frameIdx_ == nullptr)
+  if (differentiatorCoords_ != nullptr && !hasFrameIdx_)
     return;
-  ZYL_ASSERT(frameIdx_ != nullptr, "Frame", 92);
+  ZYL_ASSERT(hasFrameIdx_, "Frame", 92);
   CDimensionMap& dims = image_->Dimensions();
   for (const AxisLines& axis : kFrameAxes)
     if (!Exists(dims, axis.type))
-      ZYL_ASSERT(frameIdx_->SubIdx(axis.type) == 0, "Frame", axis.validateLine);
+      ZYL_ASSERT(frameIdx_.SubIdx(axis.type) == 0, "Frame", axis.validateLine);
 }
 
 CCoordMap* CFrame::FrameIdxToDifferentiatorCoords() {
-  ZYL_ASSERT(frameIdx_ != nullptr, "Frame", 125);
+  ZYL_ASSERT(hasFrameIdx_, "Frame", 125);
   CDimensionMap& dims = image_->Dimensions();
   CCoordMap* coords = new CCoordMap;
   try {
     for (const AxisLines& axis : kFrameAxes) {
-      const unsigned int sub = frameIdx_->SubIdx(axis.type);
+      const unsigned int sub = frameIdx_.SubIdx(axis.type);
       auto it = dims.find(axis.type);
       if (it == dims.end()) {
         ZYL_ASSERT(sub == 0, "Frame", axis.coordsLine);
@@ -98,7 +95,7 @@ CCoordMap* CFrame::FrameIdxToDifferentiatorCoords() {
 
 bool CFrame::Coords_init(CCoordMap& coords) {
   ZYL_ASSERT(coords.empty(), "Frame", 69);
-  ZYL_ASSERT((differentiatorCoords_ == nullptr) != (frameIdx_ == nullptr), "Frame", 70);
+  ZYL_ASSERT((differentiatorCoords_ == nullptr) != !hasFrameIdx_, "Frame", 70);
   CCoordMap& imageCoords = image_->Coords();
   auto x = imageCoords.find(DimensionType::X);
   auto y = imageCoords.find(DimensionType::Y);

@@ -22,7 +22,8 @@ using CDeepZoomTileMap = std::map<CDeepZoomTileIdx, CDeepZoomTile*>;
 
 class CFrame : public ObjThatHasCoords {
 public:
-  // Takes over the heap-allocated index and validates it.
+  // Takes over the heap-allocated index (keeping its value and freeing it)
+  // and validates it.
   CFrame(CMultiDimImage& image, CFrameIdx& idx);
   // Takes over the heap-allocated map (not its coordinates).
   CFrame(CMultiDimImage& image, CCoordMap& coords);
@@ -81,12 +82,15 @@ public:
   CPixelFrameFormat* Channel();
   CMultiDimImage& ParentMultiDimImg() const { return *image_; }
   // Null for a frame made from coordinates.
-  const CFrameIdx* FrameIdx() const { return frameIdx_; }
+  const CFrameIdx* FrameIdx() const { return hasFrameIdx_ ? &frameIdx_ : nullptr; }
 
 private:
-  CMultiDimImage* image_;
+  // What a tile request reads of the frame of the tile it finds or reads:
+  // its image and its index, in 32 bytes that lie in one cache line.
+  alignas(32) CMultiDimImage* image_;
+  CFrameIdx frameIdx_{0, 0, 0, 0};
+  bool hasFrameIdx_ = false;
   CCoordMap* differentiatorCoords_ = nullptr;
-  CFrameIdx* frameIdx_ = nullptr;
   // Pointers to tiles the format keeps; filled only by DeepZoomTiles().
   CDeepZoomTileMap tiles_;
   CArrayStartAndSize<unsigned char> jpegTables_{nullptr, 0};

@@ -62,7 +62,10 @@ public:
   std::map<std::wstring, const wchar_t*>& CustomDataKeys() { return customDataKeys_; }
 
 private:
-  CMyMutex mutex_;
+  // Every call on the document takes the lock and counts itself in: the
+  // two start a cache line of their own, so that a call reads one line for
+  // both.
+  alignas(64) CMyMutex mutex_;
   CCallsInFlight callsInFlight_;
   std::map<unsigned int, CImgDocFileUnit*> fileUnits_;
   std::unordered_set<std::wstring> fileUnitNames_;

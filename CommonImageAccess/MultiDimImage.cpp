@@ -238,13 +238,15 @@ bool CMultiDimImage::MakeFrame(std::map<CFrameIdx, CFrame*>& frames, std::vector
       default: AssertionFailed("MultiDimImage", 209);
     }
   }
-  CFrameIdx* frameIdx = new CFrameIdx(sub[0], sub[1], sub[2], sub[3]);
+  const CFrameIdx key(sub[0], sub[1], sub[2], sub[3]);
+  CFrameIdx* frameIdx = new CFrameIdx(key);
   CFrame* frame = Frame_init(*frameIdx);
   if (frame == nullptr) {
     delete frameIdx;
     return false;
   }
-  if (!frames.emplace(*frameIdx, frame).second) {
+  // The frame took the index over.
+  if (!frames.emplace(key, frame).second) {
     delete frame;
     ZYL_ABORT();
   }

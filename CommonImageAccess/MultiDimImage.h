@@ -109,15 +109,19 @@ private:
   bool FrameCountFitsFiles(const std::vector<CDimension*>& dims);
   bool MakeFrame(std::map<CFrameIdx, CFrame*>& frames, std::vector<unsigned int>& idx, std::vector<CDimension*>& dims);
 
+  // What every tile request reads of its image: the levels, whether they
+  // stand, and the document whose lock it takes. They start a cache line
+  // of their own and fill it, so that a request reads one line of the
+  // image.
+  alignas(64) std::vector<CDeepZoomPyramidLevel*> levels_;
+  CBuildOutcome dimensionsBuild_;
+  CBuildOutcome levelsBuild_;
   CImgDoc& document_;
   unsigned int id_;
   CDimensionMap dimensions_;
   CDimensionMap significantDimensions_;
   std::map<CFrameIdx, CFrame*> frames_;
   std::vector<CVectorGraphicsImage*> regions_;
-  std::vector<CDeepZoomPyramidLevel*> levels_;
-  CBuildOutcome dimensionsBuild_;
-  CBuildOutcome levelsBuild_;
   CBuildOutcome framesBuild_;
   unsigned int tileWidthCell_ = kUnset;
   unsigned int tileHeightCell_ = kUnset;

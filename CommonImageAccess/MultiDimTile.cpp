@@ -36,15 +36,28 @@ CMultiDimTile::CMultiDimTile(CDeepZoomPyramidLevel& level, int tileIdx)
 
 CHandleParts<CMultiDimTile>& CMultiDimTile::Parts() { return level_->PartsOf(*this); }
 
-bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) {
+namespace {
+// The refusals of a request, out of the way of the requests that pass: a
+// host asks for a tile thousands of times a second.
+[[gnu::cold, gnu::noinline]] bool RefuseAxisTheImageLacks() {
+  return ZYL_FAIL_AS("CheckRequest", FailureKind::InvalidParameter,
+                     L"Error: Coordinate for non-existent dimension specified with non-zero index value! Only 0 index "
+                     L"value will be tolerated for non-existent dimension!");
+}
+
+[[gnu::cold, gnu::noinline]] bool RefuseMissingAxis(DimensionType::E type) {
+  return ZYL_FAIL_AS("RequestedFrame", FailureKind::InvalidParameter, L"Missing '%s' coordinate!",
+                     DimensionTypeToString(type));
+}
+}  // namespace
+
+// Both are asked on every tile request; inline, they add no frame.
+inline bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) {
   for (unsigned int given = wanted.GivenTypes(); given != 0; given &= given - 1) {
     const auto type = static_cast<DimensionType::E>(__builtin_ctz(given));
     ZYL_ASSERT(!IsPositionAxis(type), "MultiDimTile", otherAxisLine);
-    if (level_->ImageDimension(type) != nullptr || wanted.Index(type) == 0)
-      continue;
-    return ZYL_FAIL(FailureKind::InvalidParameter,
-                    L"Error: Coordinate for non-existent dimension specified with non-zero index value! Only 0 index "
-                    L"value will be tolerated for non-existent dimension!");
+    if (!level_->HasImageAxis(type) && wanted.Index(type) != 0)
+      return RefuseAxisTheImageLacks();
   }
   return true;
 }
@@ -52,21 +65,19 @@ bool CMultiDimTile::CheckRequest(const CAxisIndices& wanted, int otherAxisLine) 
 // The frame index of the request: each plane axis of the image at its given
 // index, or at 0 when it has one point and the request leaves it out (no
 // coordinate is made for that); an axis of several points must be named.
-// The axes are taken in type order, as the image's map holds them.
-bool CMultiDimTile::RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame) {
-  unsigned int sub[DimensionType::Count] = {};
-  unsigned int numOfAxes = 0;
-  const DimensionType::E* axes = level_->PlaneAxes(numOfAxes);
-  for (unsigned int i = 0; i < numOfAxes; ++i) {
-    const DimensionType::E type = axes[i];
-    if (wanted.Given(type)) {
-      sub[type] = wanted.Index(type);
-    } else if (level_->ImageDimension(type)->NumOfPoints() != 1) {
-      return ZYL_FAIL(FailureKind::InvalidParameter, L"Missing '%s' coordinate!", DimensionTypeToString(type));
-    }
-    ZYL_ASSERT(type != DimensionType::Dummy, "FrameIdx", 66);
+// The axes are taken in type order, as the image's map holds them, and the
+// dummy axis, the last type, is none a frame is on.
+inline bool CMultiDimTile::RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame) {
+  const unsigned int planeAxes = level_->PlaneAxes();
+  for (unsigned int missing = planeAxes & ~wanted.GivenTypes(); missing != 0; missing &= missing - 1) {
+    const auto type = static_cast<DimensionType::E>(__builtin_ctz(missing));
+    if (level_->ImageDimension(type)->NumOfPoints() != 1)
+      return RefuseMissingAxis(type);
   }
-  frame = CFrameIdx(sub[DimensionType::Z], sub[DimensionType::C], sub[DimensionType::L], sub[DimensionType::T]);
+  ZYL_ASSERT((planeAxes >> DimensionType::Dummy & 1u) == 0, "FrameIdx", 66);
+  const unsigned int named = planeAxes & wanted.GivenTypes();
+  const auto at = [&](DimensionType::E type) { return (named >> type & 1u) != 0 ? wanted.Index(type) : 0u; };
+  frame = CFrameIdx(at(DimensionType::Z), at(DimensionType::C), at(DimensionType::L), at(DimensionType::T));
   return true;
 }
 
@@ -90,14 +101,19 @@ CDeepZoomTile* CMultiDimTile::DeepZoomTile(const CAxisIndices& wanted) {
   if (!RequestedFrame(wanted, frameIdx))
     return nullptr;
   // A request for the frame whose tile this area found last has the same
-  // answer: a frame's tile at a position, once made, stays.
+  // answer: a frame's tile at a position, once made, stays. It succeeds as
+  // every step that succeeds does, leaving errno alone.
   if (currentIsFound_) {
     const CFrameIdx* found = currentTile_->ParentFrame().FrameIdx();
-    if (found != nullptr && *found == frameIdx) {
-      errno = 0;
+    if (found != nullptr && *found == frameIdx)
       return currentTile_;
-    }
   }
+  return FrameTile(frameIdx);
+}
+
+// Apart from the request that finds the tile it found before, as a host's
+// requests mostly do: its frame holds nothing of this lookup.
+CDeepZoomTile* CMultiDimTile::FrameTile(CFrameIdx frameIdx) {
   std::map<CFrameIdx, CFrame*>& frames = level_->ParentMultiDimImg().Frames();
   auto frame = frames.find(frameIdx);
   if (frame == frames.end() || frame->second == nullptr) {

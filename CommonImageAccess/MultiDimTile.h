@@ -49,6 +49,9 @@ public:
 private:
   bool CheckRequest(const CAxisIndices& wanted, int otherAxisLine);
   bool RequestedFrame(const CAxisIndices& wanted, CFrameIdx& frame);
+  // The tile of the frame at this position, found in the image's frames,
+  // which becomes the current tile.
+  [[gnu::noinline]] CDeepZoomTile* FrameTile(CFrameIdx frameIdx);
 
   CDeepZoomPyramidLevel* level_;
   CDeepZoomTile* currentTile_ = nullptr;

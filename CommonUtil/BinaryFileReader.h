@@ -100,10 +100,12 @@ private:
   [[noreturn]] static void FailedRead(int line);
   bool StreamIsGood() const;
 
-  std::wstring m_Path;
+  // Beside the size: a read by position checks all three, a tile read of a
+  // host every time, and they share the reader's first cache line.
   FILE* m_Stream = nullptr;
   // The stream's descriptor, for reads that bypass the stream's position.
   int m_Fd = -1;
+  std::wstring m_Path;
 };
 
 }  // namespace CommonUtil

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -79,13 +80,31 @@ public:
   size_t Size() const { return slots_.Size(); }
   // Null until the slot's object is made; i must be below Size().
   T* Get(size_t i) const { return IsMade(i) ? Object(i) : nullptr; }
+  // The same for a T whose first pointer-sized word is never zero once it is
+  // made (a pointer it keeps to its owner, say), told by that word: a slot
+  // reads as zero bytes until its object is made. A caller that reads the
+  // object next reads one cache line instead of two, the object's and the
+  // line of bits.
+  T* GetByFirstWord(size_t i) const {
+    static_assert(sizeof(T) >= sizeof(uintptr_t), "the object has a first word");
+    uintptr_t first = 0;
+    std::memcpy(&first, slots_[i].bytes, sizeof(first));
+    return first != 0 ? Object(i) : nullptr;
+  }
   // Makes the slot's object, unless it is made already: then that one. An
-  // object whose constructor raises leaves the slot empty.
+  // object whose constructor raises leaves the slot empty, its bytes zero
+  // again.
   template <typename... Args>
   T& Make(size_t i, Args&&... args) {
     if (IsMade(i))
       return *Object(i);
-    T* made = new (slots_[i].bytes) T(std::forward<Args>(args)...);
+    T* made = nullptr;
+    try {
+      made = new (slots_[i].bytes) T(std::forward<Args>(args)...);
+    } catch (...) {
+      std::memset(slots_[i].bytes, 0, sizeof(T));
+      throw;
+    }
     made_[i / 64] |= uint64_t{1} << (i % 64);
     return *made;
   }

@@ -77,18 +77,35 @@ void LogLine(bool wideArgs, const char* file, const char* func, const std::wstri
 
 }  // namespace
 
-void pw_flf(bool wideArgs, const char* file, const char* func, std::wstring fmt, int line, ...) noexcept {
+namespace {
+// A log line that cannot be written is dropped: logging must never turn
+// into a failure of its caller (destructors and error paths log). A format
+// given as a pointer becomes text here, where a failure to allocate it is
+// caught too.
+template <typename Format>
+void LogKeepingErrno(bool wideArgs, const char* file, const char* func, const Format& fmt, int line,
+                     va_list args) noexcept {
   const int savedErrno = errno;
-  va_list args;
-  va_start(args, line);
   try {
     LogLine(wideArgs, file, func, fmt, line, args);
   } catch (...) {
-    // A log line that cannot be written is dropped: logging must never turn
-    // into a failure of its caller (destructors and error paths log).
   }
-  va_end(args);
   errno = savedErrno;
+}
+}  // namespace
+
+void pw_flf(bool wideArgs, const char* file, const char* func, const wchar_t* fmt, int line, ...) noexcept {
+  va_list args;
+  va_start(args, line);
+  LogKeepingErrno(wideArgs, file, func, fmt == nullptr ? L"" : fmt, line, args);
+  va_end(args);
+}
+
+void pw_flf(bool wideArgs, const char* file, const char* func, std::wstring fmt, int line, ...) noexcept {
+  va_list args;
+  va_start(args, line);
+  LogKeepingErrno(wideArgs, file, func, fmt, line, args);
+  va_end(args);
 }
 
 void BreakOrThrow(std::string text) {

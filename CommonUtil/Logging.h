@@ -34,8 +34,15 @@ private:
 };
 
 // One log line. wideArgs: the format's %s conversions take wide texts
-// (otherwise UTF-8 texts). Never throws; keeps errno.
-void pw_flf(bool wideArgs, const char* file, const char* func, std::wstring fmt, int line, ...) noexcept;
+// (otherwise UTF-8 texts). Never throws; keeps errno. Lines are logged on
+// the ways a request fails, so both are cold: the compiler keeps the code
+// that leads to a call out of the way of the code that succeeds. A format
+// given as a literal takes the first, which makes no text object in the
+// caller's frame: the frames of the requests a host makes for every tile
+// stay small.
+[[gnu::cold]] void pw_flf(bool wideArgs, const char* file, const char* func, const wchar_t* fmt, int line,
+                          ...) noexcept;
+[[gnu::cold]] void pw_flf(bool wideArgs, const char* file, const char* func, std::wstring fmt, int line, ...) noexcept;
 
 // Logs the text, stores it in ErrMsg and throws CInternalError.
 [[noreturn]] void BreakOrThrow(std::string text);

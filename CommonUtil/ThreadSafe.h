@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -23,6 +24,14 @@
 #endif
 #ifndef ZYL_TSAN_ANNOTATIONS
 #define ZYL_TSAN_ANNOTATIONS 0
+#endif
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_thread_pointer)
+#define ZYL_HAS_THREAD_POINTER 1
+#endif
+#endif
+#ifndef ZYL_HAS_THREAD_POINTER
+#define ZYL_HAS_THREAD_POINTER 0
 #endif
 #if ZYL_TSAN_ANNOTATIONS
 #include <sanitizer/tsan_interface.h>
@@ -47,9 +56,7 @@ public:
   CMyMutex(const CMyMutex&) = delete;
   CMyMutex& operator=(const CMyMutex&) = delete;
   // Whether the calling thread holds exactly one level, through CLock.
-  bool HeldOnceByThisThread() const {
-    return pthread_equal(owner_.load(std::memory_order_relaxed), pthread_self()) && depth_ == 1;
-  }
+  bool HeldOnceByThisThread() const { return owner_.load(std::memory_order_relaxed) == ThisThread() && depth_ == 1; }
   // Whether no thread holds it at this moment (for checks from another
   // thread; the answer may be old by the time it is used).
   bool Free() const { return word_.load(std::memory_order_acquire) == kFree; }
@@ -57,12 +64,27 @@ public:
 private:
   friend class CLock;
   friend class CUnlock;
+  // The calling thread, told apart from every other running thread. Where
+  // the compiler can read the thread pointer, that register is the answer:
+  // pthread_self is a call through the library's linkage table, one more
+  // cache line for every lock a request takes.
+  static uintptr_t ThisThread() {
+#if ZYL_HAS_THREAD_POINTER
+    return reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+#else
+    const pthread_t self = pthread_self();
+    static_assert(sizeof(self) <= sizeof(uintptr_t), "a thread's handle fits the owner's word");
+    uintptr_t id = 0;
+    std::memcpy(&id, &self, sizeof(self));
+    return id;
+#endif
+  }
   // One level, taken and given back by the holder.
   void Lock() {
-    const pthread_t self = pthread_self();
+    const uintptr_t self = ThisThread();
     // Only the holder finds itself here: every other thread reads another
-    // thread's handle or none.
-    if (pthread_equal(owner_.load(std::memory_order_relaxed), self)) {
+    // thread's identity or none.
+    if (owner_.load(std::memory_order_relaxed) == self) {
       ++depth_;
       return;
     }
@@ -73,7 +95,7 @@ private:
   void Unlock() {
     if (--depth_ != 0)
       return;
-    owner_.store(pthread_t{}, std::memory_order_relaxed);
+    owner_.store(kNoThread, std::memory_order_relaxed);
     Give();
   }
   // The lock word itself, for the first level and the last.
@@ -111,10 +133,13 @@ private:
   // Held, and a thread may be asleep on the word: the holder wakes one when
   // it gives the mutex back.
   static constexpr uint32_t kHeldWithSleepers = 2;
+  static constexpr uintptr_t kNoThread = 0;
   std::atomic<uint32_t> word_{kFree};
-  std::atomic<pthread_t> owner_{};
-  // Touched only by the holder.
+  // Touched only by the holder; beside the word, so that the two make 16
+  // bytes, and an object that keeps a count beside the mutex (CCallsInFlight)
+  // has all three in one cache line.
   unsigned depth_ = 0;
+  std::atomic<uintptr_t> owner_{kNoThread};
 };
 
 // Holds one level of a CMyMutex for its scope.

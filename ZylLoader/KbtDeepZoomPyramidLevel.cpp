@@ -23,9 +23,9 @@ CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtIma
 CKbtDeepZoomPyramidLevel::CKbtDeepZoomPyramidLevel(unsigned short level, CKbtImage& image, CKbtFile& container,
                                                    const CKbtLevelRun& run)
     : CDeepZoomPyramidLevel(level, image.MultiDimImage()),
-      m_Container(&container),
       m_Index(&container.Records(), run),
       m_FirstTiffIfd(run.count == 0 ? 0 : container.Records().TiffIfd(run.first)) {
+  SetTileFile(container);
   CheckRecordsAgainstAxes(image);
 }
 

@@ -47,8 +47,6 @@ public:
   bool MakeCellTable(uint64_t maxCells);
   // Which record a frame finds at a cell; for a level of a container's run.
   const CKbtCellIndex& CellIndex() const { return m_Index; }
-  // The container, for a level of a container's run; null otherwise.
-  CKbtFile* Container() const { return m_Container; }
   // The tile object of the record at that position, made with the frame on
   // the first request; every request names the record's own frame.
   CZylDeepZoomTile* TileOfRecord(size_t position, CZylFrame& frame) {
@@ -63,7 +61,6 @@ private:
   void CheckRecordsAgainstAxes(CKbtImage& image);
   bool GridCount(unsigned int& out, bool rows);
 
-  CKbtFile* m_Container = nullptr;
   CKbtCellIndex m_Index;
   uint16_t m_FirstTiffIfd = 0;
   bool m_TilesReady = false;

@@ -20,8 +20,7 @@ void CKbtRecords::Reserve(size_t count, bool ome) {
   if (ome) {
     m_TiffIfds.reserve(m_Reserved);
   } else {
-    m_Offsets.reserve(m_Reserved);
-    m_ByteCounts.reserve(m_Reserved);
+    m_Places.reserve(m_Reserved);
   }
 }
 
@@ -99,8 +98,7 @@ void CKbtRecords::Add(const CKbtTile& record) {
   if (record.m_IsOme) {
     m_TiffIfds.push_back(record.m_TiffIfdIdx);
   } else {
-    m_Offsets.push_back(record.m_Offset);
-    m_ByteCounts.push_back(record.m_Size);
+    m_Places.push_back(CKbtRecordPlace::Of(record.m_Offset, record.m_Size));
   }
   ++m_Size;
   m_LastPlane = plane;

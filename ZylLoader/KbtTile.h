@@ -113,6 +113,19 @@ struct CKbtRecordLayout {
   uint32_t size = 0;
 };
 
+// Where a native record's bytes lie: the offset, kept in two halves so
+// that a place is 12 bytes without 8-byte alignment, and the byte count,
+// side by side, so that a tile's read finds both in one cache line.
+struct CKbtRecordPlace {
+  uint32_t offsetLow = 0;
+  uint32_t offsetHigh = 0;
+  uint32_t byteCount = 0;
+  static CKbtRecordPlace Of(uint64_t offset, uint32_t byteCount) {
+    return CKbtRecordPlace{static_cast<uint32_t>(offset), static_cast<uint32_t>(offset >> 32), byteCount};
+  }
+  uint64_t Offset() const { return uint64_t{offsetHigh} << 32 | offsetLow; }
+};
+
 class CKbtRecords {
 public:
   size_t Size() const { return m_Size; }
@@ -138,8 +151,8 @@ public:
       m_PlaneNumbers.push_back(m_PlaneNumbers.back());
     AppendCell(col, row);
     m_Runs.back().AddCell(col, row);
-    m_Offsets.push_back(CommonUtil::LoadLittleEndian<uint64_t>(at + layout.offset));
-    m_ByteCounts.push_back(Load32(at + layout.size));
+    m_Places.push_back(
+        CKbtRecordPlace::Of(CommonUtil::LoadLittleEndian<uint64_t>(at + layout.offset), Load32(at + layout.size)));
     ++m_Size;
     return true;
   }
@@ -148,8 +161,8 @@ public:
   CKbtTile Get(size_t i) const;
   int32_t Col(size_t i) const;
   int32_t Row(size_t i) const;
-  uint64_t Offset(size_t i) const { return i < m_Offsets.size() ? m_Offsets[i] : 0; }
-  uint32_t ByteCount(size_t i) const { return i < m_ByteCounts.size() ? m_ByteCounts[i] : 0; }
+  uint64_t Offset(size_t i) const { return i < m_Places.size() ? m_Places[i].Offset() : 0; }
+  uint32_t ByteCount(size_t i) const { return i < m_Places.size() ? m_Places[i].byteCount : 0; }
   uint16_t TiffIfd(size_t i) const { return i < m_TiffIfds.size() ? m_TiffIfds[i] : 0; }
   bool IsOme(size_t i) const { return i < m_TiffIfds.size(); }
   // The number of the record's plane, and a plane by its number.
@@ -183,15 +196,16 @@ private:
   void AppendCellSlowly(int32_t col, int32_t row);
   uint32_t PlaneNumberOf(const CKbtPlane& plane);
 
+  // What a tile's read asks of every record, its form and its place,
+  // starts a cache line of its own.
+  alignas(64) std::vector<CKbtRecordPlace> m_Places;
+  std::vector<uint16_t> m_TiffIfds;
   size_t m_Size = 0;
   // Empty while every run is a raster.
   std::vector<int32_t> m_Cols;
   std::vector<int32_t> m_Rows;
   int32_t m_NextCol = 0;
   int32_t m_NextRow = 0;
-  std::vector<uint64_t> m_Offsets;
-  std::vector<uint32_t> m_ByteCounts;
-  std::vector<uint16_t> m_TiffIfds;
   // Empty while every record is of plane 0.
   std::vector<uint32_t> m_PlaneNumbers;
   std::vector<CKbtPlane> m_Planes;

@@ -87,9 +87,10 @@ bool CZylDeepZoomTile::BytesPerPixel(uint64_t& bpp) {
   return true;
 }
 
-// A tile is made only by the level of a run of an open container's records.
+// A tile is made only by the level of a run of an open container's records,
+// which names the container as the file of its tiles.
 CKbtFile& CZylDeepZoomTile::Container() {
-  CKbtFile* kbt = KbtLevel().Container();
+  CKbtFile* kbt = static_cast<CKbtFile*>(KbtLevel().TileFile());
   ZYL_ASSERT(kbt != nullptr, kSource, 30);
   return *kbt;
 }
@@ -113,8 +114,7 @@ bool CZylDeepZoomTile::PixelBuf_rPlanned(CArrayStartAndSize<unsigned char>& buf,
 
 // A whole tile is one read of the record's bytes straight into the caller's
 // buffer. A rectangle of an uncompressed tile is read row by row from the
-// record, whose bytes must hold the whole tile of W x H pixels. Either read
-// is left to the caller.
+// record (PlanNativeRows). Either read is left to the caller.
 bool CZylDeepZoomTile::ReadNative(CKbtFile& container, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
                                   bool partial, uint32_t capacity, CDeferredTileRead& later) {
   CKbtFile* kbt = &container;
@@ -125,13 +125,21 @@ bool CZylDeepZoomTile::ReadNative(CKbtFile& container, CArrayStartAndSize<unsign
   const uint64_t fileSize = kbt->FileSize();
   if (recordOffset > fileSize || recordSize > fileSize - recordOffset)
     return RecordFailure(FailureKind::ReadFailed);
-  if (!partial) {
-    buf.size = recordSize;
-    if (capacity < recordSize || buf.start == nullptr)
-      return true;
-    later = CDeferredTileRead{kbt, buf.start, recordOffset, recordSize, recordSize, 1};
+  if (partial)
+    return PlanNativeRows(container, buf, rect, recordOffset, recordSize, capacity, later);
+  buf.size = recordSize;
+  if (capacity < recordSize || buf.start == nullptr)
     return true;
-  }
+  later = CDeferredTileRead{kbt, buf.start, recordOffset, recordSize, recordSize, 1};
+  return true;
+}
+
+// The record's bytes must hold the whole tile of W x H pixels. Apart from
+// the whole tile's read, which a host asks for every tile: its frame stays
+// small.
+bool CZylDeepZoomTile::PlanNativeRows(CKbtFile& container, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                                      uint64_t recordOffset, uint32_t recordSize, uint32_t capacity,
+                                      CDeferredTileRead& later) {
   uint64_t bpp = 0;
   if (!BytesPerPixel(bpp))
     return false;
@@ -143,8 +151,8 @@ bool CZylDeepZoomTile::ReadNative(CKbtFile& container, CArrayStartAndSize<unsign
   buf.size = static_cast<uint32_t>(needed);
   if (capacity < needed || buf.start == nullptr)
     return true;
-  later = CDeferredTileRead{kbt,      buf.start,       recordOffset + (rect.Y() * tileWidth + rect.X()) * bpp,
-                            rowBytes, tileWidth * bpp, rect.Height()};
+  later = CDeferredTileRead{&container, buf.start,       recordOffset + (rect.Y() * tileWidth + rect.X()) * bpp,
+                            rowBytes,   tileWidth * bpp, rect.Height()};
   return true;
 }
 

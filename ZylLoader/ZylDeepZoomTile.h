@@ -45,6 +45,9 @@ private:
   // The tile's container is looked up once per request and handed on.
   bool ReadNative(CKbtFile& container, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
                   uint32_t capacity, CDeferredTileRead& later);
+  [[gnu::noinline]] bool PlanNativeRows(CKbtFile& container, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect,
+                                        uint64_t recordOffset, uint32_t recordSize, uint32_t capacity,
+                                        CDeferredTileRead& later);
   bool ReadOme(CKbtFile& container, CArrayStartAndSize<unsigned char>& buf, CPixelRect& rect, bool partial,
                uint32_t capacity);
 

@@ -28,7 +28,7 @@ uint64_t CeilDiv(uint64_t total, uint64_t step) { return (total + step - 1) / st
 }  // namespace
 
 CZylFrame::CZylFrame(CZylMultiDimImage& image, CFrameIdx& idx, CZylMetaDataForImgFrame& metaData)
-    : CFrame(image, idx), m_ZylImage(image), m_MetaData(metaData) {}
+    : CFrame(image, idx), m_MetaData(metaData) {}
 
 CZylFrame::~CZylFrame() {}
 

@@ -17,10 +17,10 @@
 #include "CommonUtil/Unset.h"
 #include "DecompressedKbtTileIdx.h"
 #include "KbtTile.h"
+#include "ZylMultiDimImage.h"
 #include "ZylTiffTile.h"
 
 class CKbtFile;
-class CZylMultiDimImage;
 class CZylMetaDataForImgFrame;
 
 class CZylFrame : public CFrame {
@@ -47,7 +47,9 @@ public:
   void AddKbtPlane(uint32_t number) { m_KbtPlanes.push_back(number); }
   const std::vector<uint32_t>& KbtPlanes() const { return m_KbtPlanes; }
 
-  CZylMultiDimImage& ZylImage() const { return m_ZylImage; }
+  // The frame's image, which its constructor takes as a Zyl image: the
+  // base keeps it where a tile request reads it anyway.
+  CZylMultiDimImage& ZylImage() const { return static_cast<CZylMultiDimImage&>(ParentMultiDimImg()); }
 
 private:
   bool KbtTiles_init(uint64_t& numOfStoredTiles);
@@ -63,7 +65,6 @@ private:
   // any other container.
   TIFF* JpegTablesContainer(CKbtFile*& kbt);
 
-  CZylMultiDimImage& m_ZylImage;
   CZylMetaDataForImgFrame& m_MetaData;
   // Known once the tiles are ready: the image's levels, when its tiles lie
   // in a container (null for a frame held in the document).

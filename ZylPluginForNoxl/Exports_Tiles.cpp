@@ -7,19 +7,28 @@
 #include "Stdafx.h"
 
 namespace {
-// Checks one channel ID of a request and gives its number.
-int32_t CheckChannelId(const char* acName, const wchar_t* text, CDeepZoomPyramidLevel& level, CDimension& channels,
-                       unsigned int& number) {
+// A channel ID that is no plain decimal number, refused apart from the
+// check: the log line makes a text of it, which the frame of a request
+// whose ID passes has no room for.
+[[gnu::cold, gnu::noinline]] int32_t RefuseChannelText(const char* acName, const wchar_t* text) {
+  AC_LOG(L"Channel ID '%s' cannot be converted to integer!", A(text).c_str());
+  return AcResult::InvalidParameter;
+}
+
+// Checks one channel ID of a request and gives its number. The image's C
+// axis is asked only for a number the level does not know. Inline: the
+// number stays in a register of the request's frame.
+inline int32_t CheckChannelId(const char* acName, const wchar_t* text, CDeepZoomPyramidLevel& level,
+                              unsigned int& number) {
   if (text == nullptr) {
     AC_LOG(L"Error: channel ID cannot be NULL!");
     return AcResult::InvalidParameter;
   }
   uint32_t read = 0;
-  if (!ReadPlainDecimalId(text, read)) {
-    AC_LOG(L"Channel ID '%s' cannot be converted to integer!", A(text).c_str());
-    return AcResult::InvalidParameter;
-  }
-  if (!level.IsKnownChannel(read) && !channels.IsValidCoordinate(static_cast<double>(read))) {
+  if (!ReadPlainDecimalId(text, read))
+    return RefuseChannelText(acName, text);
+  if (!level.IsKnownChannel(read) &&
+      !level.ImageDimension(DimensionType::C)->IsValidCoordinate(static_cast<double>(read))) {
     AC_LOG(L"Channel ID lies outside the acceptable range!");
     return AcResult::InvalidParameter;
   }
@@ -59,6 +68,54 @@ int32_t AddAxisIndex(const char* acName, const tagAC_AXIS_INFO& record, CDeepZoo
   return AcResult::Success;
 }
 
+// The checks of a request's axis records, in their order, each adding its
+// index to wanted.
+int32_t AddAxisIndices(const char* acName, const tagAC_AXIS_INFO* records, int32_t count, CDeepZoomPyramidLevel& level,
+                       CAxisIndices& wanted) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t checked = AddAxisIndex(acName, records[i], level, wanted);
+    if (checked != AcResult::Success)
+      return checked;
+  }
+  return AcResult::Success;
+}
+
+// The particular lookup, under the lock: the tile of the channel (the one
+// the request names) at the area. A host asks one for every tile it draws,
+// so it keeps no list of channel numbers.
+int32_t ParticularTile(const char* acName, CMultiDimTile& area, const wchar_t* const* channelIDs,
+                       size_t numOfChannelIDs, const tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl,
+                       void** phDeepZoomTile) {
+  CDeepZoomPyramidLevel& level = area.Level();
+  ZYL_ASSERT(level.HasImageAxis(DimensionType::C), "CaiToZoz", 1721);
+  unsigned int channel = 0;
+  for (size_t i = 0; i < numOfChannelIDs; ++i) {
+    const int32_t checked = CheckChannelId(acName, channelIDs[i], level, channel);
+    if (checked != AcResult::Success)
+      return checked;
+  }
+  CAxisIndices wanted;
+  const int32_t checked = AddAxisIndices(acName, ztlCoordIndexes, numOfZtl, level, wanted);
+  if (checked != AcResult::Success)
+    return checked;
+  ZYL_ASSERT(numOfChannelIDs == 1, "CaiToZoz", 1761);
+  if (!level.IsKnownChannel(channel)) {
+    CCoordinate::CheckIndex(channel, *level.ImageDimension(DimensionType::C));
+    level.KnowChannels();
+  }
+  wanted.Set(DimensionType::C, channel);
+  CDeepZoomTile* tile = area.DeepZoomTile(wanted);
+  *phDeepZoomTile = tile;
+  if (tile != nullptr)
+    return AcResult::Success;
+  if (errno != 0)
+    return ZozResultToAC_ResultArr();
+  // The frame holds no tile here: acceptable only where the format knows
+  // missing tiles.
+  level.ParentMultiDimImg().DbgValidateNullDeepZoomTile();
+  return AcResult::Success;
+}
+
 // The channel numbers of a request, on the stack for the usual few.
 class CRequestedChannels {
 public:
@@ -76,11 +133,37 @@ private:
   size_t count_;
 };
 
+// The next-tile step, under the lock: the next stored tile of any of the
+// channels listed.
+int32_t NextTile(const char* acName, CMultiDimTile& area, const wchar_t* const* channelIDs, size_t numOfChannelIDs,
+                 const tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl, void** phDeepZoomTile) {
+  CDeepZoomPyramidLevel& level = area.Level();
+  ZYL_ASSERT(level.HasImageAxis(DimensionType::C), "CaiToZoz", 1721);
+  CRequestedChannels channels(numOfChannelIDs);
+  for (size_t i = 0; i < numOfChannelIDs; ++i) {
+    const int32_t checked = CheckChannelId(acName, channelIDs[i], level, channels.Numbers()[i]);
+    if (checked != AcResult::Success)
+      return checked;
+  }
+  CAxisIndices wanted;
+  const int32_t checked = AddAxisIndices(acName, ztlCoordIndexes, numOfZtl, level, wanted);
+  if (checked != AcResult::Success)
+    return checked;
+  CDeepZoomTile* tile = area.NextDeepZoomTile(wanted, channels.List());
+  *phDeepZoomTile = tile;
+  if (tile != nullptr)
+    return AcResult::Success;
+  return errno != 0 ? ZozResultToAC_ResultArr() : AcResult::NoFurtherTile;
+}
+
 // The particular lookup (_AC_GetImage) and the next-tile step
-// (_AC_GetNextImage) share everything but the area's call.
-int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const wchar_t* const* channelIDs,
-                                  size_t numOfChannelIDs, tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl,
-                                  void** phDeepZoomTile) {
+// (_AC_GetNextImage) share their checks, the lock and the results. One
+// function for each, with one caller: each is inlined into its export,
+// whose frame then holds nothing of the other's, and whose arguments stay
+// in registers rather than being stored for a body of its own to reach.
+template <bool particular>
+int32_t GetImage_ParticularOrNext(void* hMultiDimTile, const wchar_t* const* channelIDs, size_t numOfChannelIDs,
+                                  tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl, void** phDeepZoomTile) {
   const char* acName = __func__;
   return AcCall(acName, [&]() -> int32_t {
     if (particular && numOfChannelIDs == 0) {
@@ -92,46 +175,10 @@ int32_t GetImage_ParticularOrNext(bool particular, void* hMultiDimTile, const wc
       return AcResult::InvalidParameter;
     }
     CAcLocked<CMultiDimTile> area(hMultiDimTile);
-    CDeepZoomPyramidLevel& level = area->Level();
-    CMultiDimImage& image = level.ParentMultiDimImg();
-    CDimension* c = level.ImageDimension(DimensionType::C);
-    ZYL_ASSERT(c != nullptr, "CaiToZoz", 1721);
-    CRequestedChannels channels(numOfChannelIDs);
-    for (size_t i = 0; i < numOfChannelIDs; ++i) {
-      const int32_t checked = CheckChannelId(acName, channelIDs[i], level, *c, channels.Numbers()[i]);
-      if (checked != AcResult::Success)
-        return checked;
-    }
-    CAxisIndices wanted;
-    for (int32_t i = 0; i < numOfZtl; ++i) {
-      const int32_t checked = AddAxisIndex(acName, ztlCoordIndexes[i], level, wanted);
-      if (checked != AcResult::Success)
-        return checked;
-    }
-    CDeepZoomTile* tile = nullptr;
-    if (particular) {
-      ZYL_ASSERT(numOfChannelIDs == 1, "CaiToZoz", 1761);
-      const unsigned int channel = channels.Numbers()[0];
-      if (!level.IsKnownChannel(channel)) {
-        CCoordinate::CheckIndex(channel, *c);
-        level.KnowChannels();
-      }
-      wanted.Set(DimensionType::C, channel);
-      tile = area->DeepZoomTile(wanted);
-    } else {
-      tile = area->NextDeepZoomTile(wanted, channels.List());
-    }
-    *phDeepZoomTile = tile;
-    if (tile != nullptr)
-      return AcResult::Success;
-    if (errno != 0)
-      return ZozResultToAC_ResultArr();
-    if (!particular)
-      return AcResult::NoFurtherTile;
-    // The frame holds no tile here: acceptable only where the format knows
-    // missing tiles.
-    image.DbgValidateNullDeepZoomTile();
-    return AcResult::Success;
+    if constexpr (particular)
+      return ParticularTile(acName, *area, channelIDs, numOfChannelIDs, ztlCoordIndexes, numOfZtl, phDeepZoomTile);
+    else
+      return NextTile(acName, *area, channelIDs, numOfChannelIDs, ztlCoordIndexes, numOfZtl, phDeepZoomTile);
   });
 }
 
@@ -143,8 +190,8 @@ bool AllOrNone(const void* a, const void* b, const void* c) {
 AC_EXPORT int32_t _AC_GetImage(void* hMultiDimTile, const wchar_t* channelID, tagAC_AXIS_INFO* ztlCoordIndexes,
                                int32_t numOfZtlCoordIndexes, void** phDeepZoomTile) {
   // The request's own call keeps every exception inside the interface.
-  return GetImage_ParticularOrNext(true, hMultiDimTile, &channelID, 1, ztlCoordIndexes, numOfZtlCoordIndexes,
-                                   phDeepZoomTile);
+  return GetImage_ParticularOrNext<true>(hMultiDimTile, &channelID, 1, ztlCoordIndexes, numOfZtlCoordIndexes,
+                                         phDeepZoomTile);
 }
 
 AC_EXPORT int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelIDs, int32_t numOfChannelIDs,
@@ -156,8 +203,8 @@ AC_EXPORT int32_t _AC_GetNextImage(void* hMultiDimTile, const wchar_t** channelI
       return AcResult::InvalidParameter;
     errno = 0;
     ZYL_ASSERT(numOfChannelIDs != 0, "CaiToZoz", 1801);
-    return GetImage_ParticularOrNext(false, hMultiDimTile, channelIDs, static_cast<size_t>(numOfChannelIDs),
-                                     ztlCoordIndexes, numOfZtlCoordIndexes, phDeepZoomTile);
+    return GetImage_ParticularOrNext<false>(hMultiDimTile, channelIDs, static_cast<size_t>(numOfChannelIDs),
+                                            ztlCoordIndexes, numOfZtlCoordIndexes, phDeepZoomTile);
   });
 }
 

@@ -42,6 +42,7 @@ TEST(LazyObjects, ObjectsMadeInAnyOrderStayAndGoWithTheTable) {
     size_t empty = 0;
     for (size_t slot = 0; slot < table.Size(); ++slot) {
       Noted* got = table.Get(slot);
+      EXPECT_EQ(table.GetByFirstWord(slot), got) << slot << ": the object's first word tells what the bit tells";
       if (got == nullptr) {
         ++empty;
         continue;
@@ -60,7 +61,8 @@ TEST(LazyObjects, ObjectsMadeInAnyOrderStayAndGoWithTheTable) {
 }
 
 // An object whose making raises leaves its slot empty, to be made by a
-// later request.
+// later request: also the first word its constructor wrote before it
+// raised.
 TEST(LazyObjects, AnObjectThatRaisesIsNotMade) {
   std::vector<int> log;
   {
@@ -68,7 +70,9 @@ TEST(LazyObjects, AnObjectThatRaisesIsNotMade) {
     ASSERT_TRUE(table.Allocate(3));
     EXPECT_THROW(table.Make(1, log, 7, true), std::runtime_error);
     EXPECT_EQ(table.Get(1), nullptr);
+    EXPECT_EQ(table.GetByFirstWord(1), nullptr);
     EXPECT_EQ(table.Make(1, log, 8, false).id_, 8);
+    EXPECT_EQ(table.GetByFirstWord(1), table.Get(1));
     EXPECT_EQ(table.Get(1)->id_, 8);
   }
   EXPECT_EQ(log, (std::vector<int>{8, -8}));
