@@ -5,18 +5,19 @@
 #include "Stdafx.h"
 
 namespace {
-// The level entry of index, or null for a level without data; the index
-// must be valid.
-CDeepZoomPyramidLevel* LevelAt(CMultiDimImage& image, size_t index) { return image.DeepZoomPyramidLevels()[index]; }
-
-// The levels of the image, or the result for an image whose levels cannot
-// be made (a grid its file cannot back, say): the kind that making them
-// recorded, rather than an index that looks too large.
-bool LevelsOrFailure(CMultiDimImage& image, int32_t& failure) {
-  const bool made = !image.DeepZoomPyramidLevels().empty() || errno == 0;
-  if (!made)
+// The levels of the image (an entry is null for a level without data), or
+// null with the result for an image whose levels cannot be made (a grid its
+// file cannot back, say): the kind that making them recorded, rather than
+// an index that looks too large. Asked once a request, and inline: a host
+// asks for an area on every tile it reads.
+[[gnu::always_inline]] inline std::vector<CDeepZoomPyramidLevel*>* LevelsOrFailure(CMultiDimImage& image,
+                                                                                   int32_t& failure) {
+  std::vector<CDeepZoomPyramidLevel*>& levels = image.DeepZoomPyramidLevels();
+  if (levels.empty() && errno != 0) {
     failure = AcFailure();
-  return made;
+    return nullptr;
+  }
+  return &levels;
 }
 
 // A grid count that the host reads as int32: 0 breaks an invariant; the
@@ -101,11 +102,12 @@ AC_EXPORT int32_t _AC_GetLevelImageSize(void* hMultiDimImg, int32_t levelID, tag
     }
     CAcLocked<CMultiDimImage> image(hMultiDimImg);
     int32_t failure = 0;
-    if (!LevelsOrFailure(*image, failure))
+    const std::vector<CDeepZoomPyramidLevel*>* levels = LevelsOrFailure(*image, failure);
+    if (levels == nullptr)
       return failure;
-    if (levelID < 0 || static_cast<size_t>(levelID) >= image->DeepZoomPyramidLevels().size())
+    if (levelID < 0 || static_cast<size_t>(levelID) >= levels->size())
       return AcResult::InvalidParameter;
-    CDeepZoomPyramidLevel* level = LevelAt(*image, static_cast<size_t>(levelID));
+    CDeepZoomPyramidLevel* level = (*levels)[static_cast<size_t>(levelID)];
     if (level == nullptr)
       return AC_FAIL(FailureKind::NoData, L"Error: Data for the specified level %u does not exist!",
                      static_cast<unsigned int>(levelID));
@@ -127,11 +129,12 @@ AC_EXPORT int32_t _AC_GetNumOfArea(void* hMultiDimImg, uint32_t levelID, int32_t
     }
     CAcLocked<CMultiDimImage> image(hMultiDimImg);
     int32_t failure = 0;
-    if (!LevelsOrFailure(*image, failure))
+    const std::vector<CDeepZoomPyramidLevel*>* levels = LevelsOrFailure(*image, failure);
+    if (levels == nullptr)
       return failure;
-    if (levelID >= image->DeepZoomPyramidLevels().size())
+    if (levelID >= levels->size())
       return AcResult::InvalidParameter;
-    CDeepZoomPyramidLevel* level = LevelAt(*image, levelID);
+    CDeepZoomPyramidLevel* level = (*levels)[levelID];
     if (level == nullptr) {
       *numOfAreas = 0;
       return AC_FAIL(FailureKind::NoData, L"Error: Data for the specified level %u does not exist!", levelID);
@@ -160,18 +163,18 @@ AC_EXPORT int32_t _AC_GetArea(void* hMultiDimImg, int32_t levelID, uint64_t area
       return AcResult::InvalidParameter;
     }
     CAcLocked<CMultiDimImage> image(hMultiDimImg);
-    // Asked once: a host asks for an area on every tile it reads.
-    std::vector<CDeepZoomPyramidLevel*>& levels = image->DeepZoomPyramidLevels();
-    if (levels.empty() && errno != 0)
-      return AcFailure();
-    const size_t numOfLevels = levels.size();
+    int32_t failure = 0;
+    const std::vector<CDeepZoomPyramidLevel*>* levels = LevelsOrFailure(*image, failure);
+    if (levels == nullptr)
+      return failure;
+    const size_t numOfLevels = levels->size();
     ZYL_ASSERT(numOfLevels != 0, "CaiToZoz", 1655);
     if (static_cast<size_t>(levelID) > numOfLevels - 1) {
       AC_LOG(L"Error: param levelID was passed in as %d, which exceeds the maximum allowed levelID %u!", levelID,
              static_cast<unsigned int>(numOfLevels - 1));
       return AcResult::InvalidParameter;
     }
-    CDeepZoomPyramidLevel* level = levels[static_cast<size_t>(levelID)];
+    CDeepZoomPyramidLevel* level = (*levels)[static_cast<size_t>(levelID)];
     ZYL_ASSERT(level != nullptr, "CaiToZoz", 1664);
     ZYL_ASSERT(areaID < UINT32_MAX, "CaiToZoz", 1666);
     // An area made before lies within the tile matrix.

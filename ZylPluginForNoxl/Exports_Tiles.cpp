@@ -68,12 +68,22 @@ int32_t AddAxisIndex(const char* acName, const tagAC_AXIS_INFO& record, CDeepZoo
   return AcResult::Success;
 }
 
-// The checks of a request's axis records, in their order, each adding its
-// index to wanted.
-int32_t AddAxisIndices(const char* acName, const tagAC_AXIS_INFO* records, int32_t count, CDeepZoomPyramidLevel& level,
-                       CAxisIndices& wanted) {
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t checked = AddAxisIndex(acName, records[i], level, wanted);
+// The checks both lookups make, in the request's order: each channel ID,
+// whose number goes to numberOf(i), then each axis record, whose index is
+// added to wanted. Inline, with numberOf a lambda: the particular lookup
+// keeps its one number in a register.
+template <typename NumberOf>
+inline int32_t CheckTileRequest(const char* acName, CDeepZoomPyramidLevel& level, const wchar_t* const* channelIDs,
+                                size_t numOfChannelIDs, NumberOf&& numberOf, const tagAC_AXIS_INFO* ztlCoordIndexes,
+                                int32_t numOfZtl, CAxisIndices& wanted) {
+  ZYL_ASSERT(level.HasImageAxis(DimensionType::C), "CaiToZoz", 1721);
+  for (size_t i = 0; i < numOfChannelIDs; ++i) {
+    const int32_t checked = CheckChannelId(acName, channelIDs[i], level, numberOf(i));
+    if (checked != AcResult::Success)
+      return checked;
+  }
+  for (int32_t i = 0; i < numOfZtl; ++i) {
+    const int32_t checked = AddAxisIndex(acName, ztlCoordIndexes[i], level, wanted);
     if (checked != AcResult::Success)
       return checked;
   }
@@ -87,15 +97,11 @@ int32_t ParticularTile(const char* acName, CMultiDimTile& area, const wchar_t* c
                        size_t numOfChannelIDs, const tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl,
                        void** phDeepZoomTile) {
   CDeepZoomPyramidLevel& level = area.Level();
-  ZYL_ASSERT(level.HasImageAxis(DimensionType::C), "CaiToZoz", 1721);
   unsigned int channel = 0;
-  for (size_t i = 0; i < numOfChannelIDs; ++i) {
-    const int32_t checked = CheckChannelId(acName, channelIDs[i], level, channel);
-    if (checked != AcResult::Success)
-      return checked;
-  }
   CAxisIndices wanted;
-  const int32_t checked = AddAxisIndices(acName, ztlCoordIndexes, numOfZtl, level, wanted);
+  const int32_t checked = CheckTileRequest(
+      acName, level, channelIDs, numOfChannelIDs, [&channel](size_t) -> unsigned int& { return channel; },
+      ztlCoordIndexes, numOfZtl, wanted);
   if (checked != AcResult::Success)
     return checked;
   ZYL_ASSERT(numOfChannelIDs == 1, "CaiToZoz", 1761);
@@ -138,15 +144,11 @@ private:
 int32_t NextTile(const char* acName, CMultiDimTile& area, const wchar_t* const* channelIDs, size_t numOfChannelIDs,
                  const tagAC_AXIS_INFO* ztlCoordIndexes, int32_t numOfZtl, void** phDeepZoomTile) {
   CDeepZoomPyramidLevel& level = area.Level();
-  ZYL_ASSERT(level.HasImageAxis(DimensionType::C), "CaiToZoz", 1721);
   CRequestedChannels channels(numOfChannelIDs);
-  for (size_t i = 0; i < numOfChannelIDs; ++i) {
-    const int32_t checked = CheckChannelId(acName, channelIDs[i], level, channels.Numbers()[i]);
-    if (checked != AcResult::Success)
-      return checked;
-  }
   CAxisIndices wanted;
-  const int32_t checked = AddAxisIndices(acName, ztlCoordIndexes, numOfZtl, level, wanted);
+  const int32_t checked = CheckTileRequest(
+      acName, level, channelIDs, numOfChannelIDs,
+      [&channels](size_t i) -> unsigned int& { return channels.Numbers()[i]; }, ztlCoordIndexes, numOfZtl, wanted);
   if (checked != AcResult::Success)
     return checked;
   CDeepZoomTile* tile = area.NextDeepZoomTile(wanted, channels.List());
